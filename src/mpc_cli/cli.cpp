@@ -1,0 +1,124 @@
+// The console front end: collects designations, converts them and prints the result table.
+#include <algorithm>
+#include <iostream>
+
+#include "mpc_cli/cli.hpp"
+#include "mpc_io/io.hpp"
+
+namespace mpc_cli {
+namespace {
+
+std::string_view description_for(std::string_view default_mode) {
+    if (default_mode == "pack") {
+        return "Packt MPC-Bezeichnungen. Expects unpacked designations; already packed input is returned unchanged.";
+    }
+    if (default_mode == "unpack") {
+        return "Entpackt MPC-Bezeichnungen. Expects packed designations; already unpacked input is returned "
+               "unchanged.";
+    }
+    return "Erkennt MPC-Bezeichnungen automatisch und erzeugt die jeweils andere Form. Auto-detects packed/unpacked "
+           "designations.";
+}
+
+// Writes the tab-separated table in chunks, so that a million rows cost no more than their bytes.
+bool print_table(std::ostream& out, const std::vector<mpc_io::ConversionResult>& results, std::string_view lang) {
+    constexpr std::size_t CHUNK = 1 << 16;
+    std::string buffer;
+    buffer.reserve(CHUNK + 1024);
+    const auto end_line = [&] {
+        buffer += '\n';  // the platform's line separator: std::endl semantics without the flush
+        if (buffer.size() >= CHUNK) {
+            out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+            buffer.clear();
+        }
+    };
+    const auto& columns = mpc_io::output_columns(lang);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (i > 0) buffer += '\t';
+        buffer += columns[i];
+    }
+    end_line();
+    for (const auto& result : results) {
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            if (i > 0) buffer += '\t';
+            buffer += mpc_io::cell_text(result, i, lang);
+        }
+        end_line();
+    }
+    out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    out.flush();
+    return static_cast<bool>(out);
+}
+
+}  // namespace
+
+Parser build_parser(std::string_view program_name, std::string_view default_mode) {
+    std::vector<OptionSpec> options = {
+        {.dest = "convert",
+         .long_name = "--convert",
+         .short_name = "",
+         .repeatable = true,
+         .help = "Eine einzelne Bezeichnung umwandeln. Convert one designation; can be repeated."},
+        {.dest = "input",
+         .long_name = "--input",
+         .short_name = "-i",
+         .help = "Eingabedatei: TXT, CSV, JSON, OBS80 oder ADES/PSV. Input file."},
+        {.dest = "output",
+         .long_name = "--output",
+         .short_name = "-o",
+         .help = "Ausgabedatei nach Endung: TXT, CSV, JSON, XML, ODS oder XLS. Output file by extension."},
+        {.dest = "lang", .long_name = "--lang", .choices = {"de", "en"}, .help = "Ausgabesprache / output language."},
+        {.dest = "mode", .long_name = "--mode", .choices = {"auto", "pack", "unpack"}, .help = "Konvertierungsmodus."},
+        {.dest = "import_report",
+         .long_name = "--import-report",
+         .takes_value = false,
+         .help = "Gibt bei --input einen Importbericht auf stderr aus. Writes an import report to stderr."},
+    };
+    return Parser(std::string(program_name), std::string(description_for(default_mode)), std::string(default_mode),
+                  std::move(options));
+}
+
+Inputs collect_inputs(const Options& options) {
+    Inputs inputs;
+    if (options.convert) inputs.values = *options.convert;
+    return inputs;
+}
+
+int main(std::string_view program_name, std::string_view default_mode, std::span<const std::string> args,
+         std::ostream& out, std::ostream& err) {
+    const Parser parser = build_parser(program_name, default_mode);
+    const ParseOutcome parsed = parser.parse(args);
+    if (parsed.kind == ParseOutcome::Kind::error) {
+        err << parser.error_text(parsed.message) << std::flush;
+        return EXIT_USAGE;
+    }
+    if (parsed.kind == ParseOutcome::Kind::help) {
+        out << parser.help() << std::flush;
+        return EXIT_ALL_OK;
+    }
+    const Options& options = parsed.options;
+
+    const Inputs inputs = collect_inputs(options);
+    if (inputs.values.empty()) {
+        out << parser.help() << std::flush;
+        return EXIT_USAGE;
+    }
+
+    const auto results = mpc_io::convert_designations(inputs.values, options.mode);
+    if (!print_table(out, results, options.lang)) {
+        err << parser.program_name() << ": error: "
+            << (mpc_io::is_english(options.lang) ? "the results could not be written to standard output"
+                                                 : "die Ergebnisse konnten nicht auf die Standardausgabe geschrieben werden")
+            << "\n"
+            << std::flush;
+        return EXIT_OUTPUT_FAILED;
+    }
+    const bool all_ok = std::ranges::all_of(results, &mpc_io::ConversionResult::ok);
+    return all_ok ? EXIT_ALL_OK : EXIT_SOME_ERROR;
+}
+
+int main(std::string_view program_name, std::string_view default_mode, std::span<const std::string> args) {
+    return main(program_name, default_mode, args, std::cout, std::cerr);
+}
+
+}  // namespace mpc_cli

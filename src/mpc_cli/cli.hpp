@@ -1,0 +1,99 @@
+// The console front end: options, conversion of the collected designations, and the result table on standard
+// output with an exit status.
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mpc_cli {
+
+inline constexpr std::string_view DEFAULT_PROGRAM_NAME = "Orvel";
+
+// Exit statuses of a run.
+inline constexpr int EXIT_ALL_OK = 0;          // every result ok or ambiguous, or the help was asked for
+inline constexpr int EXIT_SOME_ERROR = 1;      // at least one result with status "error"
+inline constexpr int EXIT_USAGE = 2;           // no designation given, or the arguments were rejected
+inline constexpr int EXIT_OUTPUT_FAILED = 4;   // the results could not be written
+
+// ---------------------------------------------------------------------------------------------------------------
+// Options
+
+// One option of the parser. Long names start with "--", short names with "-".
+struct OptionSpec {
+    std::string_view dest = {};       // the name of the parsed value
+    std::string_view long_name = {};  // "--convert"
+    std::string_view short_name = {};  // "-i", or empty
+    bool takes_value = true;
+    bool repeatable = false;                     // every occurrence adds a value instead of replacing it
+    std::vector<std::string_view> choices = {};  // the values allowed, or empty for any
+    std::string_view help = {};
+};
+
+// The parsed options. Paths stay as the bytes given; designation values are valid UTF-8.
+struct Options {
+    std::optional<std::vector<std::string>> convert;  // absent when --convert never occurs
+    std::string input;                                // empty when absent
+    std::string output;                               // empty when absent
+    std::string lang = "de";
+    std::string mode = "auto";
+    bool import_report = false;
+    friend bool operator==(const Options&, const Options&) = default;
+};
+
+struct ParseOutcome {
+    enum class Kind { options, help, error };
+    Kind kind = Kind::options;
+    Options options;      // for Kind::options
+    std::string message;  // for Kind::error: the reason, without the program name
+};
+
+// An option parser in the manner of Python's argparse: long options may be shortened to any unique prefix, take
+// their value in the next argument or after "=", short options take it attached or in the next argument; there
+// are no positional arguments.
+class Parser {
+public:
+    Parser(std::string program_name, std::string description, std::string default_mode,
+           std::vector<OptionSpec> options);
+
+    [[nodiscard]] ParseOutcome parse(std::span<const std::string> args) const;
+    // "usage: Orvel [-h] [--convert CONVERT] ..." with its line end.
+    [[nodiscard]] std::string usage() const;
+    // The usage line, the description, every option with its help text, and the exit statuses.
+    [[nodiscard]] std::string help() const;
+    // The usage line and "Orvel: error: {message}", as written to standard error.
+    [[nodiscard]] std::string error_text(std::string_view message) const;
+
+    [[nodiscard]] const std::string& program_name() const noexcept { return program_name_; }
+    [[nodiscard]] const std::vector<OptionSpec>& options() const noexcept { return options_; }
+
+private:
+    std::string program_name_;
+    std::string description_;
+    std::string default_mode_;
+    std::vector<OptionSpec> options_;
+};
+
+// The parser of the front end for a program name and a default mode ("auto", "pack" or "unpack"); the default
+// mode chooses the help's description and is the default of --mode.
+Parser build_parser(std::string_view program_name = DEFAULT_PROGRAM_NAME, std::string_view default_mode = "auto");
+
+// ---------------------------------------------------------------------------------------------------------------
+// A run
+
+// The designation values of a run: the --convert values in the order given.
+struct Inputs {
+    std::vector<std::string> values;
+};
+Inputs collect_inputs(const Options& options);
+
+// Runs the front end once on `args` (the arguments after the program's own name) and gives the exit status.
+// The table and the help go to `out`, parser errors to `err`.
+int main(std::string_view program_name, std::string_view default_mode, std::span<const std::string> args,
+         std::ostream& out, std::ostream& err);
+int main(std::string_view program_name, std::string_view default_mode, std::span<const std::string> args);
+
+}  // namespace mpc_cli

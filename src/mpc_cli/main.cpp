@@ -1,0 +1,10 @@
+// orvel-cli: the console front end as a program of its own.
+#include <string>
+#include <vector>
+
+#include "mpc_cli/cli.hpp"
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    return mpc_cli::main(mpc_cli::DEFAULT_PROGRAM_NAME, "auto", args);
+}

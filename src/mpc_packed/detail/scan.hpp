@@ -1,0 +1,147 @@
+// Code-point scanning for the hand-written pattern matchers of the codec. Every text handed to these helpers is
+// valid UTF-8; ASCII takes a fast path.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "mpc_packed/codec.hpp"
+
+namespace mpc_packed::detail {
+
+// Marks the end of the text; no code point has this value.
+inline constexpr char32_t END = 0x110000;
+
+struct Utf8Step {
+    std::size_t length;  // bytes of the sequence, or of its maximal subpart when it is ill-formed (at least 1)
+    bool valid;
+};
+// The UTF-8 sequence that starts at `pos` (which must be inside `bytes`).
+Utf8Step utf8_step(std::string_view bytes, std::size_t pos) noexcept;
+
+// The code point at `pos` of valid UTF-8; moves `pos` past it.
+inline char32_t decode_at(std::string_view s, std::size_t& pos) noexcept {
+    const auto b0 = static_cast<unsigned char>(s[pos]);
+    if (b0 < 0x80) {
+        ++pos;
+        return b0;
+    }
+    const auto cont = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(s[pos + i]) & 0x3F); };
+    char32_t c;
+    if (b0 < 0xE0) {
+        c = (static_cast<char32_t>(b0 & 0x1F) << 6) | cont(1);
+        pos += 2;
+    } else if (b0 < 0xF0) {
+        c = (static_cast<char32_t>(b0 & 0x0F) << 12) | (cont(1) << 6) | cont(2);
+        pos += 3;
+    } else {
+        c = (static_cast<char32_t>(b0 & 0x07) << 18) | (cont(1) << 12) | (cont(2) << 6) | cont(3);
+        pos += 4;
+    }
+    return c;
+}
+
+// The byte offset where the code point that ends at `end` starts.
+inline std::size_t start_of_last(std::string_view s, std::size_t end) noexcept {
+    std::size_t start = end - 1;
+    while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+    return start;
+}
+
+constexpr bool is_ascii_upper(char32_t c) noexcept { return c >= U'A' && c <= U'Z'; }
+constexpr bool is_ascii_lower(char32_t c) noexcept { return c >= U'a' && c <= U'z'; }
+constexpr bool is_ascii_letter(char32_t c) noexcept { return is_ascii_upper(c) || is_ascii_lower(c); }
+constexpr char32_t to_ascii_upper(char32_t c) noexcept { return is_ascii_lower(c) ? c - 32 : c; }
+constexpr char32_t to_ascii_lower(char32_t c) noexcept { return is_ascii_upper(c) ? c + 32 : c; }
+// [0-9A-Za-z]
+constexpr bool is_base62(char32_t c) noexcept { return (c >= U'0' && c <= U'9') || is_ascii_letter(c); }
+// [A-HJ-Y]: the half-month letters
+constexpr bool is_half_month_letter(char32_t c) noexcept { return c >= U'A' && c <= U'Y' && c != U'I'; }
+// [A-HJ-Y] ignoring case
+constexpr bool is_half_month_letter_ci(char32_t c) noexcept { return is_half_month_letter(to_ascii_upper(c)); }
+// [IJKL]: the century letters
+constexpr bool is_century_letter(char32_t c) noexcept { return c >= U'I' && c <= U'L'; }
+// [CPDX]: the comet type letters
+constexpr bool is_comet_type(char32_t c) noexcept { return c == U'C' || c == U'P' || c == U'D' || c == U'X'; }
+
+// A forward reader over the code points of a text.
+class Cursor {
+public:
+    constexpr explicit Cursor(std::string_view text) noexcept : text_(text) {}
+
+    [[nodiscard]] bool done() const noexcept { return pos_ >= text_.size(); }
+    [[nodiscard]] std::size_t pos() const noexcept { return pos_; }
+    [[nodiscard]] std::string_view rest() const noexcept { return text_.substr(pos_); }
+    // The text taken since byte offset `start`.
+    [[nodiscard]] std::string_view since(std::size_t start) const noexcept { return text_.substr(start, pos_ - start); }
+
+    [[nodiscard]] char32_t peek() const noexcept {
+        if (done()) return END;
+        std::size_t p = pos_;
+        return decode_at(text_, p);
+    }
+    char32_t take() noexcept { return done() ? END : decode_at(text_, pos_); }
+
+    // Takes a decimal digit (any Unicode Nd character) and gives its value, or gives -1 and takes nothing.
+    int take_digit() noexcept {
+        if (done()) return -1;
+        std::size_t p = pos_;
+        const int value = digit_value(decode_at(text_, p));
+        if (value >= 0) pos_ = p;
+        return value;
+    }
+    // Takes `c` when it is next.
+    bool take_if(char32_t c) noexcept {
+        if (peek() != c) return false;
+        take();
+        return true;
+    }
+    // Takes the next code point when `pred` holds for it, and gives it; otherwise gives END.
+    template <typename Pred>
+    char32_t take_when(Pred pred) noexcept {
+        const char32_t c = peek();
+        if (c == END || !pred(c)) return END;
+        take();
+        return c;
+    }
+    // Takes a run of white space and gives its length in code points.
+    std::size_t skip_white_space() noexcept {
+        std::size_t n = 0;
+        while (!done()) {
+            std::size_t p = pos_;
+            if (!is_white_space(decode_at(text_, p))) break;
+            pos_ = p;
+            ++n;
+        }
+        return n;
+    }
+    // Takes up to `max` digits, at least `min`; gives their value, or -1 (taking nothing) when fewer than `min`.
+    std::int64_t take_digits(int min, int max) noexcept {
+        const std::size_t start = pos_;
+        std::int64_t value = 0;
+        int n = 0;
+        for (; n < max; ++n) {
+            const int d = take_digit();
+            if (d < 0) break;
+            value = value * 10 + d;
+        }
+        if (n < min) {
+            pos_ = start;
+            return -1;
+        }
+        return value;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+// Appends `value` (0 or more) in decimal with at least `width` digits.
+void append_decimal(std::string& out, std::int64_t value, int width = 1);
+// `value` in decimal.
+std::string decimal(std::int64_t value);
+
+}  // namespace mpc_packed::detail

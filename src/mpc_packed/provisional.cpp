@@ -1,0 +1,176 @@
+// Provisional minor-planet designations, and the century and sequence codes that comets share.
+#include <algorithm>
+
+#include "mpc_packed/codec.hpp"
+#include "mpc_packed/detail/rows.hpp"
+#include "mpc_packed/detail/scan.hpp"
+
+namespace mpc_packed {
+namespace {
+
+using detail::Cursor;
+
+// The only letter of a one-letter text, as a capital; END for any other text.
+char32_t single_letter_upper(std::string_view text) noexcept {
+    Cursor cursor(text);
+    const char32_t c = cursor.take();
+    return cursor.done() && c != detail::END ? detail::to_ascii_upper(c) : detail::END;
+}
+
+constexpr bool in_half_months(char32_t c) noexcept {
+    return c < 0x80 && HALF_MONTHS.find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+}  // namespace
+
+Expected<std::string> year_to_code(std::int64_t year) {
+    if (year < 1800 || year > 2199) {
+        return std::unexpected(ConversionError::constant("Jahr muss zwischen 1800 und 2199 liegen."));
+    }
+    std::string out(1, YEAR_TO_CODE[static_cast<std::size_t>(year / 100 - 18)].letter);
+    detail::append_decimal(out, year % 100, 2);
+    return out;
+}
+
+Expected<int> code_to_year(char32_t letter, std::string_view two_digits) {
+    const auto it = std::ranges::find(YEAR_TO_CODE, letter, [](const CenturyCode& c) { return char32_t(c.letter); });
+    Cursor cursor(two_digits);
+    const std::int64_t value = cursor.take_digits(2, 2);
+    if (it == YEAR_TO_CODE.end() || value < 0 || !cursor.done()) {
+        return std::unexpected(ConversionError::constant("Unbekannter Jahrescode."));
+    }
+    return (18 + static_cast<int>(it - YEAR_TO_CODE.begin())) * 100 + static_cast<int>(value);
+}
+
+Expected<std::string> pack_two_digit_sequence(std::int64_t number) {
+    if (number < 0 || number > 619) {
+        return std::unexpected(ConversionError::constant("Laufende Nummer muss im Bereich 0 bis 619 liegen."));
+    }
+    return std::string{BASE62[static_cast<std::size_t>(number / 10)], static_cast<char>('0' + number % 10)};
+}
+
+Expected<int> unpack_two_digit_sequence(std::string_view code) {
+    Cursor cursor(code);
+    const char32_t first = cursor.take();
+    const int second = cursor.take_digit();
+    if (first == detail::END || second < 0 || !cursor.done()) {
+        return std::unexpected(
+            ConversionError::constant("Gepackte laufende Nummer muss aus Base62-Zeichen und Ziffer bestehen."));
+    }
+    const auto high = base62_value(first);
+    if (!high) return std::unexpected(high.error());
+    return *high * 10 + second;
+}
+
+Expected<std::string> pack_provisional_minor(std::int64_t year, std::string_view half_month,
+                                             std::string_view second_letter, std::int64_t sequence) {
+    const char32_t half = single_letter_upper(half_month);
+    if (!in_half_months(half)) return std::unexpected(ConversionError::constant("Ungültiger Halbmonatsbuchstabe."));
+    const char32_t second = single_letter_upper(second_letter);
+    if (!detail::is_ascii_upper(second)) {
+        return std::unexpected(ConversionError::constant("Ungültiger zweiter Buchstabe."));
+    }
+    auto out = year_to_code(year);
+    if (!out) return out;
+    const auto code = pack_two_digit_sequence(sequence);
+    if (!code) return code;
+    out->push_back(static_cast<char>(half));
+    out->append(*code);
+    out->push_back(static_cast<char>(second));
+    return out;
+}
+
+namespace detail {
+
+std::optional<PackedSeven> scan_packed_seven(std::string_view text, std::string_view& rest) noexcept {
+    Cursor cursor(text);
+    PackedSeven p{};
+    if ((p.century = cursor.take_when(is_century_letter)) == END) return std::nullopt;
+    const std::int64_t year = cursor.take_digits(2, 2);
+    if (year < 0) return std::nullopt;
+    p.year_in_century = static_cast<int>(year);
+    if ((p.half_month = cursor.take_when(is_half_month_letter)) == END) return std::nullopt;
+    if ((p.sequence_high = cursor.take_when(is_base62)) == END) return std::nullopt;
+    if ((p.sequence_low = cursor.take_digit()) < 0) return std::nullopt;
+    if ((p.last = cursor.take()) == END) return std::nullopt;
+    rest = cursor.rest();
+    return p;
+}
+
+int year_of(const PackedSeven& p) noexcept { return (18 + static_cast<int>(p.century - U'I')) * 100 + p.year_in_century; }
+
+int sequence_of(const PackedSeven& p) noexcept { return *base62_value(p.sequence_high) * 10 + p.sequence_low; }
+
+namespace {
+
+// ([IJKL])(\d{2})([A-HJ-Y])([0-9A-Za-z])(\d)([A-Z]) on the whole text.
+std::optional<PackedSeven> scan_packed_provisional(std::string_view text) noexcept {
+    std::string_view rest;
+    const auto p = scan_packed_seven(text, rest);
+    if (!p || !rest.empty() || !is_ascii_upper(p->last)) return std::nullopt;
+    return p;
+}
+
+std::string unpacked_provisional_text(const PackedSeven& p) {
+    std::string out;
+    append_decimal(out, year_of(p), 4);
+    out.push_back(' ');
+    out.push_back(static_cast<char>(p.half_month));
+    out.push_back(static_cast<char>(p.last));
+    if (const int sequence = sequence_of(p); sequence != 0) append_decimal(out, sequence);
+    return out;
+}
+
+}  // namespace
+
+RowOutcome unpack_row_provisional(std::string_view trimmed) {
+    const auto p = scan_packed_provisional(trimmed);
+    if (!p) return std::nullopt;
+    return unpacked_result(trimmed, unpacked_provisional_text(*p), TYPE_PROVISIONAL_MINOR, FORM_PACKED);
+}
+
+RowOutcome pack_row_provisional(std::string_view trimmed) {
+    const auto parts = parse_unpacked_provisional_minor(trimmed);
+    if (!parts) return std::nullopt;
+    auto packed = pack_provisional_minor(parts->year, std::string_view(&parts->half_month, 1),
+                                         std::string_view(&parts->second_letter, 1), parts->sequence);
+    if (!packed) return std::nullopt;
+    return packed_result(trimmed, std::move(*packed), TYPE_PROVISIONAL_MINOR);
+}
+
+int take_year(Cursor& cursor) noexcept {
+    const char32_t c1 = cursor.take();
+    const char32_t c2 = cursor.take();
+    int century = -1;
+    if (c1 == U'1' && (c2 == U'8' || c2 == U'9')) century = c2 == U'8' ? 18 : 19;
+    if (c1 == U'2' && (c2 == U'0' || c2 == U'1')) century = c2 == U'0' ? 20 : 21;
+    const std::int64_t rest = century >= 0 ? cursor.take_digits(2, 2) : -1;
+    return rest < 0 ? -1 : century * 100 + static_cast<int>(rest);
+}
+
+}  // namespace detail
+
+Expected<UnpackedDesignation> unpack_provisional_minor(std::string_view text) {
+    const auto p = detail::scan_packed_provisional(trim(text));
+    if (!p) return std::unexpected(ConversionError::constant("Keine gepackte provisorische Kleinplanetenbezeichnung."));
+    return UnpackedDesignation{detail::unpacked_provisional_text(*p), {}};
+}
+
+Expected<ProvisionalParts> parse_unpacked_provisional_minor(std::string_view text) {
+    // (18|19|20|21)(\d{2})\s+([A-HJ-Y])([A-Z])(\d{0,3}), ignoring case, on the text with its white space
+    // normalised: a run of white space inside stands for the one blank.
+    Cursor cursor(trim(text));
+    const int year = detail::take_year(cursor);
+    if (year >= 0 && cursor.skip_white_space() > 0) {
+        const char32_t half = cursor.take_when(detail::is_half_month_letter_ci);
+        const char32_t second = cursor.take_when(detail::is_ascii_letter);
+        const std::int64_t sequence = cursor.take_digits(0, 3);
+        if (half != detail::END && second != detail::END && cursor.done()) {
+            return ProvisionalParts{year, static_cast<char>(half), static_cast<char>(second),
+                                    static_cast<int>(sequence)};
+        }
+    }
+    return std::unexpected(ConversionError::constant("Keine ungepackte provisorische Kleinplanetenbezeichnung."));
+}
+
+}  // namespace mpc_packed

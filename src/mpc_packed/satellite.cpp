@@ -1,0 +1,156 @@
+// Planetary satellite designations and Roman numerals.
+#include <algorithm>
+
+#include "mpc_packed/codec.hpp"
+#include "mpc_packed/detail/rows.hpp"
+#include "mpc_packed/detail/scan.hpp"
+
+namespace mpc_packed {
+namespace {
+
+using detail::Cursor;
+using detail::END;
+
+constexpr std::string_view MSG_SATELLITE_RANGE = "Satellitennummer muss im Bereich 1 bis 999 liegen.";
+constexpr std::string_view MSG_BAD_ROMAN = "Ungültige römische Zahl.";
+
+// The German name of a planet code (a capital), or empty.
+constexpr std::string_view planet_name(char32_t code) noexcept {
+    for (const auto& planet : PLANETS_DE) {
+        if (char32_t(planet.code) == code) return planet.name;
+    }
+    return {};
+}
+
+// [IVXLCDM] ignoring case
+constexpr bool is_roman_letter(char32_t c) noexcept {
+    return std::string_view("IVXLCDM").find(static_cast<char>(detail::to_ascii_upper(c))) != std::string_view::npos &&
+           c < 0x80;
+}
+
+// ([EMJSUNP])(\d{3})S ignoring case, on the whole text: the code as a capital and the number.
+struct PackedSatellite {
+    char32_t code;
+    int number;
+};
+std::optional<PackedSatellite> scan_packed_satellite(std::string_view text) noexcept {
+    Cursor cursor(text);
+    const char32_t code = detail::to_ascii_upper(cursor.take());
+    const std::int64_t number = cursor.take_digits(3, 3);
+    if (planet_name(code).empty() || number < 0 || detail::to_ascii_upper(cursor.take()) != U'S' || !cursor.done()) {
+        return std::nullopt;
+    }
+    return PackedSatellite{code, static_cast<int>(number)};
+}
+
+}  // namespace
+
+Expected<std::string> int_to_roman(std::int64_t number) {
+    if (number < 1 || number > 999) return std::unexpected(ConversionError::constant(MSG_SATELLITE_RANGE));
+    std::string out;
+    for (const auto& [numeral, value] : ROMAN_VALUES) {
+        for (; number >= value; number -= value) out += numeral;
+    }
+    return out;
+}
+
+Expected<int> roman_to_int(std::string_view numeral) {
+    std::string upper(numeral);
+    std::ranges::transform(upper, upper.begin(), [](char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; });
+    std::size_t pos = 0;
+    int value = 0;
+    for (const auto& [letters, letters_value] : ROMAN_VALUES) {
+        while (pos < upper.size() && upper.compare(pos, letters.size(), letters) == 0) {
+            value += letters_value;
+            pos += letters.size();
+        }
+        if (pos >= upper.size()) break;
+    }
+    if (pos != upper.size()) return std::unexpected(ConversionError::constant(MSG_BAD_ROMAN));
+    // Only the canonical numeral of the value is accepted (no IIII, IM or VX).
+    const auto canonical = int_to_roman(value);
+    if (!canonical) return std::unexpected(canonical.error());
+    if (*canonical != upper) return std::unexpected(ConversionError::constant(MSG_BAD_ROMAN));
+    return value;
+}
+
+Expected<std::string> pack_satellite(std::string_view planet_code, std::int64_t number) {
+    Cursor cursor(planet_code);
+    const char32_t code = detail::to_ascii_upper(cursor.take());
+    if (!cursor.done() || planet_name(code).empty()) {
+        return std::unexpected(ConversionError::constant("Unbekannter Planetencode für Satelliten."));
+    }
+    if (number < 1 || number > 999) return std::unexpected(ConversionError::constant(MSG_SATELLITE_RANGE));
+    std::string out(1, static_cast<char>(code));
+    detail::append_decimal(out, number, 3);
+    out.push_back('S');
+    return out;
+}
+
+Expected<std::string> unpack_satellite(std::string_view text) {
+    const auto packed = scan_packed_satellite(trim(text));
+    if (!packed) return std::unexpected(ConversionError::constant("Keine gepackte Planetensatellitenbezeichnung."));
+    if (packed->number == 0) return std::unexpected(ConversionError::constant("Satellitennummer 000 ist ungültig."));
+    std::string out(planet_name(packed->code));
+    out.push_back(' ');
+    out += *int_to_roman(packed->number);
+    return out;
+}
+
+Expected<SatelliteParts> parse_unpacked_satellite(std::string_view text) {
+    // ([A-Za-z]+|[EMJSUNP])\s+([IVXLCDM]+|\d{1,3}), ignoring case, on the text with its white space normalised.
+    Cursor cursor(trim(text));
+    const std::size_t word_start = cursor.pos();
+    while (cursor.take_when(detail::is_ascii_letter) != END) {
+    }
+    const std::string_view word = cursor.since(word_start);
+    const bool spaced = !word.empty() && cursor.skip_white_space() > 0;
+    const std::size_t number_start = cursor.pos();
+    std::int64_t digits = -1;
+    if (spaced) {
+        digits = cursor.take_digits(1, 3);
+        if (digits < 0) {
+            while (cursor.take_when(is_roman_letter) != END) {
+            }
+        }
+    }
+    const std::string_view numeral = cursor.since(number_start);
+    if (!spaced || numeral.empty() || !cursor.done()) {
+        return std::unexpected(ConversionError::constant("Keine ungepackte Planetensatellitenbezeichnung."));
+    }
+
+    char32_t code = END;
+    if (word.size() == 1 && !planet_name(detail::to_ascii_upper(word[0])).empty()) {
+        code = detail::to_ascii_upper(word[0]);
+    } else {
+        const auto same_name = [word](const PlanetName& planet) {
+            return std::ranges::equal(word, planet.name, {}, [](char c) { return char(detail::to_ascii_lower(c)); });
+        };
+        const auto it = std::ranges::find_if(PLANET_NAME_TO_CODE, same_name);
+        if (it == PLANET_NAME_TO_CODE.end()) return std::unexpected(ConversionError::constant("Unbekannter Planet."));
+        code = it->code;
+    }
+    if (digits >= 0) return SatelliteParts{static_cast<char>(code), static_cast<int>(digits)};
+    const auto value = roman_to_int(numeral);
+    if (!value) return std::unexpected(value.error());
+    return SatelliteParts{static_cast<char>(code), *value};
+}
+
+namespace detail {
+
+RowOutcome unpack_row_satellite(std::string_view trimmed) {
+    auto unpacked = unpack_satellite(trimmed);
+    if (!unpacked) return std::nullopt;
+    return unpacked_result(trimmed, std::move(*unpacked), TYPE_SATELLITE, FORM_PACKED_SATELLITE);
+}
+
+RowOutcome pack_row_satellite(std::string_view trimmed) {
+    const auto parts = parse_unpacked_satellite(trimmed);
+    if (!parts) return std::nullopt;
+    auto packed = pack_satellite(std::string_view(&parts->planet_code, 1), parts->number);
+    if (!packed) return std::nullopt;
+    return packed_result(trimmed, std::move(*packed), TYPE_SATELLITE);
+}
+
+}  // namespace detail
+}  // namespace mpc_packed

@@ -1,0 +1,167 @@
+// White space, decimal digits, trimming and UTF-8 for the codec and the readers.
+#include <algorithm>
+#include <array>
+#include <charconv>
+
+#include "mpc_packed/codec.hpp"
+#include "mpc_packed/detail/scan.hpp"
+
+namespace mpc_packed {
+namespace {
+
+// The first code point of every run of ten decimal digits, ascending (see tools/gen_unicode_digits.py).
+constexpr char32_t DIGIT_ZEROS[] = {
+#include "mpc_packed/unicode_digits.inc"
+};
+static_assert(std::ranges::is_sorted(DIGIT_ZEROS));
+static_assert(DIGIT_ZEROS[0] == U'0');
+
+}  // namespace
+
+bool is_white_space(char32_t c) noexcept {
+    if (c < 0x80) return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20);
+    return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
+           c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+int digit_value(char32_t c) noexcept {
+    if (c < 0x80) return (c >= U'0' && c <= U'9') ? static_cast<int>(c - U'0') : -1;
+    // The last run that starts at or before c is the only one that can hold it.
+    const auto* after = std::upper_bound(std::begin(DIGIT_ZEROS), std::end(DIGIT_ZEROS), c);
+    const char32_t zero = *(after - 1);
+    return c - zero < 10 ? static_cast<int>(c - zero) : -1;
+}
+
+std::string_view trim(std::string_view text) noexcept {
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        std::size_t next = begin;
+        if (!is_white_space(detail::decode_at(text, next))) break;
+        begin = next;
+    }
+    std::size_t end = text.size();
+    while (end > begin) {
+        std::size_t start = detail::start_of_last(text, end);
+        std::size_t pos = start;
+        if (!is_white_space(detail::decode_at(text, pos))) break;
+        end = start;
+    }
+    return text.substr(begin, end - begin);
+}
+
+std::string normalize_white_space(std::string_view text) {
+    const std::string_view trimmed = trim(text);
+    std::string out;
+    out.reserve(trimmed.size());
+    bool in_space = false;
+    for (std::size_t pos = 0; pos < trimmed.size();) {
+        const std::size_t start = pos;
+        const char32_t c = detail::decode_at(trimmed, pos);
+        if (is_white_space(c)) {
+            in_space = true;
+            continue;
+        }
+        if (in_space) out.push_back(' ');
+        in_space = false;
+        out.append(trimmed.substr(start, pos - start));
+    }
+    return out;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+namespace detail {
+
+void append_decimal(std::string& out, std::int64_t value, int width) {
+    char buffer[24];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    for (auto n = end - buffer; n < width; ++n) out.push_back('0');
+    out.append(buffer, end);
+}
+
+std::string decimal(std::int64_t value) {
+    std::string out;
+    append_decimal(out, value);
+    return out;
+}
+
+
+Utf8Step utf8_step(std::string_view bytes, std::size_t pos) noexcept {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char lead = byte(pos);
+    if (lead < 0x80) return {1, true};
+    // The lead byte fixes the length and the allowed range of the second byte (Unicode Table 3-7); every later
+    // byte is 80..BF. An ill-formed sequence is replaced by one U+FFFD per maximal subpart: the longest prefix of
+    // a well-formed sequence, or the single bad byte.
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return {1, false};
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if (pos + i >= bytes.size()) return {i, false};
+        const unsigned char b = byte(pos + i);
+        const bool fits = i == 1 ? (b >= low && b <= high) : (b >= 0x80 && b <= 0xBF);
+        if (!fits) return {i, false};
+    }
+    return {length, true};
+}
+
+}  // namespace detail
+
+bool is_valid_utf8(std::string_view bytes) noexcept {
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
+            ++pos;
+            continue;
+        }
+        const auto step = detail::utf8_step(bytes, pos);
+        if (!step.valid) return false;
+        pos += step.length;
+    }
+    return true;
+}
+
+std::string to_valid_utf8(std::string_view bytes) {
+    if (is_valid_utf8(bytes)) return std::string(bytes);
+    std::string out;
+    out.reserve(bytes.size() + 8);
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        const auto step = detail::utf8_step(bytes, pos);
+        if (step.valid) {
+            out.append(bytes.substr(pos, step.length));
+        } else {
+            out.append("\xEF\xBF\xBD");
+        }
+        pos += step.length;
+    }
+    return out;
+}
+
+}  // namespace mpc_packed
