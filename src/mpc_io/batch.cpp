@@ -1,4 +1,8 @@
 // Normal forms, de-duplication, batch conversion and the result table.
+#include <algorithm>
+#include <functional>
+#include <utility>
+
 #include "mpc_io/io.hpp"
 
 namespace mpc_io {
@@ -7,15 +11,35 @@ std::string normalize_designation_text(std::string_view item) { return mpc_packe
 
 bool UniqueTexts::add(std::string_view item) { return add_normalized(normalize_designation_text(item)); }
 
-bool UniqueTexts::add_normalized(std::string normal_form) {
-    if (normal_form.empty() || seen_.contains(normal_form)) return false;
-    seen_.insert(items_.emplace_back(std::move(normal_form)));
-    return true;
+void UniqueTexts::reserve(std::size_t count) {
+    items_.reserve(count);
+    while (slots_.size() < 2 * count) grow();
 }
 
-std::vector<std::string> UniqueTexts::take() && {
-    seen_.clear();
-    return {std::make_move_iterator(items_.begin()), std::make_move_iterator(items_.end())};
+void UniqueTexts::grow() {
+    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(std::max<std::size_t>(16, slots_.size() * 2)));
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+        if (slot.index_plus_one == 0) continue;
+        std::size_t i = slot.hash & mask;
+        while (slots_[i].index_plus_one != 0) i = (i + 1) & mask;
+        slots_[i] = slot;
+    }
+}
+
+bool UniqueTexts::add_normalized(std::string normal_form) {
+    if (normal_form.empty()) return false;
+    // At most half full, so that a probe ends soon.
+    if (2 * (items_.size() + 1) > slots_.size()) grow();
+    const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(normal_form));
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash & mask;
+    for (; slots_[i].index_plus_one != 0; i = (i + 1) & mask) {
+        if (slots_[i].hash == hash && items_[slots_[i].index_plus_one - 1] == normal_form) return false;
+    }
+    items_.push_back(std::move(normal_form));
+    slots_[i] = {hash, static_cast<std::uint32_t>(items_.size())};
+    return true;
 }
 
 bool is_recognized_designation(std::string_view item) {
@@ -68,7 +92,7 @@ std::string cell_text(const ConversionResult& result, std::size_t column, std::s
         case 0: return result.input_text;
         case 1: return std::string(result.status);
         case 2: return std::string(result.direction);
-        case 3: return std::string(english ? type_en(result.object_type) : result.object_type);
+        case 3: return std::string(english ? type_en(result.object_type) : result.object_type.view());
         case 4: return result.output_text;
         case 5: {
             std::string note = mpc_packed::joined_note(result);

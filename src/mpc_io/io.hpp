@@ -4,12 +4,11 @@
 
 #include <array>
 #include <cstddef>
-#include <deque>
+#include <cstdint>
 #include <ranges>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "mpc_packed/codec.hpp"
@@ -68,22 +67,33 @@ std::string normalize_designation_text(std::string_view item);
 // Collects the distinct non-empty normal forms of texts in order of first appearance.
 class UniqueTexts {
 public:
+    // Prepares for `count` texts without growing on the way.
+    void reserve(std::size_t count);
     // Adds the normal form of `item`; false when it is empty or was seen before.
     bool add(std::string_view item);
     // Adds a text that is already in normal form.
     bool add_normalized(std::string normal_form);
     [[nodiscard]] std::size_t size() const noexcept { return items_.size(); }
-    [[nodiscard]] std::vector<std::string> take() &&;
+    [[nodiscard]] const std::vector<std::string>& items() const noexcept { return items_; }
+    [[nodiscard]] std::vector<std::string> take() && { return std::move(items_); }
 
 private:
-    std::deque<std::string> items_;              // a deque never moves its elements, so views stay valid
-    std::unordered_set<std::string_view> seen_;  // views into items_
+    // An open-addressing table of indexes into items_: a million designations cost two flat arrays, not a
+    // million nodes.
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t index_plus_one = 0;  // 0 marks a free slot
+    };
+    void grow();
+    std::vector<std::string> items_;
+    std::vector<Slot> slots_;
 };
 
 // The distinct non-empty normal forms of `items`, in order of first appearance.
 template <std::ranges::input_range R>
 std::vector<std::string> unique_preserve(R&& items) {
     UniqueTexts unique;
+    if constexpr (std::ranges::sized_range<R>) unique.reserve(std::ranges::size(items));
     for (const auto& item : items) unique.add(std::string_view(item));
     return std::move(unique).take();
 }

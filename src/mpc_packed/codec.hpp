@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <expected>
 #include <initializer_list>
+#include <memory>
+#include <optional>
+#include <iosfwd>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,59 +23,108 @@ namespace mpc_packed {
 // ---------------------------------------------------------------------------------------------------------------
 // Texts that are usually constants
 
-// A text that is either a view of a constant with static storage (no allocation) or an owned string. Messages and
+// A text that is either a view of a constant with static storage (no allocation) or an owned copy. Messages and
 // notes are nearly always one of the codec's fixed sentences; only a message that quotes a value owns its text.
 class Text {
 public:
     constexpr Text() noexcept = default;
     // A view of `constant`, which must outlive every copy (a literal or a static table entry).
-    static constexpr Text constant(std::string_view constant) noexcept {
+    static Text constant(std::string_view constant) noexcept {
         Text text;
-        text.view_ = constant;
+        text.data_ = constant.data();
+        text.size_ = static_cast<std::uint32_t>(constant.size());
         return text;
     }
-    explicit Text(std::string owned) : owned_(std::move(owned)), is_owned_(true) {}
+    // An owned copy of `text`.
+    explicit Text(std::string_view text);
+    Text(const Text& other);
+    Text(Text&& other) noexcept : data_(other.data_), size_(other.size_), owned_(other.owned_) { other.owned_ = false; }
+    Text& operator=(const Text& other);
+    Text& operator=(Text&& other) noexcept {
+        if (this != &other) {
+            release();
+            data_ = other.data_;
+            size_ = other.size_;
+            owned_ = other.owned_;
+            other.owned_ = false;
+        }
+        return *this;
+    }
+    ~Text() { release(); }
 
-    [[nodiscard]] std::string_view view() const noexcept { return is_owned_ ? std::string_view(owned_) : view_; }
+    [[nodiscard]] std::string_view view() const noexcept { return {data_, size_}; }
     operator std::string_view() const noexcept { return view(); }  // NOLINT(google-explicit-constructor)
     [[nodiscard]] std::string str() const { return std::string(view()); }
-    [[nodiscard]] bool empty() const noexcept { return view().empty(); }
+    [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
 
     friend bool operator==(const Text& a, const Text& b) noexcept { return a.view() == b.view(); }
     friend bool operator==(const Text& a, std::string_view b) noexcept { return a.view() == b; }
+    friend std::ostream& operator<<(std::ostream& out, const Text& text);
 
 private:
-    std::string owned_;
-    std::string_view view_;
-    bool is_owned_ = false;
+    void release() noexcept {
+        if (owned_) delete[] data_;
+    }
+    const char* data_ = "";
+    std::uint32_t size_ = 0;  // messages are sentences, far below 4 GB
+    bool owned_ = false;      // data_ was allocated with new[] and belongs to this text
 };
 
 // The ordered notes of a result. The codec never gives a result more than one note, so the first is held inline
 // and a note costs no allocation; further notes go to the heap.
 class NoteList {
 public:
+    class Iterator {
+    public:
+        using value_type = Text;
+        using difference_type = std::ptrdiff_t;
+        Iterator() = default;
+        Iterator(const NoteList* list, std::size_t index) : list_(list), index_(index) {}
+        const Text& operator*() const noexcept { return (*list_)[index_]; }
+        const Text* operator->() const noexcept { return &(*list_)[index_]; }
+        Iterator& operator++() noexcept {
+            ++index_;
+            return *this;
+        }
+        Iterator operator++(int) noexcept {
+            Iterator old = *this;
+            ++index_;
+            return old;
+        }
+        friend bool operator==(const Iterator& a, const Iterator& b) noexcept { return a.index_ == b.index_; }
+
+    private:
+        const NoteList* list_ = nullptr;
+        std::size_t index_ = 0;
+    };
+
     NoteList() = default;
     NoteList(std::initializer_list<Text> notes);
 
+    NoteList(const NoteList& other);
+    NoteList(NoteList&&) noexcept = default;
+    NoteList& operator=(const NoteList& other);
+    NoteList& operator=(NoteList&&) noexcept = default;
+    ~NoteList() = default;
+
     void push_back(Text note);
-    [[nodiscard]] std::size_t size() const noexcept { return size_; }
-    [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
-    [[nodiscard]] const Text* begin() const noexcept { return size_ <= 1 ? &first_ : more_.data(); }
-    [[nodiscard]] const Text* end() const noexcept { return begin() + size_; }
-    [[nodiscard]] const Text& operator[](std::size_t i) const noexcept { return begin()[i]; }
+    [[nodiscard]] std::size_t size() const noexcept { return first_ ? 1 + (rest_ ? rest_->size() : 0) : 0; }
+    [[nodiscard]] bool empty() const noexcept { return !first_; }
+    [[nodiscard]] Iterator begin() const noexcept { return {this, 0}; }
+    [[nodiscard]] Iterator end() const noexcept { return {this, size()}; }
+    [[nodiscard]] const Text& operator[](std::size_t i) const noexcept { return i == 0 ? *first_ : (*rest_)[i - 1]; }
 
     friend bool operator==(const NoteList& a, const NoteList& b) noexcept;
 
 private:
-    Text first_;
-    std::vector<Text> more_;  // all notes once there are two or more
-    std::size_t size_ = 0;
+    std::optional<Text> first_;
+    std::unique_ptr<std::vector<Text>> rest_;  // the second note onwards
 };
 
 // ---------------------------------------------------------------------------------------------------------------
 // Results and errors
 
-// Status, direction, object-type and form vocabularies. Result fields of these kinds view one of these constants.
+// Status, direction, object-type and form vocabularies.
 inline constexpr std::string_view STATUS_OK = "ok";
 inline constexpr std::string_view STATUS_AMBIGUOUS = "ambiguous";
 inline constexpr std::string_view STATUS_ERROR = "error";
@@ -88,6 +140,38 @@ inline constexpr std::string_view FORM_UNPACKED = "unpacked";
 inline constexpr std::string_view FORM_PACKED_COMET_NUMBER = "packed comet number";
 inline constexpr std::string_view FORM_PACKED_SATELLITE = "packed satellite";
 
+// Every word a result's status, direction, object type or form can hold; index 0 is the empty text.
+inline constexpr std::array<std::string_view, 15> TERMS = {
+    "",          STATUS_OK,           STATUS_AMBIGUOUS,     STATUS_ERROR,          DIRECTION_PACK,
+    DIRECTION_UNPACK, TYPE_NUMBERED_MINOR, TYPE_PROVISIONAL_MINOR, TYPE_COMET,         TYPE_NUMBERED_COMET,
+    TYPE_SATELLITE, FORM_PACKED,        FORM_UNPACKED,        FORM_PACKED_COMET_NUMBER, FORM_PACKED_SATELLITE,
+};
+
+// One word of TERMS, held as its index so that a result stays small. Made from a constant only: a word outside
+// the vocabulary does not compile.
+class Term {
+public:
+    constexpr Term() noexcept = default;
+    consteval Term(std::string_view word) : index_(index_of(word)) {}  // NOLINT(google-explicit-constructor)
+
+    [[nodiscard]] constexpr std::string_view view() const noexcept { return TERMS[index_]; }
+    constexpr operator std::string_view() const noexcept { return view(); }  // NOLINT(google-explicit-constructor)
+    [[nodiscard]] constexpr bool empty() const noexcept { return index_ == 0; }
+
+    friend constexpr bool operator==(Term, Term) noexcept = default;
+    friend constexpr bool operator==(Term a, std::string_view b) noexcept { return a.view() == b; }
+    friend std::ostream& operator<<(std::ostream& out, Term term);
+
+private:
+    static consteval std::uint8_t index_of(std::string_view word) {
+        for (std::size_t i = 0; i < TERMS.size(); ++i) {
+            if (TERMS[i] == word) return static_cast<std::uint8_t>(i);
+        }
+        throw "not a word of the result vocabularies";
+    }
+    std::uint8_t index_ = 0;
+};
+
 inline constexpr std::string_view MSG_SUCCESS = "Umwandlung erfolgreich.";
 inline constexpr std::string_view MSG_EMPTY = "Leere Eingabe.";
 inline constexpr std::string_view MSG_AMBIGUOUS = "Packed und ungepackt sind hier identisch.";
@@ -97,15 +181,14 @@ inline constexpr std::string_view MSG_ALREADY_PACKED = "Eingabe war bereits pack
 inline constexpr std::string_view MSG_ALREADY_UNPACKED = "Eingabe war bereits ungepackt; unverändert ausgegeben.";
 
 // The outcome of one conversion. An immutable value once made: nothing changes a result after it is returned.
-// direction, object_type, input_form, output_form and status view the constants above.
 struct ConversionResult {
     std::string input_text;
     std::string output_text;
-    std::string_view direction;
-    std::string_view object_type;
-    std::string_view input_form;
-    std::string_view output_form;
-    std::string_view status = STATUS_OK;
+    Term direction;
+    Term object_type;
+    Term input_form;
+    Term output_form;
+    Term status = STATUS_OK;
     Text message;
     NoteList notes;
 
@@ -126,9 +209,9 @@ template <typename T>
 using Expected = std::expected<T, ConversionError>;
 
 // Builds a chain result: the nine fields as given, except that an empty message becomes "Umwandlung erfolgreich.".
-ConversionResult _result(std::string input_text, std::string output_text, std::string_view direction,
-                         std::string_view object_type, std::string_view input_form, std::string_view output_form,
-                         std::string_view status = STATUS_OK, Text message = {}, NoteList notes = {});
+ConversionResult _result(std::string input_text, std::string output_text, Term direction, Term object_type,
+                         Term input_form, Term output_form, Term status = STATUS_OK, Text message = {},
+                         NoteList notes = {});
 
 // One entry of a row: a column key and its text.
 struct RowEntry {
@@ -192,7 +275,7 @@ Expected<std::string> pack_minor_number(std::int64_t number);
 struct UnpackedMinorNumber {
     std::int64_t number = 0;
     NoteList notes;
-    std::string_view status = STATUS_OK;  // "ok", or "ambiguous" for five digits that read the same unpacked
+    Term status = STATUS_OK;  // "ok", or "ambiguous" for five digits that read the same unpacked
     friend bool operator==(const UnpackedMinorNumber&, const UnpackedMinorNumber&) = default;
 };
 // The number of a packed permanent number (the text is trimmed first).
@@ -324,12 +407,31 @@ Expected<SatelliteParts> parse_unpacked_satellite(std::string_view text);
 // ---------------------------------------------------------------------------------------------------------------
 // Unicode text helpers
 
+namespace detail {
+bool is_white_space_beyond_ascii(char32_t c) noexcept;
+int digit_value_beyond_ascii(char32_t c) noexcept;
+}  // namespace detail
+
 // True for the 29 white-space characters.
-bool is_white_space(char32_t c) noexcept;
+inline bool is_white_space(char32_t c) noexcept {
+    if (c < 0x80) return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20);
+    return detail::is_white_space_beyond_ascii(c);
+}
 // The value 0 to 9 of any Unicode decimal digit (category Nd), or -1.
-int digit_value(char32_t c) noexcept;
+inline int digit_value(char32_t c) noexcept {
+    if (c < 0x80) return (c >= U'0' && c <= U'9') ? static_cast<int>(c - U'0') : -1;
+    return detail::digit_value_beyond_ascii(c);
+}
+namespace detail {
+std::string_view trim_slow(std::string_view text) noexcept;
+}
 // `text` without white space at either end (a view into `text`).
-std::string_view trim(std::string_view text) noexcept;
+inline std::string_view trim(std::string_view text) noexcept {
+    // Most texts start and end with a printable ASCII character and need no decoding.
+    const auto printable = [](char c) { return c > ' ' && c < 0x7F; };
+    if (!text.empty() && printable(text.front()) && printable(text.back())) return text;
+    return detail::trim_slow(text);
+}
 // `text` trimmed, with every inner run of white space replaced by one blank.
 std::string normalize_white_space(std::string_view text);
 // `bytes` as valid UTF-8: every ill-formed sequence becomes U+FFFD, one per maximal subpart. A valid text comes

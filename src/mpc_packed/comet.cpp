@@ -36,8 +36,7 @@ std::optional<PackedComet> scan_packed_comet(std::string_view text, bool with_ty
     return comet;
 }
 
-std::string unpacked_comet_text(const PackedComet& comet) {
-    std::string out;
+void append_unpacked_comet(std::string& out, const PackedComet& comet) {
     if (comet.type_letter != END) {
         out.push_back(static_cast<char>(comet.type_letter));
         out.push_back('/');
@@ -50,7 +49,6 @@ std::string unpacked_comet_text(const PackedComet& comet) {
         out.push_back('-');
         out.push_back(static_cast<char>(detail::to_ascii_upper(comet.seven.last)));
     }
-    return out;
 }
 
 // (18|19|20|21)(\d{2})\s+([A-HJ-Y])(\d{1,3})(?:-([A-Z]))? to the end, ignoring case.
@@ -70,6 +68,19 @@ bool take_comet_body(Cursor& cursor, CometParts& parts) noexcept {
     return cursor.done();
 }
 
+// (\d{4})([PD]) on the whole text.
+struct PackedNumberedComet {
+    std::int64_t number;
+    char letter;
+};
+std::optional<PackedNumberedComet> scan_numbered_comet(std::string_view text) noexcept {
+    Cursor cursor(text);
+    const std::int64_t number = cursor.take_digits(4, 4);
+    const char32_t letter = cursor.take();
+    if (number < 0 || (letter != U'P' && letter != U'D') || !cursor.done()) return std::nullopt;
+    return PackedNumberedComet{number, static_cast<char>(letter)};
+}
+
 }  // namespace
 
 Expected<std::string> pack_numbered_comet(std::int64_t number, std::string_view type_letter) {
@@ -87,16 +98,13 @@ Expected<std::string> pack_numbered_comet(std::int64_t number, std::string_view 
 }
 
 Expected<std::string> unpack_numbered_comet(std::string_view text) {
-    // (\d{4})([PD])
-    Cursor cursor(trim(text));
-    const std::int64_t number = cursor.take_digits(4, 4);
-    const char32_t letter = cursor.take();
-    if (number < 0 || (letter != U'P' && letter != U'D') || !cursor.done()) {
-        return std::unexpected(ConversionError::constant("Kein gepackter nummerierter periodischer Komet."));
+    const auto comet = scan_numbered_comet(trim(text));
+    if (!comet) return std::unexpected(ConversionError::constant("Kein gepackter nummerierter periodischer Komet."));
+    if (comet->number == 0) {
+        return std::unexpected(ConversionError::constant("0000P/0000D ist keine gültige Kometennummer."));
     }
-    if (number == 0) return std::unexpected(ConversionError::constant("0000P/0000D ist keine gültige Kometennummer."));
-    std::string out = detail::decimal(number);
-    out.push_back(static_cast<char>(letter));
+    std::string out = detail::decimal(comet->number);
+    out.push_back(comet->letter);
     return out;
 }
 
@@ -117,20 +125,19 @@ Expected<std::string> pack_comet_designation(std::int64_t year, std::string_view
         }
         fragment_char = static_cast<char>(c);
     }
-    std::string out;
+    char type = 0;
     if (!type_letter.empty()) {
-        const char32_t type = detail::to_ascii_upper(single_char(type_letter));
-        if (!detail::is_comet_type(type)) {
+        const char32_t c = detail::to_ascii_upper(single_char(type_letter));
+        if (!detail::is_comet_type(c)) {
             return std::unexpected(ConversionError::constant("Kometentyp muss C, P, D oder X sein."));
         }
-        out.push_back(static_cast<char>(type));
+        type = static_cast<char>(c);
     }
-    const auto year_code = year_to_code(year);
-    if (!year_code) return year_code;
-    out += *year_code;
-    out.push_back(static_cast<char>(half));
-    out += *pack_two_digit_sequence(sequence);
-    out.push_back(fragment_char);
+    if (auto code = year_to_code(year); !code) return code;
+    std::string out;
+    detail::append_packed_comet(out, CometParts{static_cast<int>(year), static_cast<char>(half),
+                                                static_cast<int>(sequence), fragment_char == '0' ? '\0' : fragment_char,
+                                                type});
     return out;
 }
 
@@ -139,7 +146,9 @@ Expected<UnpackedDesignation> unpack_comet_designation(std::string_view text) {
     auto comet = scan_packed_comet(trimmed, true);
     if (!comet) comet = scan_packed_comet(trimmed, false);
     if (!comet) return std::unexpected(ConversionError::constant("Keine gepackte Kometenbezeichnung."));
-    return UnpackedDesignation{unpacked_comet_text(*comet), {}};
+    UnpackedDesignation unpacked;
+    append_unpacked_comet(unpacked.text, *comet);
+    return unpacked;
 }
 
 Expected<CometParts> parse_unpacked_comet(std::string_view text) {
@@ -166,44 +175,71 @@ Expected<CometParts> parse_unpacked_comet(std::string_view text) {
 
 namespace detail {
 
-RowOutcome unpack_row_typed_comet(std::string_view trimmed) {
+RowStatus unpack_row_typed_comet(std::string_view trimmed, ConversionResult& out, ConversionError&) {
     const auto comet = scan_packed_comet(trimmed, true);
-    if (!comet) return std::nullopt;
-    return unpacked_result(trimmed, unpacked_comet_text(*comet), TYPE_COMET, FORM_PACKED);
+    if (!comet) return RowStatus::skipped;
+    out.output_text.clear();
+    append_unpacked_comet(out.output_text, *comet);
+    return unpacked(out, TYPE_COMET, FORM_PACKED);
 }
 
-RowOutcome unpack_row_comet(std::string_view trimmed) {
+RowStatus unpack_row_comet(std::string_view trimmed, ConversionResult& out, ConversionError&) {
     const auto comet = scan_packed_comet(trimmed, false);
-    if (!comet) return std::nullopt;
-    return unpacked_result(trimmed, unpacked_comet_text(*comet), TYPE_COMET, FORM_PACKED);
+    if (!comet) return RowStatus::skipped;
+    out.output_text.clear();
+    append_unpacked_comet(out.output_text, *comet);
+    return unpacked(out, TYPE_COMET, FORM_PACKED);
 }
 
-RowOutcome unpack_row_numbered_comet(std::string_view trimmed) {
-    auto unpacked = unpack_numbered_comet(trimmed);
-    if (!unpacked) return std::nullopt;
-    return unpacked_result(trimmed, std::move(*unpacked), TYPE_NUMBERED_COMET, FORM_PACKED_COMET_NUMBER);
+RowStatus unpack_row_numbered_comet(std::string_view trimmed, ConversionResult& out, ConversionError&) {
+    const auto comet = scan_numbered_comet(trimmed);
+    if (!comet || comet->number == 0) return RowStatus::skipped;
+    out.output_text.clear();
+    append_decimal(out.output_text, comet->number);
+    out.output_text.push_back(comet->letter);
+    return unpacked(out, TYPE_NUMBERED_COMET, FORM_PACKED_COMET_NUMBER);
 }
 
-RowOutcome pack_row_numbered_comet(std::string_view trimmed) {
-    // (\d{1,4})([PD]) ignoring case, not beginning with a zero.
+RowStatus pack_row_numbered_comet(std::string_view trimmed, ConversionResult& out, ConversionError&) {
+    // (\d{1,4})([PD]) ignoring case, not beginning with a zero; the gate admits only convertible texts.
     Cursor cursor(trimmed);
-    if (digit_value(cursor.peek()) == 0) return std::nullopt;
+    if (digit_value(cursor.peek()) == 0) return RowStatus::skipped;
     const std::int64_t number = cursor.take_digits(1, 4);
     const char32_t letter = to_ascii_upper(cursor.take());
-    if (number < 0 || (letter != U'P' && letter != U'D') || !cursor.done()) return std::nullopt;
-    auto packed = pack_numbered_comet(number, letter == U'P' ? "P" : "D");
-    if (!packed) return std::unexpected(std::move(packed.error()));
-    return packed_result(trimmed, std::move(*packed), TYPE_NUMBERED_COMET);
+    if (number < 0 || (letter != U'P' && letter != U'D') || !cursor.done()) return RowStatus::skipped;
+    out.output_text.clear();
+    append_decimal(out.output_text, number, 4);
+    out.output_text.push_back(static_cast<char>(letter));
+    return packed(out, TYPE_NUMBERED_COMET);
 }
 
-RowOutcome pack_row_comet(std::string_view trimmed) {
-    const auto parts = parse_unpacked_comet(trimmed);
-    if (!parts) return std::nullopt;
-    const auto letter = [](const char& c) { return c ? std::string_view(&c, 1) : std::string_view(); };
-    auto packed = pack_comet_designation(parts->year, letter(parts->half_month), parts->sequence,
-                                         letter(parts->fragment), letter(parts->type_letter));
-    if (!packed) return std::nullopt;
-    return packed_result(trimmed, std::move(*packed), TYPE_COMET);
+RowStatus pack_row_comet(std::string_view trimmed, ConversionResult& out, ConversionError&) {
+    auto parts = parse_unpacked_comet(trimmed);
+    if (!parts) return RowStatus::skipped;
+    parts->half_month = static_cast<char>(to_ascii_upper(char32_t(parts->half_month)));
+    parts->fragment = static_cast<char>(to_ascii_lower(char32_t(parts->fragment)));
+    parts->type_letter = static_cast<char>(to_ascii_upper(char32_t(parts->type_letter)));
+    out.output_text.clear();
+    if (!append_packed_comet(out.output_text, *parts)) return RowStatus::skipped;
+    return packed(out, TYPE_COMET);
+}
+
+bool append_packed_comet(std::string& out, const CometParts& parts) {
+    const auto half = char32_t(parts.half_month);
+    const auto type = char32_t(parts.type_letter);
+    if (!is_half_month_letter(half) || parts.sequence < 0 || parts.sequence > 619 || parts.year < 1800 ||
+        parts.year > 2199 || (type != 0 && !is_comet_type(type)) ||
+        (parts.fragment != 0 && !is_ascii_lower(char32_t(parts.fragment)))) {
+        return false;
+    }
+    if (type != 0) out.push_back(parts.type_letter);
+    out.push_back(YEAR_TO_CODE[static_cast<std::size_t>(parts.year / 100 - 18)].letter);
+    append_decimal(out, parts.year % 100, 2);
+    out.push_back(parts.half_month);
+    out.push_back(BASE62[static_cast<std::size_t>(parts.sequence / 10)]);
+    out.push_back(static_cast<char>('0' + parts.sequence % 10));
+    out.push_back(parts.fragment != 0 ? parts.fragment : '0');
+    return true;
 }
 
 }  // namespace detail

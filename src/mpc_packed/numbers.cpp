@@ -217,17 +217,19 @@ Expected<UnpackedMinorNumber> unpack_minor_number(std::string_view text) {
 
 namespace detail {
 
-RowOutcome unpack_row_minor_number(std::string_view trimmed) {
+RowStatus unpack_row_minor_number(std::string_view trimmed, ConversionResult& out, ConversionError& error) {
     const auto packed = scan_packed_number(trimmed);
-    if (!packed) return std::nullopt;
-    auto unpacked = unpack_scanned(*packed);
-    if (!unpacked) return std::unexpected(std::move(unpacked.error()));
-    const bool ambiguous = unpacked->status == STATUS_AMBIGUOUS;
-    return unpacked_result(trimmed, decimal(unpacked->number), TYPE_NUMBERED_MINOR, FORM_PACKED, unpacked->status,
-                           ambiguous ? Text::constant(MSG_AMBIGUOUS) : Text(), std::move(unpacked->notes));
+    if (!packed) return RowStatus::skipped;
+    auto number = unpack_scanned(*packed);
+    if (!number) return fail(error, std::move(number.error()));
+    out.output_text.clear();
+    append_decimal(out.output_text, number->number);
+    const bool ambiguous = number->status == STATUS_AMBIGUOUS;
+    return unpacked(out, TYPE_NUMBERED_MINOR, FORM_PACKED, number->status, ambiguous ? MSG_AMBIGUOUS : MSG_SUCCESS,
+                    std::move(number->notes));
 }
 
-RowOutcome pack_row_minor_number(std::string_view trimmed) {
+RowStatus pack_row_minor_number(std::string_view trimmed, ConversionResult& out, ConversionError& error) {
     std::optional<DigitRun> run;
     Cursor cursor(trimmed);
     if (cursor.take_if(U'(')) {
@@ -244,10 +246,11 @@ RowOutcome pack_row_minor_number(std::string_view trimmed) {
             }
         }
     }
-    if (!run) return std::nullopt;
-    auto packed = pack_minor_digits(*run);
-    if (!packed) return std::unexpected(std::move(packed.error()));
-    return packed_result(trimmed, std::move(*packed), TYPE_NUMBERED_MINOR);
+    if (!run) return RowStatus::skipped;
+    auto packed_number = pack_minor_digits(*run);
+    if (!packed_number) return fail(error, std::move(packed_number.error()));
+    out.output_text = std::move(*packed_number);
+    return packed(out, TYPE_NUMBERED_MINOR);
 }
 
 }  // namespace detail

@@ -70,13 +70,10 @@ Expected<std::string> pack_provisional_minor(std::int64_t year, std::string_view
     if (!detail::is_ascii_upper(second)) {
         return std::unexpected(ConversionError::constant("Ungültiger zweiter Buchstabe."));
     }
-    auto out = year_to_code(year);
-    if (!out) return out;
-    const auto code = pack_two_digit_sequence(sequence);
-    if (!code) return code;
-    out->push_back(static_cast<char>(half));
-    out->append(*code);
-    out->push_back(static_cast<char>(second));
+    if (auto code = year_to_code(year); !code) return code;
+    if (auto code = pack_two_digit_sequence(sequence); !code) return code;
+    std::string out;
+    detail::append_packed_provisional(out, static_cast<int>(year), half, second, static_cast<int>(sequence));
     return out;
 }
 
@@ -111,31 +108,48 @@ std::optional<PackedSeven> scan_packed_provisional(std::string_view text) noexce
     return p;
 }
 
-std::string unpacked_provisional_text(const PackedSeven& p) {
-    std::string out;
+void append_unpacked_provisional(std::string& out, const PackedSeven& p) {
     append_decimal(out, year_of(p), 4);
     out.push_back(' ');
     out.push_back(static_cast<char>(p.half_month));
     out.push_back(static_cast<char>(p.last));
     if (const int sequence = sequence_of(p); sequence != 0) append_decimal(out, sequence);
-    return out;
 }
 
 }  // namespace
 
-RowOutcome unpack_row_provisional(std::string_view trimmed) {
+RowStatus unpack_row_provisional(std::string_view trimmed, ConversionResult& out, ConversionError&) {
     const auto p = scan_packed_provisional(trimmed);
-    if (!p) return std::nullopt;
-    return unpacked_result(trimmed, unpacked_provisional_text(*p), TYPE_PROVISIONAL_MINOR, FORM_PACKED);
+    if (!p) return RowStatus::skipped;
+    out.output_text.clear();
+    append_unpacked_provisional(out.output_text, *p);
+    return unpacked(out, TYPE_PROVISIONAL_MINOR, FORM_PACKED);
 }
 
-RowOutcome pack_row_provisional(std::string_view trimmed) {
+RowStatus pack_row_provisional(std::string_view trimmed, ConversionResult& out, ConversionError&) {
     const auto parts = parse_unpacked_provisional_minor(trimmed);
-    if (!parts) return std::nullopt;
-    auto packed = pack_provisional_minor(parts->year, std::string_view(&parts->half_month, 1),
-                                         std::string_view(&parts->second_letter, 1), parts->sequence);
-    if (!packed) return std::nullopt;
-    return packed_result(trimmed, std::move(*packed), TYPE_PROVISIONAL_MINOR);
+    if (!parts) return RowStatus::skipped;
+    out.output_text.clear();
+    if (!append_packed_provisional(out.output_text, parts->year, to_ascii_upper(char32_t(parts->half_month)),
+                                   to_ascii_upper(char32_t(parts->second_letter)), parts->sequence)) {
+        return RowStatus::skipped;
+    }
+    return packed(out, TYPE_PROVISIONAL_MINOR);
+}
+
+bool append_packed_provisional(std::string& out, int year, char32_t half_month, char32_t second_letter,
+                               int sequence) {
+    if (!is_half_month_letter(half_month) || !is_ascii_upper(second_letter) || year < 1800 || year > 2199 ||
+        sequence < 0 || sequence > 619) {
+        return false;
+    }
+    out.push_back(YEAR_TO_CODE[static_cast<std::size_t>(year / 100 - 18)].letter);
+    append_decimal(out, year % 100, 2);
+    out.push_back(static_cast<char>(half_month));
+    out.push_back(BASE62[static_cast<std::size_t>(sequence / 10)]);
+    out.push_back(static_cast<char>('0' + sequence % 10));
+    out.push_back(static_cast<char>(second_letter));
+    return true;
 }
 
 int take_year(Cursor& cursor) noexcept {
@@ -153,7 +167,9 @@ int take_year(Cursor& cursor) noexcept {
 Expected<UnpackedDesignation> unpack_provisional_minor(std::string_view text) {
     const auto p = detail::scan_packed_provisional(trim(text));
     if (!p) return std::unexpected(ConversionError::constant("Keine gepackte provisorische Kleinplanetenbezeichnung."));
-    return UnpackedDesignation{detail::unpacked_provisional_text(*p), {}};
+    UnpackedDesignation unpacked;
+    detail::append_unpacked_provisional(unpacked.text, *p);
+    return unpacked;
 }
 
 Expected<ProvisionalParts> parse_unpacked_provisional_minor(std::string_view text) {

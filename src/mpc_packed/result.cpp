@@ -1,29 +1,71 @@
 // Results, notes and the internal row.
 #include <algorithm>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <ostream>
 
 #include "mpc_packed/codec.hpp"
 
 namespace mpc_packed {
 
+Text::Text(std::string_view text) : size_(static_cast<std::uint32_t>(text.size())), owned_(!text.empty()) {
+    if (text.size() > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("Text longer than 4 GiB");
+    if (owned_) {
+        char* copy = new char[size_];
+        std::memcpy(copy, text.data(), size_);
+        data_ = copy;
+    }
+}
+
+Text::Text(const Text& other) : Text() {
+    if (other.owned_) {
+        *this = Text(other.view());
+    } else {
+        data_ = other.data_;
+        size_ = other.size_;
+    }
+}
+
+Text& Text::operator=(const Text& other) {
+    if (this != &other) *this = Text(other);
+    return *this;
+}
+
+std::ostream& operator<<(std::ostream& out, const Text& text) { return out << text.view(); }
+std::ostream& operator<<(std::ostream& out, Term term) { return out << term.view(); }
+
 NoteList::NoteList(std::initializer_list<Text> notes) {
     for (const Text& note : notes) push_back(note);
 }
 
-void NoteList::push_back(Text note) {
-    if (size_ == 0) {
-        first_ = std::move(note);
-    } else {
-        if (size_ == 1) more_.push_back(std::move(first_));
-        more_.push_back(std::move(note));
-    }
-    ++size_;
+NoteList::NoteList(const NoteList& other)
+    : first_(other.first_), rest_(other.rest_ ? std::make_unique<std::vector<Text>>(*other.rest_) : nullptr) {}
+
+NoteList& NoteList::operator=(const NoteList& other) {
+    if (this != &other) *this = NoteList(other);
+    return *this;
 }
 
-bool operator==(const NoteList& a, const NoteList& b) noexcept { return std::ranges::equal(a, b); }
+void NoteList::push_back(Text note) {
+    if (!first_) {
+        first_ = std::move(note);
+    } else {
+        if (!rest_) rest_ = std::make_unique<std::vector<Text>>();
+        rest_->push_back(std::move(note));
+    }
+}
 
-ConversionResult _result(std::string input_text, std::string output_text, std::string_view direction,
-                         std::string_view object_type, std::string_view input_form, std::string_view output_form,
-                         std::string_view status, Text message, NoteList notes) {
+bool operator==(const NoteList& a, const NoteList& b) noexcept {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
+
+ConversionResult _result(std::string input_text, std::string output_text, Term direction, Term object_type,
+                         Term input_form, Term output_form, Term status, Text message, NoteList notes) {
     if (message.empty()) message = Text::constant(MSG_SUCCESS);
     return ConversionResult{std::move(input_text), std::move(output_text), direction,          object_type,
                             input_form,            output_form,            status,             std::move(message),

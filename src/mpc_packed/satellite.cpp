@@ -43,14 +43,19 @@ std::optional<PackedSatellite> scan_packed_satellite(std::string_view text) noex
     return PackedSatellite{code, static_cast<int>(number)};
 }
 
+// Appends the Roman numeral of 1 to 999.
+void append_roman(std::string& out, std::int64_t number) {
+    for (const auto& [numeral, value] : ROMAN_VALUES) {
+        for (; number >= value; number -= value) out += numeral;
+    }
+}
+
 }  // namespace
 
 Expected<std::string> int_to_roman(std::int64_t number) {
     if (number < 1 || number > 999) return std::unexpected(ConversionError::constant(MSG_SATELLITE_RANGE));
     std::string out;
-    for (const auto& [numeral, value] : ROMAN_VALUES) {
-        for (; number >= value; number -= value) out += numeral;
-    }
+    append_roman(out, number);
     return out;
 }
 
@@ -138,18 +143,22 @@ Expected<SatelliteParts> parse_unpacked_satellite(std::string_view text) {
 
 namespace detail {
 
-RowOutcome unpack_row_satellite(std::string_view trimmed) {
-    auto unpacked = unpack_satellite(trimmed);
-    if (!unpacked) return std::nullopt;
-    return unpacked_result(trimmed, std::move(*unpacked), TYPE_SATELLITE, FORM_PACKED_SATELLITE);
+RowStatus unpack_row_satellite(std::string_view trimmed, ConversionResult& out, ConversionError&) {
+    const auto satellite = scan_packed_satellite(trimmed);
+    if (!satellite || satellite->number == 0) return RowStatus::skipped;
+    out.output_text = planet_name(satellite->code);
+    out.output_text.push_back(' ');
+    append_roman(out.output_text, satellite->number);
+    return unpacked(out, TYPE_SATELLITE, FORM_PACKED_SATELLITE);
 }
 
-RowOutcome pack_row_satellite(std::string_view trimmed) {
+RowStatus pack_row_satellite(std::string_view trimmed, ConversionResult& out, ConversionError&) {
     const auto parts = parse_unpacked_satellite(trimmed);
-    if (!parts) return std::nullopt;
-    auto packed = pack_satellite(std::string_view(&parts->planet_code, 1), parts->number);
-    if (!packed) return std::nullopt;
-    return packed_result(trimmed, std::move(*packed), TYPE_SATELLITE);
+    if (!parts || parts->number < 1 || parts->number > 999) return RowStatus::skipped;
+    out.output_text.assign(1, parts->planet_code);
+    append_decimal(out.output_text, parts->number, 3);
+    out.output_text.push_back('S');
+    return packed(out, TYPE_SATELLITE);
 }
 
 }  // namespace detail

@@ -18,21 +18,19 @@ static_assert(DIGIT_ZEROS[0] == U'0');
 
 }  // namespace
 
-bool is_white_space(char32_t c) noexcept {
-    if (c < 0x80) return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20);
+bool detail::is_white_space_beyond_ascii(char32_t c) noexcept {
     return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
            c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-int digit_value(char32_t c) noexcept {
-    if (c < 0x80) return (c >= U'0' && c <= U'9') ? static_cast<int>(c - U'0') : -1;
+int detail::digit_value_beyond_ascii(char32_t c) noexcept {
     // The last run that starts at or before c is the only one that can hold it.
     const auto* after = std::upper_bound(std::begin(DIGIT_ZEROS), std::end(DIGIT_ZEROS), c);
     const char32_t zero = *(after - 1);
     return c - zero < 10 ? static_cast<int>(c - zero) : -1;
 }
 
-std::string_view trim(std::string_view text) noexcept {
+std::string_view detail::trim_slow(std::string_view text) noexcept {
     std::size_t begin = 0;
     while (begin < text.size()) {
         std::size_t next = begin;

@@ -11,32 +11,50 @@
 
 namespace mpc_packed::detail {
 
-using RowOutcome = std::optional<Expected<ConversionResult>>;
-using ChainRow = RowOutcome (*)(std::string_view trimmed);
+// What a chain row did with a text: left it to the next row, converted it (the result's fields other than
+// input_text are filled), or ended the chain with an error.
+enum class RowStatus { skipped, converted, failed };
+using ChainRow = RowStatus (*)(std::string_view trimmed, ConversionResult& out, ConversionError& error);
 
-RowOutcome unpack_row_typed_comet(std::string_view trimmed);
-RowOutcome unpack_row_numbered_comet(std::string_view trimmed);
-RowOutcome unpack_row_satellite(std::string_view trimmed);
-RowOutcome unpack_row_minor_number(std::string_view trimmed);
-RowOutcome unpack_row_comet(std::string_view trimmed);
-RowOutcome unpack_row_provisional(std::string_view trimmed);
+RowStatus unpack_row_typed_comet(std::string_view trimmed, ConversionResult& out, ConversionError& error);
+RowStatus unpack_row_numbered_comet(std::string_view trimmed, ConversionResult& out, ConversionError& error);
+RowStatus unpack_row_satellite(std::string_view trimmed, ConversionResult& out, ConversionError& error);
+RowStatus unpack_row_minor_number(std::string_view trimmed, ConversionResult& out, ConversionError& error);
+RowStatus unpack_row_comet(std::string_view trimmed, ConversionResult& out, ConversionError& error);
+RowStatus unpack_row_provisional(std::string_view trimmed, ConversionResult& out, ConversionError& error);
 
-RowOutcome pack_row_numbered_comet(std::string_view trimmed);
-RowOutcome pack_row_satellite(std::string_view trimmed);
-RowOutcome pack_row_comet(std::string_view trimmed);
-RowOutcome pack_row_provisional(std::string_view trimmed);
-RowOutcome pack_row_minor_number(std::string_view trimmed);
+RowStatus pack_row_numbered_comet(std::string_view trimmed, ConversionResult& out, ConversionError& error);
+RowStatus pack_row_satellite(std::string_view trimmed, ConversionResult& out, ConversionError& error);
+RowStatus pack_row_comet(std::string_view trimmed, ConversionResult& out, ConversionError& error);
+RowStatus pack_row_provisional(std::string_view trimmed, ConversionResult& out, ConversionError& error);
+RowStatus pack_row_minor_number(std::string_view trimmed, ConversionResult& out, ConversionError& error);
 
-// A result of the unpack chain for `trimmed`.
-inline ConversionResult unpacked_result(std::string_view trimmed, std::string output, std::string_view object_type,
-                                        std::string_view input_form, std::string_view status = STATUS_OK,
-                                        Text message = {}, NoteList notes = {}) {
-    return _result(std::string(trimmed), std::move(output), DIRECTION_UNPACK, object_type, input_form, FORM_UNPACKED,
-                   status, std::move(message), std::move(notes));
+// Labels a result of the unpack chain whose output_text is written.
+inline RowStatus unpacked(ConversionResult& out, Term object_type, Term input_form, Term status = STATUS_OK,
+                          std::string_view message = MSG_SUCCESS, NoteList notes = {}) {
+    out.direction = DIRECTION_UNPACK;
+    out.object_type = object_type;
+    out.input_form = input_form;
+    out.output_form = FORM_UNPACKED;
+    out.status = status;
+    out.message = Text::constant(message);
+    out.notes = std::move(notes);
+    return RowStatus::converted;
 }
-// A result of the pack chain for `trimmed`.
-inline ConversionResult packed_result(std::string_view trimmed, std::string output, std::string_view object_type) {
-    return _result(std::string(trimmed), std::move(output), DIRECTION_PACK, object_type, FORM_UNPACKED, FORM_PACKED);
+// Labels a result of the pack chain whose output_text is written.
+inline RowStatus packed(ConversionResult& out, Term object_type) {
+    out.direction = DIRECTION_PACK;
+    out.object_type = object_type;
+    out.input_form = FORM_UNPACKED;
+    out.output_form = FORM_PACKED;
+    out.status = STATUS_OK;
+    out.message = Text::constant(MSG_SUCCESS);
+    out.notes = {};
+    return RowStatus::converted;
+}
+inline RowStatus fail(ConversionError& error, ConversionError&& reason) {
+    error = std::move(reason);
+    return RowStatus::failed;
 }
 
 // The packed provisional form shared by minor planets and comets: [IJKL]\d{2}[A-HJ-Y][0-9A-Za-z]\d then one
@@ -57,6 +75,12 @@ constexpr bool is_comet_fragment_char(char32_t c) noexcept { return c == U'0' ||
 // The year and sequence number of a packed seven; both parts are in range by the pattern.
 int year_of(const PackedSeven& p) noexcept;
 int sequence_of(const PackedSeven& p) noexcept;
+
+// The packed forms, appended to `out`. Each checks its arguments and gives false (appending nothing) when a part is
+// out of range; the public pack functions give the messages.
+bool append_packed_provisional(std::string& out, int year, char32_t half_month, char32_t second_letter,
+                               int sequence);
+bool append_packed_comet(std::string& out, const CometParts& parts);
 
 // (18|19|20|21)(\d{2}): the year of an unpacked designation, or -1. The century digits are ASCII.
 int take_year(Cursor& cursor) noexcept;
