@@ -1,1 +1,515 @@
+// The console front end: options and their prefixes, the table on standard output, the help, the parser's errors
+// and the exit statuses.
+#include "mpc_cli/cli.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#if defined(__linux__)
+#include <sys/wait.h>
+#endif
+
+namespace mpc_cli {
+namespace {
+
+// Lines end with "\n": an in-memory stream never turns it into the platform's separator.
+constexpr std::string_view HEADER_DE = "Eingabe\tStatus\tRichtung\tObjektart\tAusgabe\tHinweis\n";
+constexpr std::string_view HEADER_EN = "Input\tStatus\tDirection\tObject type\tOutput\tNote\n";
+
+constexpr std::string_view ROW_2007_TA418_EN =
+    "2007 TA418\tok\tpack\tprovisional minor planet\tK07Tf8A\tConversion successful.\n";
+constexpr std::string_view ROW_00001 = "00001\tok\tunpack\tnummerierter Kleinplanet\t1\tUmwandlung erfolgreich.\n";
+constexpr std::string_view ROW_1491 = "1491\tok\tpack\tnummerierter Kleinplanet\t01491\tUmwandlung erfolgreich.\n";
+constexpr std::string_view ROW_1491_EN = "1491\tok\tpack\tnumbered minor planet\t01491\tConversion successful.\n";
+constexpr std::string_view ROW_12345 =
+    "12345\tambiguous\tunpack\tnummerierter Kleinplanet\t12345\tPacked und ungepackt sind hier identisch. | Zahl "
+    "unter 100000: packed und ungepackt sehen identisch aus.\n";
+constexpr std::string_view ROW_K07TF8A =
+    "K07Tf8A\tok\tunpack\tprovisorischer Kleinplanet\t2007 TA418\tUmwandlung erfolgreich.\n";
+constexpr std::string_view ROW_K07TF8A_KEPT =
+    "K07Tf8A\tok\tpack\tprovisorischer Kleinplanet\tK07Tf8A\tEingabe war bereits packed; unverändert ausgegeben.\n";
+constexpr std::string_view ROW_ABC1861 =
+    "ABC1861\terror\t\t\t\tNicht sicher umwandelbar. Packed-Prüfung: Eingabe ist keine bekannte packed "
+    "designation.. Unpacked-Prüfung: Eingabe ist keine sicher packbare ungepackte MPC-Bezeichnung.. | Nicht als "
+    "gültige MPC packed designation behandeln.\n";
+constexpr std::string_view ROW_ABC1861_PACK_EN =
+    "ABC1861\terror\t\t\t\tNot safely packable. unpacked check: Eingabe ist keine sicher packbare ungepackte "
+    "MPC-Bezeichnung.. packed check: Eingabe ist keine bekannte packed designation.. | Do not treat as a valid MPC "
+    "packed designation.\n";
+// The byte 0xFF is no UTF-8: it arrives as U+FFFD and converts like any other text.
+constexpr std::string_view ROW_REPLACEMENT =
+    "\xEF\xBF\xBD\terror\t\t\t\tNicht sicher umwandelbar. Packed-Prüfung: Eingabe ist keine bekannte packed "
+    "designation.. Unpacked-Prüfung: Eingabe ist keine sicher packbare ungepackte MPC-Bezeichnung.. | Nicht als "
+    "gültige MPC packed designation behandeln.\n";
+
+constexpr std::string_view DESCRIPTION_AUTO =
+    "Erkennt MPC-Bezeichnungen automatisch und erzeugt die jeweils andere Form. Auto-detects packed/unpacked "
+    "designations.";
+constexpr std::string_view DESCRIPTION_PACK =
+    "Packt MPC-Bezeichnungen. Expects unpacked designations; already packed input is returned unchanged.";
+constexpr std::string_view DESCRIPTION_UNPACK =
+    "Entpackt MPC-Bezeichnungen. Expects packed designations; already unpacked input is returned unchanged.";
+
+struct Run {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+Run run(const std::vector<std::string>& args, std::string_view default_mode = "auto",
+        std::string_view program = DEFAULT_PROGRAM_NAME) {
+    std::ostringstream out;
+    std::ostringstream err;
+    Run result;
+    result.status = main(program, default_mode, args, out, err);
+    result.out = out.str();
+    result.err = err.str();
+    return result;
+}
+
+std::string cat(std::initializer_list<std::string_view> parts) {
+    std::string text;
+    for (const auto part : parts)
+        text += part;
+    return text;
+}
+
+// The help may wrap its lines anywhere between words; compare it with every run of white space as one blank.
+std::string collapse_white_space(std::string_view text) {
+    std::string collapsed;
+    bool in_space = false;
+    for (const char c : text) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            in_space = true;
+            continue;
+        }
+        if (in_space && !collapsed.empty()) collapsed += ' ';
+        in_space = false;
+        collapsed += c;
+    }
+    return collapsed;
+}
+
+// The position of `name` as a whole option token (not part of a longer option name) from `from` on.
+std::size_t find_option(std::string_view text, std::string_view name, std::size_t from = 0) {
+    const auto is_name_char = [](char c) { return c == '-' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    for (auto pos = text.find(name, from); pos != std::string_view::npos; pos = text.find(name, pos + 1)) {
+        const bool starts = pos == 0 || !is_name_char(text[pos - 1]);
+        const auto end = pos + name.size();
+        const bool ends = end == text.size() || !is_name_char(text[end]);
+        if (starts && ends) return pos;
+    }
+    return std::string_view::npos;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Conversion runs
+
+struct ConversionCase {
+    std::string_view name;
+    std::vector<std::string> args;
+    std::string out;
+    int status;
+    std::string_view default_mode = "auto";
+};
+
+class ConversionRunTest : public testing::TestWithParam<ConversionCase> {};
+
+TEST_P(ConversionRunTest, PrintsTheTable) {
+    const auto& c = GetParam();
+    const auto result = run(c.args, c.default_mode);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, ConversionRunTest,
+    testing::Values(
+        ConversionCase{
+            "English", {"--convert", "2007 TA418", "--lang", "en"}, cat({HEADER_EN, ROW_2007_TA418_EN}), EXIT_ALL_OK},
+        ConversionCase{"GermanByDefault",
+                       {"--convert", "00001", "--convert", "1491"},
+                       cat({HEADER_DE, ROW_00001, ROW_1491}),
+                       EXIT_ALL_OK},
+        ConversionCase{"RepeatsKeepTheirFirstPlace",
+                       {"--convert", "1491", "--convert", "00001", "--convert", "  1491 ", "--convert", "1491"},
+                       cat({HEADER_DE, ROW_1491, ROW_00001}),
+                       EXIT_ALL_OK},
+        ConversionCase{"InnerWhiteSpaceCollapses",
+                       {"--convert", "2007  TA418", "--convert", " 2007 TA418 ", "--lang", "en"},
+                       cat({HEADER_EN, ROW_2007_TA418_EN}),
+                       EXIT_ALL_OK},
+        ConversionCase{"UnicodeWhiteSpaceCollapses",
+                       {"--convert", "2007\xE3\x80\x80TA418", "--convert", "\xE2\x80\xAF 2007\xC2\xA0TA418\xC2\xA0",
+                        "--lang", "en"},
+                       cat({HEADER_EN, ROW_2007_TA418_EN}),
+                       EXIT_ALL_OK},
+        ConversionCase{"EmptyValueGivesOnlyTheHeader", {"--convert", ""}, std::string(HEADER_DE), EXIT_ALL_OK},
+        ConversionCase{"BlankValueGivesOnlyTheHeader",
+                       {"--convert", "   ", "--lang", "en", "--convert", "\t"},
+                       std::string(HEADER_EN),
+                       EXIT_ALL_OK},
+        ConversionCase{"ErrorRowBesideSuccess",
+                       {"--convert", "ABC1861", "--convert", "1491"},
+                       cat({HEADER_DE, ROW_ABC1861, ROW_1491}),
+                       EXIT_SOME_ERROR},
+        ConversionCase{"AmbiguousIsSuccess", {"--convert", "12345"}, cat({HEADER_DE, ROW_12345}), EXIT_ALL_OK},
+        ConversionCase{"PackModeKeepsPacked",
+                       {"--mode", "pack", "--convert", "K07Tf8A"},
+                       cat({HEADER_DE, ROW_K07TF8A_KEPT}),
+                       EXIT_ALL_OK},
+        ConversionCase{"EnglishErrorInPackMode",
+                       {"--mode", "pack", "--lang", "en", "--convert", "ABC1861"},
+                       cat({HEADER_EN, ROW_ABC1861_PACK_EN}),
+                       EXIT_SOME_ERROR},
+        ConversionCase{"LastModeWins",
+                       {"--mode", "pack", "--mode", "auto", "--convert", "K07Tf8A"},
+                       cat({HEADER_DE, ROW_K07TF8A}),
+                       EXIT_ALL_OK},
+        ConversionCase{"LastLangWins",
+                       {"--lang", "en", "--convert", "1491", "--lang", "de"},
+                       cat({HEADER_DE, ROW_1491}),
+                       EXIT_ALL_OK},
+        ConversionCase{
+            "ValuesAfterEquals", {"--convert=1491", "--lang=en"}, cat({HEADER_EN, ROW_1491_EN}), EXIT_ALL_OK},
+        ConversionCase{"UniquePrefixes",
+                       {"--conv", "1491", "--la=en", "--mo", "auto"},
+                       cat({HEADER_EN, ROW_1491_EN}),
+                       EXIT_ALL_OK},
+        ConversionCase{
+            "EmptyInputPathIsAbsent", {"--in", "", "--convert", "1491"}, cat({HEADER_DE, ROW_1491}), EXIT_ALL_OK},
+        ConversionCase{"InvalidUtf8IsReplacedNotRejected",
+                       {"--convert", "\xFF"},
+                       cat({HEADER_DE, ROW_REPLACEMENT}),
+                       EXIT_SOME_ERROR},
+        ConversionCase{
+            "DefaultModeOfTheEntry", {"--convert", "K07Tf8A"}, cat({HEADER_DE, ROW_K07TF8A_KEPT}), EXIT_ALL_OK, "pack"},
+        ConversionCase{"ModeOverridesTheEntryDefault",
+                       {"--convert", "K07Tf8A", "--mode", "auto"},
+                       cat({HEADER_DE, ROW_K07TF8A}),
+                       EXIT_ALL_OK,
+                       "unpack"}),
+    [](const testing::TestParamInfo<ConversionCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------------------------
+// Rejected arguments
+
+struct RejectionCase {
+    std::string_view name;
+    std::vector<std::string> args;
+    std::string_view offending;  // the argument the message must name
+    std::string_view reason = {};
+};
+
+class RejectedArgumentsTest : public testing::TestWithParam<RejectionCase> {};
+
+TEST_P(RejectedArgumentsTest, UsageAndErrorOnStandardErrorOnly) {
+    const auto& c = GetParam();
+    for (const std::string_view program : {"Orvel", "orvel-cli"}) {
+        SCOPED_TRACE(program);
+        const auto result = run(c.args, "auto", program);
+        EXPECT_EQ(result.status, EXIT_USAGE);
+        EXPECT_EQ(result.out, "");
+        EXPECT_TRUE(result.err.starts_with(build_parser(program).usage())) << result.err;
+        EXPECT_NE(result.err.find(std::string(program) + ": error: "), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find(c.offending), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rejections, RejectedArgumentsTest,
+    testing::Values(RejectionCase{"ConvertWithoutValue", {"--convert"}, "--convert"},
+                    RejectionCase{"ConvertLastWithoutValue", {"--convert", "1491", "--convert"}, "--convert"},
+                    RejectionCase{"LangWithoutValue", {"--convert", "1491", "--lang"}, "--lang"},
+                    RejectionCase{"BareDesignation", {"2007 TA418"}, "2007 TA418", "unrecognized arguments"},
+                    RejectionCase{"BareDesignationAfterConvert",
+                                  {"--convert", "1491", "K07Tf8A"},
+                                  "K07Tf8A",
+                                  "unrecognized arguments"},
+                    RejectionCase{"LangOutsideChoices", {"--lang", "fr", "--convert", "1491"}, "fr"},
+                    RejectionCase{"LangChoiceIsCaseSensitive", {"--lang=EN", "--convert", "1491"}, "EN"},
+                    RejectionCase{"ModeOutsideChoices", {"--convert", "1491", "--mode", "Pack"}, "Pack"},
+                    RejectionCase{"AmbiguousPrefix", {"--i", "a.txt", "--convert", "1491"}, "--i"},
+                    RejectionCase{"UnknownLongOption", {"--verbose", "--convert", "1491"}, "--verbose"},
+                    RejectionCase{"UnknownShortOption", {"-x", "--convert", "1491"}, "-x"},
+                    RejectionCase{"EntrySwitchesAreNotOptions", {"--self", "--convert", "1491"}, "--self"}),
+    [](const testing::TestParamInfo<RejectionCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------------------------
+// Help
+
+TEST(HelpTest, HelpOptionPrintsTheHelpAndConvertsNothing) {
+    const std::vector<std::string> arg_lists[] = {
+        {"-h"}, {"--help"}, {"--he"}, {"--convert", "1491", "-h"}, {"--lang", "en", "--help"},
+    };
+    for (const auto& args : arg_lists) {
+        SCOPED_TRACE(args.back());
+        const auto result = run(args);
+        EXPECT_EQ(result.status, EXIT_ALL_OK);
+        EXPECT_EQ(result.out, build_parser().help());
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+TEST(HelpTest, NoValuesPrintTheHelpWithStatusTwo) {
+    const std::vector<std::string> arg_lists[] = {
+        {}, {"--lang", "en"}, {"--mode", "pack"}, {"--import-report"}, {"--input", ""},
+    };
+    for (const auto& args : arg_lists) {
+        SCOPED_TRACE(args.empty() ? "no arguments" : args.front());
+        const auto result = run(args);
+        EXPECT_EQ(result.status, EXIT_USAGE);
+        EXPECT_EQ(result.out, build_parser().help());
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+TEST(HelpTest, ListsTheOptionsInOrderWithTheirTexts) {
+    struct Option {
+        std::vector<std::string_view> names;  // in the order they are shown
+        std::string_view help;
+    };
+    const Option options[] = {
+        {{"-h", "--help"}, ""},
+        {{"--convert"}, "Eine einzelne Bezeichnung umwandeln. Convert one designation; can be repeated."},
+        {{"--input", "-i"}, "Eingabedatei: TXT, CSV, JSON, OBS80 oder ADES/PSV. Input file."},
+        {{"--output", "-o"}, "Ausgabedatei nach Endung: TXT, CSV, JSON, XML, ODS oder XLS. Output file by extension."},
+        {{"--lang"}, "Ausgabesprache / output language."},
+        {{"--mode"}, "Konvertierungsmodus."},
+        {{"--import-report"},
+         "Gibt bei --input einen Importbericht auf stderr aus. Writes an import report to stderr."},
+    };
+    const auto help = collapse_white_space(build_parser().help());
+    // The option listing follows the description; the usage line before it is free in its layout.
+    auto pos = help.find(DESCRIPTION_AUTO);
+    ASSERT_NE(pos, std::string::npos) << help;
+    pos += DESCRIPTION_AUTO.size();
+    for (const auto& option : options) {
+        for (const auto name : option.names) {
+            SCOPED_TRACE(name);
+            const auto at = find_option(help, name, pos);
+            ASSERT_NE(at, std::string::npos) << help;
+            pos = at + name.size();
+        }
+        if (!option.help.empty()) {
+            SCOPED_TRACE(option.help);
+            const auto at = help.find(option.help, pos);
+            ASSERT_NE(at, std::string::npos) << help;
+            pos = at + option.help.size();
+        }
+    }
+}
+
+TEST(HelpTest, ShowsNeitherDefaultsNorTheEntrySwitches) {
+    const auto help = build_parser().help();
+    for (const std::string_view absent : {"default", "--self-test", "--gui-smoke", "--open-website"}) {
+        EXPECT_EQ(help.find(absent), std::string::npos) << absent << "\n" << help;
+    }
+}
+
+TEST(HelpTest, DescriptionFollowsTheEntryDefaultModeNotTheModeOption) {
+    struct Case {
+        std::string_view default_mode;
+        std::string_view description;
+    };
+    const Case cases[] = {
+        {"auto", DESCRIPTION_AUTO}, {"pack", DESCRIPTION_PACK}, {"unpack", DESCRIPTION_UNPACK},
+        {"", DESCRIPTION_AUTO},     {"Pack", DESCRIPTION_AUTO},
+    };
+    for (const auto& c : cases) {
+        for (const std::string_view mode : {"auto", "pack", "unpack"}) {
+            SCOPED_TRACE(std::string(c.default_mode) + " with --mode " + std::string(mode));
+            const auto result = run({"--mode", std::string(mode), "-h"}, c.default_mode);
+            EXPECT_EQ(result.status, EXIT_ALL_OK);
+            const auto help = collapse_white_space(result.out);
+            for (const auto description : {DESCRIPTION_AUTO, DESCRIPTION_PACK, DESCRIPTION_UNPACK}) {
+                EXPECT_EQ(help.find(description) != std::string::npos, description == c.description) << help;
+            }
+        }
+    }
+}
+
+TEST(HelpTest, NamesTheProgram) {
+    const auto result = run({"--help"}, "auto", "orvel-cli");
+    EXPECT_NE(result.out.find("orvel-cli"), std::string::npos) << result.out;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Parsed options and collected values
+
+struct ParseCase {
+    std::string_view name;
+    std::vector<std::string> args;
+    Options options;
+    std::string_view default_mode = "auto";
+};
+
+class ParseTest : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseTest, GivesTheOptions) {
+    const auto& c = GetParam();
+    const auto outcome = build_parser(DEFAULT_PROGRAM_NAME, c.default_mode).parse(c.args);
+    ASSERT_EQ(outcome.kind, ParseOutcome::Kind::options) << outcome.message;
+    EXPECT_EQ(outcome.options, c.options);
+}
+
+using Values = std::vector<std::string>;
+
+// The expected options: the defaults with the fields a row names.
+class ParsedOptions {
+public:
+    ParsedOptions& convert(Values values) {
+        options_.convert = std::move(values);
+        return *this;
+    }
+    ParsedOptions& input(std::string path) {
+        options_.input = std::move(path);
+        return *this;
+    }
+    ParsedOptions& output(std::string path) {
+        options_.output = std::move(path);
+        return *this;
+    }
+    ParsedOptions& lang(std::string lang) {
+        options_.lang = std::move(lang);
+        return *this;
+    }
+    ParsedOptions& mode(std::string mode) {
+        options_.mode = std::move(mode);
+        return *this;
+    }
+    ParsedOptions& import_report() {
+        options_.import_report = true;
+        return *this;
+    }
+    operator Options() const { return options_; }  // NOLINT(google-explicit-constructor)
+
+private:
+    Options options_;
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Parsed, ParseTest,
+    testing::Values(
+        ParseCase{"Nothing", {}, ParsedOptions()},
+        ParseCase{"ModeDefaultsToTheEntryMode", {}, ParsedOptions().mode("unpack"), "unpack"},
+        ParseCase{"ConvertKeepsEveryValueInOrder",
+                  {"--convert", "b", "--convert", " a", "--convert", "b", "--convert", ""},
+                  ParsedOptions().convert({"b", " a", "b", ""})},
+        ParseCase{"ConvertEmptyAfterEquals", {"--convert="}, ParsedOptions().convert({""})},
+        ParseCase{"ConvertValueMayHoldEquals", {"--convert=a=b"}, ParsedOptions().convert({"a=b"})},
+        ParseCase{"ShortestPrefix", {"--c", "1491"}, ParsedOptions().convert({"1491"})},
+        ParseCase{"PrefixWithEquals", {"--la=en", "--mo=pack"}, ParsedOptions().lang("en").mode("pack")},
+        ParseCase{"LastLangAndModeWin",
+                  {"--lang", "en", "--mode", "pack", "--lang", "de", "--mode", "unpack"},
+                  ParsedOptions().lang("de").mode("unpack")},
+        ParseCase{"InMeansInput", {"--in", "a.txt"}, ParsedOptions().input("a.txt")},
+        ParseCase{"ShortInputSeparate", {"-i", "a.txt"}, ParsedOptions().input("a.txt")},
+        ParseCase{"ShortInputAttached", {"-ia.txt"}, ParsedOptions().input("a.txt")},
+        ParseCase{"LastInputWins", {"-i", "a.txt", "--input", "b.txt"}, ParsedOptions().input("b.txt")},
+        ParseCase{"Output", {"-o", "r.csv", "--out=s.csv"}, ParsedOptions().output("s.csv")},
+        ParseCase{"ImPrefixIsImportReport", {"--im"}, ParsedOptions().import_report()},
+        ParseCase{"PathsKeepTheirBytes",
+                  {"-i", "\xFF.txt", "-o", "\xC3("},
+                  ParsedOptions().input("\xFF.txt").output("\xC3(")},
+        ParseCase{"ValidUtf8Unchanged",
+                  {"--convert", "2007\xE3\x80\x80TA418\xF0\x9F\x98\x80"},
+                  ParsedOptions().convert({"2007\xE3\x80\x80TA418\xF0\x9F\x98\x80"})},
+        // Each maximal invalid subpart becomes one U+FFFD.
+        ParseCase{"InvalidByte", {"--convert", "\xFF"}, ParsedOptions().convert({"\xEF\xBF\xBD"})},
+        ParseCase{"TruncatedSequence", {"--convert", "a\xE2\x82.b"}, ParsedOptions().convert({"a\xEF\xBF\xBD.b"})},
+        ParseCase{
+            "TruncatedAtTheEnd", {"--convert", "1491\xF0\x9F\x98"}, ParsedOptions().convert({"1491\xEF\xBF\xBD"})},
+        ParseCase{"OverlongEncoding", {"--convert", "\xC0\xAF"}, ParsedOptions().convert({"\xEF\xBF\xBD\xEF\xBF\xBD"})},
+        ParseCase{"Surrogate",
+                  {"--convert", "\xED\xA0\x80"},
+                  ParsedOptions().convert({"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"})}),
+    [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
+
+TEST(ParseOutcomeTest, HelpAndError) {
+    const auto parser = build_parser();
+    EXPECT_EQ(parser.parse(std::vector<std::string>{"-h"}).kind, ParseOutcome::Kind::help);
+    const auto ambiguous = parser.parse(std::vector<std::string>{"--i", "a.txt"});
+    EXPECT_EQ(ambiguous.kind, ParseOutcome::Kind::error);
+    EXPECT_NE(ambiguous.message.find("--i"), std::string::npos) << ambiguous.message;
+}
+
+TEST(CollectInputsTest, ConvertValuesAsGiven) {
+    EXPECT_TRUE(collect_inputs(Options{}).values.empty());
+    // Normalising and de-duplicating belong to the conversion; blank values still count as values here.
+    const Values given = {"b", " a", "b", "", "  "};
+    EXPECT_EQ(collect_inputs(ParsedOptions().convert(given)).values, given);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The built programs
+
+#if defined(__linux__)
+
+std::string shell_quote(std::string_view text) {
+    std::string quoted = "'";
+    for (const char c : text) {
+        if (c == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "'";
+}
+
+// Runs a program beside this test program and gives its exit status and standard output.
+Run run_program(std::string_view program, const std::vector<std::string>& args) {
+    const auto path = std::filesystem::read_symlink("/proc/self/exe").parent_path() / program;
+    Run result;
+    if (!std::filesystem::exists(path)) {
+        ADD_FAILURE() << path << " is not built";
+        return result;
+    }
+    std::string command = shell_quote(path.string());
+    for (const auto& arg : args)
+        command += " " + shell_quote(arg);
+    command += " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        ADD_FAILURE() << "cannot start " << command;
+        return result;
+    }
+    std::array<char, 4096> buffer{};
+    for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
+        result.out.append(buffer.data(), n);
+    const int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+TEST(ProgramTest, BothProgramsConvertFromTheCommandLine) {
+    for (const std::string_view program : {"orvel-cli", "orvel"}) {
+        SCOPED_TRACE(program);
+        const auto result = run_program(program, {"--convert", "2007 TA418", "--lang", "en"});
+        EXPECT_EQ(result.out, cat({HEADER_EN, ROW_2007_TA418_EN}));
+        EXPECT_EQ(result.status, EXIT_ALL_OK);
+    }
+}
+
+TEST(ProgramTest, ConsoleProgramWithoutArgumentsPrintsTheHelp) {
+    const auto result = run_program("orvel-cli", {});
+    EXPECT_EQ(result.out, build_parser().help());
+    EXPECT_EQ(result.status, EXIT_USAGE);
+}
+
+#endif
+
+}  // namespace
+}  // namespace mpc_cli
