@@ -27,29 +27,39 @@ void* operator new(std::size_t size) {
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
 // Valid designations of every kind, packed and unpacked.
 const std::vector<std::string> VALID_MIXED = {
-    "00001",     "1491",        "C3456",        "~0100",          "800000",    "~0kpE",      "1500000",
-    "~3gvY",     "K07Tf8A",     "2007 TA418",   "K20RB8X",        "2020 RX118", "C/2023 S3", "CK23S030",
-    "J013S",     "Jupiter XIII", "0067P",       "67P",            "1994 P1-B", "J94P01b",    "(433) Eros",
-    "12345",     "P/2023 S3-A", "PK23S03a",     "Neptune II",     "N002S",     "2007 TA",    "K07T00A",
-    "z9999",     "~zzzz",       "15396335",     "D/1993 F2-A",    "DJ93F02a",  "1799 AA1",   "Saturn xlix",
-    "S049S",
+    "00001",      "1491",       "C3456",       "~0100",      "800000",     "~0kpE",    "1500000",     "~3gvY",
+    "K07Tf8A",    "2007 TA418", "K20RB8X",     "2020 RX118", "C/2023 S3",  "CK23S030", "J013S",       "Jupiter XIII",
+    "0067P",      "67P",        "1994 P1-B",   "J94P01b",    "(433) Eros", "12345",    "P/2023 S3-A", "PK23S03a",
+    "Neptune II", "N002S",      "2007 TA",     "K07T00A",    "z9999",      "~zzzz",    "15396335",    "D/1993 F2-A",
+    "DJ93F02a",   "1799 AA1",   "Saturn xlix", "S049S",
 };
 
 // Texts that no chain converts.
 const std::vector<std::string> INVALID = {
-    "ABC1861",   "00000",        "2000 Herschel", "C/2023 S620",  "Jupiter IIII", "(433)Eros", "0000P",
-    "CK23S03A",  "2007TA418",    "1P/Halley",     "A/2017 U1",    "J000S",        "Ceres 1",   "15396336",
-    "hello",     "2007 IA1",     "Mars 0",        "k07Tf8A",      "",             "   ",
+    "ABC1861", "00000",    "2000 Herschel", "C/2023 S620", "Jupiter IIII", "(433)Eros",
+    "0000P",   "CK23S03A", "2007TA418",     "1P/Halley",   "A/2017 U1",    "J000S",
+    "Ceres 1", "15396336", "hello",         "2007 IA1",    "Mars 0",       "k07Tf8A",
+    "",        "   ",
 };
 
 // A million distinct values: unpacked and packed numbers and provisional designations, some of them invalid.
@@ -59,15 +69,21 @@ std::vector<std::string> million_values() {
     constexpr std::string_view HALF = "ABCDEFGHJKLMNOPQRSTUVWXY";
     for (int i = 0; values.size() < 1'000'000; ++i) {
         switch (i % 4) {
-            case 0: values.push_back(std::to_string(i + 1)); break;
-            case 1: values.push_back(*mpc_packed::pack_minor_number(i + 1)); break;
+            case 0:
+                values.push_back(std::to_string(i + 1));
+                break;
+            case 1:
+                values.push_back(*mpc_packed::pack_minor_number(i + 1));
+                break;
             case 2: {
                 const int year = 1900 + (i / 4) % 250;
                 std::string d = std::to_string(year) + " " + HALF[(i / 1000) % 24] + char('A' + (i / 7) % 26);
                 values.push_back(d + std::to_string((i / 24) % 700));  // sequences above 619 do not pack
                 break;
             }
-            default: values.push_back("X" + std::to_string(i)); break;
+            default:
+                values.push_back("X" + std::to_string(i));
+                break;
         }
     }
     return values;
@@ -137,9 +153,9 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("convert_auto/valid_mixed",
                                  [](benchmark::State& s) { convert_auto_over(s, VALID_MIXED); });
     benchmark::RegisterBenchmark("convert_auto/invalid", [](benchmark::State& s) { convert_auto_over(s, INVALID); });
-    benchmark::RegisterBenchmark("convert_designations/1M_distinct_values",
-                                 [](benchmark::State& s) { convert_designations_over(s, million); })
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("convert_designations/1M_distinct_values", [](benchmark::State& s) {
+        convert_designations_over(s, million);
+    })->Unit(benchmark::kMillisecond);
 
     static std::vector<std::string> from_file;
     if (!input_path.empty()) {

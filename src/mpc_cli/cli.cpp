@@ -1,8 +1,11 @@
 // The console front end: collects designations, converts them and prints the result table.
+#include "mpc_cli/cli.hpp"
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 
-#include "mpc_cli/cli.hpp"
 #include "mpc_io/io.hpp"
 
 namespace mpc_cli {
@@ -105,12 +108,15 @@ int main(std::string_view program_name, std::string_view default_mode, std::span
     }
 
     const auto results = mpc_io::convert_designations(inputs.values, options.mode);
+    errno = 0;
     if (!print_table(out, results, options.lang)) {
-        err << parser.program_name() << ": error: "
-            << (mpc_io::is_english(options.lang) ? "the results could not be written to standard output"
-                                                 : "die Ergebnisse konnten nicht auf die Standardausgabe geschrieben werden")
-            << "\n"
-            << std::flush;
+        const int reason = errno;
+        err << parser.program_name() << ": "
+            << (mpc_io::is_english(options.lang)
+                    ? "the results could not be written to standard output"
+                    : "die Ergebnisse konnten nicht auf die Standardausgabe geschrieben werden");
+        if (reason != 0) err << ": " << std::strerror(reason);
+        err << "\n" << std::flush;
         return EXIT_OUTPUT_FAILED;
     }
     const bool all_ok = std::ranges::all_of(results, &mpc_io::ConversionResult::ok);

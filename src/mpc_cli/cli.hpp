@@ -14,18 +14,18 @@ namespace mpc_cli {
 inline constexpr std::string_view DEFAULT_PROGRAM_NAME = "Orvel";
 
 // Exit statuses of a run.
-inline constexpr int EXIT_ALL_OK = 0;          // every result ok or ambiguous, or the help was asked for
-inline constexpr int EXIT_SOME_ERROR = 1;      // at least one result with status "error"
-inline constexpr int EXIT_USAGE = 2;           // no designation given, or the arguments were rejected
-inline constexpr int EXIT_OUTPUT_FAILED = 4;   // the results could not be written
+inline constexpr int EXIT_ALL_OK = 0;         // every result ok or ambiguous, or the help was asked for
+inline constexpr int EXIT_SOME_ERROR = 1;     // at least one result with status "error"
+inline constexpr int EXIT_USAGE = 2;          // no designation given, or the arguments were rejected
+inline constexpr int EXIT_OUTPUT_FAILED = 4;  // the results could not be written
 
 // ---------------------------------------------------------------------------------------------------------------
 // Options
 
 // One option of the parser. Long names start with "--", short names with "-".
 struct OptionSpec {
-    std::string_view dest = {};       // the name of the parsed value
-    std::string_view long_name = {};  // "--convert"
+    std::string_view dest = {};        // the name of the parsed value
+    std::string_view long_name = {};   // "--convert"
     std::string_view short_name = {};  // "-i", or empty
     bool takes_value = true;
     bool repeatable = false;                     // every occurrence adds a value instead of replacing it

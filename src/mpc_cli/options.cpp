@@ -18,7 +18,8 @@ std::size_t display_width(std::string_view text) {
 
 std::string upper_ascii(std::string_view text) {
     std::string out(text);
-    for (char& c : out) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : (c == '-' ? '_' : c);
+    for (char& c : out)
+        c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : (c == '-' ? '_' : c);
     return out;
 }
 
@@ -72,7 +73,9 @@ bool looks_like_option(std::string_view arg) {
     return arg.find(' ') == std::string_view::npos;
 }
 
-std::string quote(std::string_view text) { return "'" + mpc_packed::to_valid_utf8(text) + "'"; }
+std::string quote(std::string_view text) {
+    return "'" + mpc_packed::to_valid_utf8(text) + "'";
+}
 
 }  // namespace
 
@@ -107,7 +110,8 @@ std::string Parser::usage() const {
 
 std::string Parser::help() const {
     std::string out = usage() + "\n";
-    for (const std::string& line : wrap(description_, HELP_WIDTH)) out += line + "\n";
+    for (const std::string& line : wrap(description_, HELP_WIDTH))
+        out += line + "\n";
     out += "\noptions:\n";
     const auto entry = [&out](const std::string& names, std::string_view text) {
         std::string head = "  " + names;
@@ -194,7 +198,8 @@ ParseOutcome Parser::parse(std::span<const std::string> args) const {
             }
             if (matches.size() > 1) {
                 std::string list;
-                for (std::string_view m : matches) list += (list.empty() ? "" : ", ") + std::string(m);
+                for (std::string_view m : matches)
+                    list += (list.empty() ? "" : ", ") + std::string(m);
                 return fail("ambiguous option: " + mpc_packed::to_valid_utf8(name) + " could match " + list);
             }
             if (matches.empty()) {
@@ -224,7 +229,8 @@ ParseOutcome Parser::parse(std::span<const std::string> args) const {
             return outcome;
         }
         if (!option->takes_value) {
-            if (attached) return fail("argument " + option_names(*option) + ": ignored explicit argument " + quote(*attached));
+            if (attached)
+                return fail("argument " + option_names(*option) + ": ignored explicit argument " + quote(*attached));
             if (option->dest == "import_report") options.import_report = true;
             continue;
         }
@@ -239,7 +245,8 @@ ParseOutcome Parser::parse(std::span<const std::string> args) const {
         }
         if (!option->choices.empty() && std::ranges::find(option->choices, value) == option->choices.end()) {
             std::string choices;
-            for (std::string_view c : option->choices) choices += (choices.empty() ? "" : ", ") + quote(c);
+            for (std::string_view c : option->choices)
+                choices += (choices.empty() ? "" : ", ") + quote(c);
             return fail("argument " + option_names(*option) + ": invalid choice: " + quote(value) + " (choose from " +
                         choices + ")");
         }
@@ -260,7 +267,8 @@ ParseOutcome Parser::parse(std::span<const std::string> args) const {
 
     if (!unrecognized.empty()) {
         std::string list;
-        for (const std::string& a : unrecognized) list += (list.empty() ? "" : " ") + mpc_packed::to_valid_utf8(a);
+        for (const std::string& a : unrecognized)
+            list += (list.empty() ? "" : " ") + mpc_packed::to_valid_utf8(a);
         return fail("unrecognized arguments: " + list);
     }
     return outcome;

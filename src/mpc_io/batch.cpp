@@ -7,13 +7,18 @@
 
 namespace mpc_io {
 
-std::string normalize_designation_text(std::string_view item) { return mpc_packed::normalize_white_space(item); }
+std::string normalize_designation_text(std::string_view item) {
+    return mpc_packed::normalize_white_space(item);
+}
 
-bool UniqueTexts::add(std::string_view item) { return add_normalized(normalize_designation_text(item)); }
+bool UniqueTexts::add(std::string_view item) {
+    return add_normalized(normalize_designation_text(item));
+}
 
 void UniqueTexts::reserve(std::size_t count) {
     items_.reserve(count);
-    while (slots_.size() < 2 * count) grow();
+    while (slots_.size() < 2 * count)
+        grow();
 }
 
 void UniqueTexts::grow() {
@@ -22,7 +27,8 @@ void UniqueTexts::grow() {
     for (const Slot& slot : old) {
         if (slot.index_plus_one == 0) continue;
         std::size_t i = slot.hash & mask;
-        while (slots_[i].index_plus_one != 0) i = (i + 1) & mask;
+        while (slots_[i].index_plus_one != 0)
+            i = (i + 1) & mask;
         slots_[i] = slot;
     }
 }
@@ -57,7 +63,8 @@ std::vector<ConversionResult> convert_normalized(std::span<const std::string> no
     const Converter convert = converter_for_mode(mode);
     std::vector<ConversionResult> results;
     results.reserve(normal_forms.size());
-    for (const std::string& value : normal_forms) results.push_back(convert(value));
+    for (const std::string& value : normal_forms)
+        results.push_back(convert(value));
     return results;
 }
 
@@ -68,8 +75,10 @@ std::string translate_note(std::string_view note) {
             out.replace(pos, t.de.size(), t.en);
         }
     };
-    for (const Translation& t : MESSAGE_EN) replace_all(t);
-    for (const Translation& t : NOTE_EN) replace_all(t);
+    for (const Translation& t : MESSAGE_EN)
+        replace_all(t);
+    for (const Translation& t : NOTE_EN)
+        replace_all(t);
     return out;
 }
 
@@ -84,21 +93,29 @@ std::string_view type_en(std::string_view object_type) noexcept {
 
 }  // namespace
 
-const Columns& output_columns(std::string_view lang) noexcept { return is_english(lang) ? COLUMNS_EN : COLUMNS_DE; }
+const Columns& output_columns(std::string_view lang) noexcept {
+    return is_english(lang) ? COLUMNS_EN : COLUMNS_DE;
+}
 
 std::string cell_text(const ConversionResult& result, std::size_t column, std::string_view lang) {
     const bool english = is_english(lang);
     switch (column) {
-        case 0: return result.input_text;
-        case 1: return std::string(result.status);
-        case 2: return std::string(result.direction);
-        case 3: return std::string(english ? type_en(result.object_type) : result.object_type.view());
-        case 4: return result.output_text;
+        case 0:
+            return result.input_text;
+        case 1:
+            return std::string(result.status);
+        case 2:
+            return std::string(result.direction);
+        case 3:
+            return std::string(english ? type_en(result.object_type) : result.object_type.view());
+        case 4:
+            return result.output_text;
         case 5: {
             std::string note = mpc_packed::joined_note(result);
             return english ? translate_note(note) : note;
         }
-        default: return {};
+        default:
+            return {};
     }
 }
 
@@ -112,7 +129,8 @@ std::vector<Row> rows_from_results(std::span<const ConversionResult> results, st
         }
         Row row;
         row.reserve(INTERNAL_COLUMNS.size());
-        for (std::size_t i = 0; i < INTERNAL_COLUMNS.size(); ++i) row.push_back({INTERNAL_COLUMNS[i], cell_text(result, i, lang)});
+        for (std::size_t i = 0; i < INTERNAL_COLUMNS.size(); ++i)
+            row.push_back({INTERNAL_COLUMNS[i], cell_text(result, i, lang)});
         rows.push_back(std::move(row));
     }
     return rows;
@@ -125,7 +143,8 @@ std::vector<Row> display_rows(std::span<const ConversionResult> results, std::st
     for (const ConversionResult& result : results) {
         Row row;
         row.reserve(columns.size());
-        for (std::size_t i = 0; i < columns.size(); ++i) row.push_back({columns[i], cell_text(result, i, lang)});
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            row.push_back({columns[i], cell_text(result, i, lang)});
         rows.push_back(std::move(row));
     }
     return rows;

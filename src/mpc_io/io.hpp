@@ -56,7 +56,9 @@ inline constexpr std::array<Translation, 6> NOTE_EN = {{
 }};
 
 // True for the language code "en"; every other code means German.
-constexpr bool is_english(std::string_view lang) noexcept { return lang == "en"; }
+constexpr bool is_english(std::string_view lang) noexcept {
+    return lang == "en";
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 // Normal form, de-duplication and recognition
@@ -94,7 +96,8 @@ template <std::ranges::input_range R>
 std::vector<std::string> unique_preserve(R&& items) {
     UniqueTexts unique;
     if constexpr (std::ranges::sized_range<R>) unique.reserve(std::ranges::size(items));
-    for (const auto& item : items) unique.add(std::string_view(item));
+    for (const auto& item : items)
+        unique.add(std::string_view(item));
     return std::move(unique).take();
 }
 

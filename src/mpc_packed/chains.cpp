@@ -9,18 +9,15 @@ using detail::ChainRow;
 
 // The rows of each chain in the order they are tried; the first row that takes the text decides.
 constexpr ChainRow UNPACK_ROWS[] = {
-    detail::unpack_row_typed_comet,   // [CPDX][IJKL]\d{2}[A-HJ-Y][0-9A-Za-z]\d[0a-z], final
-    detail::unpack_row_numbered_comet,
-    detail::unpack_row_satellite,
+    detail::unpack_row_typed_comet,  // [CPDX][IJKL]\d{2}[A-HJ-Y][0-9A-Za-z]\d[0a-z], final
+    detail::unpack_row_numbered_comet, detail::unpack_row_satellite,
     detail::unpack_row_minor_number,  // \d{5}|[A-Za-z]\d{4}|~[0-9A-Za-z]{4}, final
     detail::unpack_row_comet,         // [IJKL]\d{2}[A-HJ-Y][0-9A-Za-z]\d[0a-z], final
     detail::unpack_row_provisional,   // [IJKL]\d{2}[A-HJ-Y][0-9A-Za-z]\d[A-Z], final
 };
 constexpr ChainRow PACK_ROWS[] = {
     detail::pack_row_numbered_comet,  // (\d{1,4})([PD]) not beginning with 0, final
-    detail::pack_row_satellite,
-    detail::pack_row_comet,
-    detail::pack_row_provisional,
+    detail::pack_row_satellite,      detail::pack_row_comet, detail::pack_row_provisional,
     detail::pack_row_minor_number,  // final
 };
 
@@ -31,13 +28,16 @@ constexpr std::string_view MSG_NOT_UNPACKED = "Eingabe ist keine sicher packbare
 
 // Runs the rows on a trimmed, non-empty text until one converts it (true) or fails; `out` receives the result,
 // `error` the reason when no row converts the text.
-bool run_chain(std::span<const ChainRow> rows, std::string_view trimmed, ConversionResult& out,
-               ConversionError& error, std::string_view no_row_message) {
+bool run_chain(std::span<const ChainRow> rows, std::string_view trimmed, ConversionResult& out, ConversionError& error,
+               std::string_view no_row_message) {
     for (const ChainRow row : rows) {
         switch (row(trimmed, out, error)) {
-            case detail::RowStatus::converted: return true;
-            case detail::RowStatus::failed: return false;
-            case detail::RowStatus::skipped: break;
+            case detail::RowStatus::converted:
+                return true;
+            case detail::RowStatus::failed:
+                return false;
+            case detail::RowStatus::skipped:
+                break;
         }
     }
     error = ConversionError::constant(no_row_message);
@@ -140,13 +140,23 @@ ConversionResult convert(std::string_view text, Mode mode) {
 
 }  // namespace
 
-Expected<ConversionResult> unpack_packed(std::string_view text) { return chain(UNPACK_ROWS, text, MSG_NOT_PACKED); }
+Expected<ConversionResult> unpack_packed(std::string_view text) {
+    return chain(UNPACK_ROWS, text, MSG_NOT_PACKED);
+}
 
-Expected<ConversionResult> pack_unpacked(std::string_view text) { return chain(PACK_ROWS, text, MSG_NOT_UNPACKED); }
+Expected<ConversionResult> pack_unpacked(std::string_view text) {
+    return chain(PACK_ROWS, text, MSG_NOT_UNPACKED);
+}
 
-ConversionResult convert_auto(std::string_view text) { return convert(text, Mode::automatic); }
-ConversionResult convert_force_pack(std::string_view text) { return convert(text, Mode::force_pack); }
-ConversionResult convert_force_unpack(std::string_view text) { return convert(text, Mode::force_unpack); }
+ConversionResult convert_auto(std::string_view text) {
+    return convert(text, Mode::automatic);
+}
+ConversionResult convert_force_pack(std::string_view text) {
+    return convert(text, Mode::force_pack);
+}
+ConversionResult convert_force_unpack(std::string_view text) {
+    return convert(text, Mode::force_unpack);
+}
 
 namespace {
 template <typename Line>
@@ -160,7 +170,11 @@ std::vector<ConversionResult> convert_lines(std::span<const Line> lines) {
 }
 }  // namespace
 
-std::vector<ConversionResult> convert_many(std::span<const std::string> lines) { return convert_lines(lines); }
-std::vector<ConversionResult> convert_many(std::span<const std::string_view> lines) { return convert_lines(lines); }
+std::vector<ConversionResult> convert_many(std::span<const std::string> lines) {
+    return convert_lines(lines);
+}
+std::vector<ConversionResult> convert_many(std::span<const std::string_view> lines) {
+    return convert_lines(lines);
+}
 
 }  // namespace mpc_packed

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <expected>
 #include <initializer_list>
+#include <iosfwd>
 #include <memory>
 #include <optional>
-#include <iosfwd>
 #include <span>
 #include <string>
 #include <string_view>
@@ -142,9 +142,21 @@ inline constexpr std::string_view FORM_PACKED_SATELLITE = "packed satellite";
 
 // Every word a result's status, direction, object type or form can hold; index 0 is the empty text.
 inline constexpr std::array<std::string_view, 15> TERMS = {
-    "",          STATUS_OK,           STATUS_AMBIGUOUS,     STATUS_ERROR,          DIRECTION_PACK,
-    DIRECTION_UNPACK, TYPE_NUMBERED_MINOR, TYPE_PROVISIONAL_MINOR, TYPE_COMET,         TYPE_NUMBERED_COMET,
-    TYPE_SATELLITE, FORM_PACKED,        FORM_UNPACKED,        FORM_PACKED_COMET_NUMBER, FORM_PACKED_SATELLITE,
+    "",
+    STATUS_OK,
+    STATUS_AMBIGUOUS,
+    STATUS_ERROR,
+    DIRECTION_PACK,
+    DIRECTION_UNPACK,
+    TYPE_NUMBERED_MINOR,
+    TYPE_PROVISIONAL_MINOR,
+    TYPE_COMET,
+    TYPE_NUMBERED_COMET,
+    TYPE_SATELLITE,
+    FORM_PACKED,
+    FORM_UNPACKED,
+    FORM_PACKED_COMET_NUMBER,
+    FORM_PACKED_SATELLITE,
 };
 
 // One word of TERMS, held as its index so that a result stays small. Made from a constant only: a word outside
@@ -175,7 +187,8 @@ private:
 inline constexpr std::string_view MSG_SUCCESS = "Umwandlung erfolgreich.";
 inline constexpr std::string_view MSG_EMPTY = "Leere Eingabe.";
 inline constexpr std::string_view MSG_AMBIGUOUS = "Packed und ungepackt sind hier identisch.";
-inline constexpr std::string_view NOTE_AMBIGUOUS_NUMBER = "Zahl unter 100000: packed und ungepackt sehen identisch aus.";
+inline constexpr std::string_view NOTE_AMBIGUOUS_NUMBER =
+    "Zahl unter 100000: packed und ungepackt sehen identisch aus.";
 inline constexpr std::string_view NOTE_NOT_PACKED = "Nicht als gültige MPC packed designation behandeln.";
 inline constexpr std::string_view MSG_ALREADY_PACKED = "Eingabe war bereits packed; unverändert ausgegeben.";
 inline constexpr std::string_view MSG_ALREADY_UNPACKED = "Eingabe war bereits ungepackt; unverändert ausgegeben.";
@@ -356,8 +369,13 @@ struct PlanetName {
     std::string_view name;
 };
 // Planet codes and the German names written in unpacked output.
-inline constexpr std::array<PlanetName, 7> PLANETS_DE = {
-    {{'E', "Erde"}, {'M', "Mars"}, {'J', "Jupiter"}, {'S', "Saturn"}, {'U', "Uranus"}, {'N', "Neptun"}, {'P', "Pluto"}}};
+inline constexpr std::array<PlanetName, 7> PLANETS_DE = {{{'E', "Erde"},
+                                                          {'M', "Mars"},
+                                                          {'J', "Jupiter"},
+                                                          {'S', "Saturn"},
+                                                          {'U', "Uranus"},
+                                                          {'N', "Neptun"},
+                                                          {'P', "Pluto"}}};
 // Planet names accepted when packing, in small letters.
 inline constexpr std::array<PlanetName, 9> PLANET_NAME_TO_CODE = {{{'E', "erde"},
                                                                    {'E', "earth"},

@@ -135,9 +135,9 @@ Expected<std::string> pack_comet_designation(std::int64_t year, std::string_view
     }
     if (auto code = year_to_code(year); !code) return code;
     std::string out;
-    detail::append_packed_comet(out, CometParts{static_cast<int>(year), static_cast<char>(half),
-                                                static_cast<int>(sequence), fragment_char == '0' ? '\0' : fragment_char,
-                                                type});
+    detail::append_packed_comet(out,
+                                CometParts{static_cast<int>(year), static_cast<char>(half), static_cast<int>(sequence),
+                                           fragment_char == '0' ? '\0' : fragment_char, type});
     return out;
 }
 

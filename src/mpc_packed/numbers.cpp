@@ -12,7 +12,8 @@ using detail::Cursor;
 
 constexpr std::int64_t pow62(int exponent) noexcept {
     std::int64_t value = 1;
-    for (int i = 0; i < exponent; ++i) value *= 62;
+    for (int i = 0; i < exponent; ++i)
+        value *= 62;
     return value;
 }
 static_assert(MAX_MINOR_NUMBER == 620000 + pow62(4) - 1);
@@ -66,7 +67,8 @@ std::optional<DigitRun> take_digit_run(Cursor& cursor) noexcept {
     const std::size_t start = cursor.pos();
     std::int64_t value = 0;
     int d;
-    while ((d = cursor.take_digit()) >= 0) value = value >= DigitRun::SATURATED ? DigitRun::SATURATED : value * 10 + d;
+    while ((d = cursor.take_digit()) >= 0)
+        value = value >= DigitRun::SATURATED ? DigitRun::SATURATED : value * 10 + d;
     if (cursor.pos() == start) return std::nullopt;
     return DigitRun{cursor.since(start), value};
 }
@@ -81,8 +83,8 @@ bool is_name_part(std::string_view rest) noexcept {
 
 Expected<std::string> pack_minor_digits(const DigitRun& run) {
     if (run.value > MAX_MINOR_NUMBER) {
-        return std::unexpected(ConversionError{
-            Text("Nummer " + run.ascii() + " ist größer als der vierstellige Tilde-Base62-Bereich.")});
+        return std::unexpected(
+            ConversionError{Text("Nummer " + run.ascii() + " ist größer als der vierstellige Tilde-Base62-Bereich.")});
     }
     return pack_minor_number(run.value);
 }
@@ -102,7 +104,8 @@ Expected<char> base62_char(std::int64_t value) {
 }
 
 Expected<std::string> encode_base62_fixed(std::int64_t value, int width) {
-    if (value < 0) return std::unexpected(ConversionError::constant("Negative Werte können nicht Base62-kodiert werden."));
+    if (value < 0)
+        return std::unexpected(ConversionError::constant("Negative Werte können nicht Base62-kodiert werden."));
     // 62^width, or "more than any int64" once it would overflow.
     bool fits = false;
     std::int64_t limit = 1;
@@ -114,8 +117,8 @@ Expected<std::string> encode_base62_fixed(std::int64_t value, int width) {
         limit *= 62;
     }
     if (!fits && value >= limit) {
-        return std::unexpected(ConversionError{Text("Wert " + detail::decimal(value) + " passt nicht in " +
-                                                    detail::decimal(width) + " Base62-Stellen.")});
+        return std::unexpected(ConversionError{
+            Text("Wert " + detail::decimal(value) + " passt nicht in " + detail::decimal(width) + " Base62-Stellen.")});
     }
     std::string out(static_cast<std::size_t>(std::max(width, 0)), '0');
     for (auto i = out.size(); i-- > 0 && value > 0;) {
@@ -197,7 +200,8 @@ std::optional<PackedNumber> scan_packed_number(std::string_view text) noexcept {
 Expected<UnpackedMinorNumber> unpack_scanned(const PackedNumber& packed) {
     if (packed.five_digits) {
         if (packed.number == 0) {
-            return std::unexpected(ConversionError::constant("00000 ist keine gültige permanente Kleinplanetennummer."));
+            return std::unexpected(
+                ConversionError::constant("00000 ist keine gültige permanente Kleinplanetennummer."));
         }
         // Five digits without a leading zero read exactly like the unpacked number.
         if (!packed.leading_zero) {

@@ -94,9 +94,13 @@ std::optional<PackedSeven> scan_packed_seven(std::string_view text, std::string_
     return p;
 }
 
-int year_of(const PackedSeven& p) noexcept { return (18 + static_cast<int>(p.century - U'I')) * 100 + p.year_in_century; }
+int year_of(const PackedSeven& p) noexcept {
+    return (18 + static_cast<int>(p.century - U'I')) * 100 + p.year_in_century;
+}
 
-int sequence_of(const PackedSeven& p) noexcept { return *base62_value(p.sequence_high) * 10 + p.sequence_low; }
+int sequence_of(const PackedSeven& p) noexcept {
+    return *base62_value(p.sequence_high) * 10 + p.sequence_low;
+}
 
 namespace {
 
@@ -137,8 +141,7 @@ RowStatus pack_row_provisional(std::string_view trimmed, ConversionResult& out, 
     return packed(out, TYPE_PROVISIONAL_MINOR);
 }
 
-bool append_packed_provisional(std::string& out, int year, char32_t half_month, char32_t second_letter,
-                               int sequence) {
+bool append_packed_provisional(std::string& out, int year, char32_t half_month, char32_t second_letter, int sequence) {
     if (!is_half_month_letter(half_month) || !is_ascii_upper(second_letter) || year < 1800 || year > 2199 ||
         sequence < 0 || sequence > 619) {
         return false;

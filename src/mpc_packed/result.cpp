@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <stdexcept>
 #include <ostream>
+#include <stdexcept>
 
 #include "mpc_packed/codec.hpp"
 
@@ -32,11 +32,16 @@ Text& Text::operator=(const Text& other) {
     return *this;
 }
 
-std::ostream& operator<<(std::ostream& out, const Text& text) { return out << text.view(); }
-std::ostream& operator<<(std::ostream& out, Term term) { return out << term.view(); }
+std::ostream& operator<<(std::ostream& out, const Text& text) {
+    return out << text.view();
+}
+std::ostream& operator<<(std::ostream& out, Term term) {
+    return out << term.view();
+}
 
 NoteList::NoteList(std::initializer_list<Text> notes) {
-    for (const Text& note : notes) push_back(note);
+    for (const Text& note : notes)
+        push_back(note);
 }
 
 NoteList::NoteList(const NoteList& other)
@@ -67,9 +72,9 @@ bool operator==(const NoteList& a, const NoteList& b) noexcept {
 ConversionResult _result(std::string input_text, std::string output_text, Term direction, Term object_type,
                          Term input_form, Term output_form, Term status, Text message, NoteList notes) {
     if (message.empty()) message = Text::constant(MSG_SUCCESS);
-    return ConversionResult{std::move(input_text), std::move(output_text), direction,          object_type,
-                            input_form,            output_form,            status,             std::move(message),
-                            std::move(notes)};
+    return ConversionResult{
+        std::move(input_text), std::move(output_text), direction, object_type, input_form, output_form, status,
+        std::move(message),    std::move(notes)};
 }
 
 std::string_view row_value(const Row& row, std::string_view key) noexcept {
@@ -86,9 +91,11 @@ std::string joined_note(const ConversionResult& result) {
     // An empty message leaves a separator in front of the first note; strip blanks and bars from both ends.
     const auto is_edge = [](char c) { return c == ' ' || c == '|'; };
     std::size_t begin = 0;
-    while (begin < joined.size() && is_edge(joined[begin])) ++begin;
+    while (begin < joined.size() && is_edge(joined[begin]))
+        ++begin;
     std::size_t end = joined.size();
-    while (end > begin && is_edge(joined[end - 1])) --end;
+    while (end > begin && is_edge(joined[end - 1]))
+        --end;
     return joined.substr(begin, end - begin);
 }
 

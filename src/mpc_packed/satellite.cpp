@@ -46,7 +46,8 @@ std::optional<PackedSatellite> scan_packed_satellite(std::string_view text) noex
 // Appends the Roman numeral of 1 to 999.
 void append_roman(std::string& out, std::int64_t number) {
     for (const auto& [numeral, value] : ROMAN_VALUES) {
-        for (; number >= value; number -= value) out += numeral;
+        for (; number >= value; number -= value)
+            out += numeral;
     }
 }
 

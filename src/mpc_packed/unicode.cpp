@@ -89,7 +89,8 @@ namespace detail {
 void append_decimal(std::string& out, std::int64_t value, int width) {
     char buffer[24];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    for (auto n = end - buffer; n < width; ++n) out.push_back('0');
+    for (auto n = end - buffer; n < width; ++n)
+        out.push_back('0');
     out.append(buffer, end);
 }
 
@@ -98,7 +99,6 @@ std::string decimal(std::int64_t value) {
     append_decimal(out, value);
     return out;
 }
-
 
 Utf8Step utf8_step(std::string_view bytes, std::size_t pos) noexcept {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };

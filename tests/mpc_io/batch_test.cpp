@@ -65,7 +65,7 @@ std::vector<std::string_view> as_vector(const Columns& columns) {
 TEST(NormalFormTest, CollapsesEveryWhiteSpaceRunAndKeepsCase) {
     struct Case {
         std::string input;
-        std::string_view normal;
+        std::string normal;
     };
     const Case cases[] = {
         {"K07Tf8A", "K07Tf8A"},

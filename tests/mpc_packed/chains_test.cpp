@@ -1,1 +1,419 @@
+// The conversion modes, the order of the two recogniser chains, the result record and its internal row.
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#include "mpc_packed/codec.hpp"
+
+namespace mpc_packed {
+
+[[maybe_unused]] static void PrintTo(const ConversionResult& r, std::ostream* os) {
+    *os << "{input \"" << r.input_text << "\", output \"" << r.output_text << "\", " << r.direction << ", "
+        << r.object_type << ", " << r.input_form << " -> " << r.output_form << ", " << r.status << ", \""
+        << r.message.view() << "\", notes [";
+    for (const Text& note : r.notes)
+        *os << '"' << note.view() << "\" ";
+    *os << "]}";
+}
+
+[[maybe_unused]] static void PrintTo(const RowEntry& e, std::ostream* os) {
+    *os << e.key << "=\"" << e.value << '"';
+}
+
+namespace {
+
+using Mode = ConversionResult (*)(std::string_view);
+using Chain = Expected<ConversionResult> (*)(std::string_view);
+
+constexpr std::string_view NOT_PACKED = "Eingabe ist keine bekannte packed designation.";
+constexpr std::string_view NOT_PACKABLE = "Eingabe ist keine sicher packbare ungepackte MPC-Bezeichnung.";
+
+// The message of a failed call; empty when the call succeeded.
+template <typename T>
+std::string error_of(const Expected<T>& result) {
+    return result ? std::string() : result.error().message.str();
+}
+
+// A result with every field spelled out, built without the code under test.
+ConversionResult result(std::string_view input, std::string_view output, Term direction, Term object_type,
+                        Term input_form, Term output_form, Term status, std::string_view message,
+                        const std::vector<std::string_view>& notes = {}) {
+    ConversionResult r;
+    r.input_text = input;
+    r.output_text = output;
+    r.direction = direction;
+    r.object_type = object_type;
+    r.input_form = input_form;
+    r.output_form = output_form;
+    r.status = status;
+    r.message = Text(std::string(message));
+    for (const std::string_view note : notes)
+        r.notes.push_back(Text(std::string(note)));
+    return r;
+}
+
+// What a mode returns when neither chain converts the text: the untrimmed input, the status, the message and the
+// warning note; everything else empty.
+ConversionResult failure(std::string_view input, std::string_view message) {
+    return result(input, "", {}, {}, {}, {}, STATUS_ERROR, message, {NOTE_NOT_PACKED});
+}
+
+// What a mode returns for a text of white space only: no note.
+ConversionResult empty_input(std::string_view input) {
+    return result(input, "", {}, {}, {}, {}, STATUS_ERROR, MSG_EMPTY);
+}
+
+// Which row takes a text decides its labels. Rows whose patterns overlap show the order: the unpack chain runs
+// before the pack chain (1234P, 12345), the satellite row before the comet and number rows (P 5), and a small last
+// letter makes a comet where a capital makes a minor planet (K07Tf8a).
+TEST(AutoModeTest, TheRowThatTakesTheTextSetsTheLabels) {
+    struct Case {
+        std::string_view input;
+        std::string_view output;
+        Term direction;
+        Term object_type;
+        Term input_form;
+    };
+    const Case cases[] = {
+        {"00001", "1", DIRECTION_UNPACK, TYPE_NUMBERED_MINOR, FORM_PACKED},
+        {"C3456", "123456", DIRECTION_UNPACK, TYPE_NUMBERED_MINOR, FORM_PACKED},
+        {"~0100", "623844", DIRECTION_UNPACK, TYPE_NUMBERED_MINOR, FORM_PACKED},
+        {"1491", "01491", DIRECTION_PACK, TYPE_NUMBERED_MINOR, FORM_UNPACKED},
+        {"800000", "~0kpE", DIRECTION_PACK, TYPE_NUMBERED_MINOR, FORM_UNPACKED},
+        {"~0kpE", "800000", DIRECTION_UNPACK, TYPE_NUMBERED_MINOR, FORM_PACKED},
+        {"1500000", "~3gvY", DIRECTION_PACK, TYPE_NUMBERED_MINOR, FORM_UNPACKED},
+        {"~3gvY", "1500000", DIRECTION_UNPACK, TYPE_NUMBERED_MINOR, FORM_PACKED},
+        {"67 P", "00067", DIRECTION_PACK, TYPE_NUMBERED_MINOR, FORM_UNPACKED},
+        {"K07Tf8A", "2007 TA418", DIRECTION_UNPACK, TYPE_PROVISIONAL_MINOR, FORM_PACKED},
+        {"2007 TA418", "K07Tf8A", DIRECTION_PACK, TYPE_PROVISIONAL_MINOR, FORM_UNPACKED},
+        {"K20RB8X", "2020 RX118", DIRECTION_UNPACK, TYPE_PROVISIONAL_MINOR, FORM_PACKED},
+        {"K07Tf8a", "2007 T418-A", DIRECTION_UNPACK, TYPE_COMET, FORM_PACKED},
+        {"C/2023 S3", "CK23S030", DIRECTION_PACK, TYPE_COMET, FORM_UNPACKED},
+        {"CK23S030", "C/2023 S3", DIRECTION_UNPACK, TYPE_COMET, FORM_PACKED},
+        {"0067P", "67P", DIRECTION_UNPACK, TYPE_NUMBERED_COMET, FORM_PACKED_COMET_NUMBER},
+        {"67P", "0067P", DIRECTION_PACK, TYPE_NUMBERED_COMET, FORM_UNPACKED},
+        {"1234P", "1234P", DIRECTION_UNPACK, TYPE_NUMBERED_COMET, FORM_PACKED_COMET_NUMBER},
+        {"J013S", "Jupiter XIII", DIRECTION_UNPACK, TYPE_SATELLITE, FORM_PACKED_SATELLITE},
+        {"Jupiter XIII", "J013S", DIRECTION_PACK, TYPE_SATELLITE, FORM_UNPACKED},
+        {"P 5", "P005S", DIRECTION_PACK, TYPE_SATELLITE, FORM_UNPACKED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        const Term output_form = c.direction == DIRECTION_PACK ? Term(FORM_PACKED) : Term(FORM_UNPACKED);
+        const ConversionResult r = convert_auto(c.input);
+        EXPECT_EQ(r, result(c.input, c.output, c.direction, c.object_type, c.input_form, output_form, STATUS_OK,
+                            MSG_SUCCESS));
+        EXPECT_TRUE(r.ok());
+    }
+}
+
+TEST(AutoModeTest, FiveDigitsWithoutLeadingZeroAreAmbiguous) {
+    const ConversionResult ambiguous = result("12345", "12345", DIRECTION_UNPACK, TYPE_NUMBERED_MINOR, FORM_PACKED,
+                                              FORM_UNPACKED, STATUS_AMBIGUOUS, MSG_AMBIGUOUS, {NOTE_AMBIGUOUS_NUMBER});
+    EXPECT_EQ(convert_auto("12345"), ambiguous);
+    EXPECT_TRUE(convert_auto("12345").ok());
+    EXPECT_EQ(convert_force_unpack("12345"), ambiguous);
+    // The pack chain takes plain digits before the unpack chain is asked.
+    EXPECT_EQ(convert_force_pack("12345"), result("12345", "12345", DIRECTION_PACK, TYPE_NUMBERED_MINOR, FORM_UNPACKED,
+                                                  FORM_PACKED, STATUS_OK, MSG_SUCCESS));
+}
+
+// When neither chain converts a text, the message quotes both reasons, each followed by the template's own full
+// stop; the packed reason is always the unpack chain's message.
+TEST(ModesTest, FailuresQuoteBothChains) {
+    struct Case {
+        std::string_view mode_name;
+        Mode mode;
+        std::string_view input;
+        std::string_view message;
+    };
+    const Case cases[] = {
+        {"auto", convert_auto, "ABC1861",
+         "Nicht sicher umwandelbar. Packed-Prüfung: Eingabe ist keine bekannte packed designation.. "
+         "Unpacked-Prüfung: Eingabe ist keine sicher packbare ungepackte MPC-Bezeichnung.."},
+        {"pack", convert_force_pack, "ABC1861",
+         "Nicht sicher packbar. Unpacked-Prüfung: Eingabe ist keine sicher packbare ungepackte MPC-Bezeichnung.. "
+         "Packed-Prüfung: Eingabe ist keine bekannte packed designation.."},
+        {"unpack", convert_force_unpack, "ABC1861",
+         "Nicht sicher entpackbar. Packed-Prüfung: Eingabe ist keine bekannte packed designation.. "
+         "Unpacked-Prüfung: Eingabe ist keine sicher packbare ungepackte MPC-Bezeichnung.."},
+        // The final number rows end both chains with their own reasons.
+        {"auto", convert_auto, "00000",
+         "Nicht sicher umwandelbar. Packed-Prüfung: 00000 ist keine gültige permanente Kleinplanetennummer.. "
+         "Unpacked-Prüfung: Kleinplanetennummern beginnen bei 1.."},
+        {"pack", convert_force_pack, "00000",
+         "Nicht sicher packbar. Unpacked-Prüfung: Kleinplanetennummern beginnen bei 1.. "
+         "Packed-Prüfung: 00000 ist keine gültige permanente Kleinplanetennummer.."},
+        {"unpack", convert_force_unpack, "00000",
+         "Nicht sicher entpackbar. Packed-Prüfung: 00000 ist keine gültige permanente Kleinplanetennummer.. "
+         "Unpacked-Prüfung: Kleinplanetennummern beginnen bei 1.."},
+        {"pack", convert_force_pack, "(0)",
+         "Nicht sicher packbar. Unpacked-Prüfung: Kleinplanetennummern beginnen bei 1.. "
+         "Packed-Prüfung: Eingabe ist keine bekannte packed designation.."},
+        {"unpack", convert_force_unpack, "15396336",
+         "Nicht sicher entpackbar. Packed-Prüfung: Eingabe ist keine bekannte packed designation.. "
+         "Unpacked-Prüfung: Nummer 15396336 ist größer als der vierstellige Tilde-Base62-Bereich.."},
+        // Passing rows drop their reasons (a zero comet number, a satellite number 0).
+        {"auto", convert_auto, "0000P",
+         "Nicht sicher umwandelbar. Packed-Prüfung: Eingabe ist keine bekannte packed designation.. "
+         "Unpacked-Prüfung: Eingabe ist keine sicher packbare ungepackte MPC-Bezeichnung.."},
+        {"auto", convert_auto, "Mars 0",
+         "Nicht sicher umwandelbar. Packed-Prüfung: Eingabe ist keine bekannte packed designation.. "
+         "Unpacked-Prüfung: Eingabe ist keine sicher packbare ungepackte MPC-Bezeichnung.."},
+        // A failing text keeps the blanks around it.
+        {"auto", convert_auto, " ABC1861 ",
+         "Nicht sicher umwandelbar. Packed-Prüfung: Eingabe ist keine bekannte packed designation.. "
+         "Unpacked-Prüfung: Eingabe ist keine sicher packbare ungepackte MPC-Bezeichnung.."},
+        {"pack", convert_force_pack, "\tABC1861\n",
+         "Nicht sicher packbar. Unpacked-Prüfung: Eingabe ist keine sicher packbare ungepackte MPC-Bezeichnung.. "
+         "Packed-Prüfung: Eingabe ist keine bekannte packed designation.."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode_name) + " \"" + std::string(c.input) + "\"");
+        const ConversionResult r = c.mode(c.input);
+        EXPECT_EQ(r, failure(c.input, c.message));
+        EXPECT_FALSE(r.ok());
+    }
+}
+
+TEST(ModesTest, BlankInputIsEmpty) {
+    const std::pair<std::string_view, Mode> modes[] = {
+        {"auto", convert_auto}, {"pack", convert_force_pack}, {"unpack", convert_force_unpack}};
+    for (const auto& [name, mode] : modes) {
+        for (const std::string_view input : {"", "   ", "\t\r\n\v\f", "\u00A0\u3000\u2028"}) {
+            SCOPED_TRACE(std::string(name) + " \"" + std::string(input) + "\"");
+            EXPECT_EQ(mode(input), empty_input(input));
+        }
+    }
+}
+
+// Force-pack of a packed text, and force-unpack of an unpacked one, return the trimmed text unchanged with the
+// other chain's labels.
+TEST(ModesTest, AlreadyInTheRequestedForm) {
+    struct Case {
+        std::string_view mode_name;
+        Mode mode;
+        ConversionResult want;
+    };
+    const Case cases[] = {
+        {"pack", convert_force_pack,
+         result("K07Tf8A", "K07Tf8A", DIRECTION_PACK, TYPE_PROVISIONAL_MINOR, FORM_PACKED, FORM_PACKED, STATUS_OK,
+                MSG_ALREADY_PACKED)},
+        {"pack", convert_force_pack,
+         result("0067P", "0067P", DIRECTION_PACK, TYPE_NUMBERED_COMET, FORM_PACKED, FORM_PACKED, STATUS_OK,
+                MSG_ALREADY_PACKED)},
+        {"pack", convert_force_pack,
+         result("J013S", "J013S", DIRECTION_PACK, TYPE_SATELLITE, FORM_PACKED, FORM_PACKED, STATUS_OK,
+                MSG_ALREADY_PACKED)},
+        {"pack", convert_force_pack,
+         result(" K07Tf8A ", "K07Tf8A", DIRECTION_PACK, TYPE_PROVISIONAL_MINOR, FORM_PACKED, FORM_PACKED, STATUS_OK,
+                MSG_ALREADY_PACKED)},
+        {"unpack", convert_force_unpack,
+         result("67P", "67P", DIRECTION_UNPACK, TYPE_NUMBERED_COMET, FORM_UNPACKED, FORM_UNPACKED, STATUS_OK,
+                MSG_ALREADY_UNPACKED)},
+        {"unpack", convert_force_unpack,
+         result("2007 TA418", "2007 TA418", DIRECTION_UNPACK, TYPE_PROVISIONAL_MINOR, FORM_UNPACKED, FORM_UNPACKED,
+                STATUS_OK, MSG_ALREADY_UNPACKED)},
+        {"unpack", convert_force_unpack,
+         result("P 5", "P 5", DIRECTION_UNPACK, TYPE_SATELLITE, FORM_UNPACKED, FORM_UNPACKED, STATUS_OK,
+                MSG_ALREADY_UNPACKED)},
+        {"unpack", convert_force_unpack,
+         result("  1491 ", "1491", DIRECTION_UNPACK, TYPE_NUMBERED_MINOR, FORM_UNPACKED, FORM_UNPACKED, STATUS_OK,
+                MSG_ALREADY_UNPACKED)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode_name) + " \"" + c.want.input_text + "\"");
+        EXPECT_EQ(c.mode(c.want.input_text), c.want);
+    }
+}
+
+// A text in the requested direction converts as in auto mode; 00001 is packed as the number 1 (the pack chain
+// runs first), not reported as already packed.
+TEST(ModesTest, ForcedModesConvertTextsOfTheirDirection) {
+    struct Case {
+        std::string_view mode_name;
+        Mode mode;
+        ConversionResult want;
+    };
+    const Case cases[] = {
+        {"pack", convert_force_pack,
+         result("00001", "00001", DIRECTION_PACK, TYPE_NUMBERED_MINOR, FORM_UNPACKED, FORM_PACKED, STATUS_OK,
+                MSG_SUCCESS)},
+        {"pack", convert_force_pack,
+         result("1491", "01491", DIRECTION_PACK, TYPE_NUMBERED_MINOR, FORM_UNPACKED, FORM_PACKED, STATUS_OK,
+                MSG_SUCCESS)},
+        {"pack", convert_force_pack,
+         result("2007 TA418", "K07Tf8A", DIRECTION_PACK, TYPE_PROVISIONAL_MINOR, FORM_UNPACKED, FORM_PACKED, STATUS_OK,
+                MSG_SUCCESS)},
+        {"unpack", convert_force_unpack,
+         result("00001", "1", DIRECTION_UNPACK, TYPE_NUMBERED_MINOR, FORM_PACKED, FORM_UNPACKED, STATUS_OK,
+                MSG_SUCCESS)},
+        {"unpack", convert_force_unpack,
+         result("K07Tf8A", "2007 TA418", DIRECTION_UNPACK, TYPE_PROVISIONAL_MINOR, FORM_PACKED, FORM_UNPACKED,
+                STATUS_OK, MSG_SUCCESS)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode_name) + " \"" + c.want.input_text + "\"");
+        EXPECT_EQ(c.mode(c.want.input_text), c.want);
+    }
+}
+
+// A converted result carries the trimmed input; inner white space stays as typed.
+TEST(ModesTest, ConvertedResultsCarryTheTrimmedInput) {
+    EXPECT_EQ(convert_auto("  1491  "), result("1491", "01491", DIRECTION_PACK, TYPE_NUMBERED_MINOR, FORM_UNPACKED,
+                                               FORM_PACKED, STATUS_OK, MSG_SUCCESS));
+    EXPECT_EQ(convert_force_unpack("\tK07Tf8A\n"),
+              result("K07Tf8A", "2007 TA418", DIRECTION_UNPACK, TYPE_PROVISIONAL_MINOR, FORM_PACKED, FORM_UNPACKED,
+                     STATUS_OK, MSG_SUCCESS));
+    const ConversionResult inner = convert_auto(" 2007  TA418 ");
+    EXPECT_EQ(inner.input_text, "2007  TA418");
+    EXPECT_EQ(inner.output_text, "K07Tf8A");
+}
+
+// The chains called directly: the text as handed in is what the result carries, and a final row's error ends the
+// chain while a passing row's error gives way to the chain's own final message.
+TEST(ChainsTest, DirectCalls) {
+    const Expected<ConversionResult> unpacked = unpack_packed(" 00001 ");
+    ASSERT_TRUE(unpacked) << unpacked.error().message.view();
+    EXPECT_EQ(*unpacked, result(" 00001 ", "1", DIRECTION_UNPACK, TYPE_NUMBERED_MINOR, FORM_PACKED, FORM_UNPACKED,
+                                STATUS_OK, MSG_SUCCESS));
+    const Expected<ConversionResult> packed = pack_unpacked("\t1491 ");
+    ASSERT_TRUE(packed) << packed.error().message.view();
+    EXPECT_EQ(*packed, result("\t1491 ", "01491", DIRECTION_PACK, TYPE_NUMBERED_MINOR, FORM_UNPACKED, FORM_PACKED,
+                              STATUS_OK, MSG_SUCCESS));
+}
+
+TEST(ChainsTest, Errors) {
+    struct Case {
+        std::string_view chain_name;
+        Chain chain;
+        std::string_view input;
+        std::string_view error;
+    };
+    const Case cases[] = {
+        {"unpack", unpack_packed, "", MSG_EMPTY},
+        {"unpack", unpack_packed, " \u3000", MSG_EMPTY},
+        {"pack", pack_unpacked, "", MSG_EMPTY},
+        {"pack", pack_unpacked, "\t", MSG_EMPTY},
+        {"unpack", unpack_packed, "ABC1861", NOT_PACKED},
+        {"pack", pack_unpacked, "ABC1861", NOT_PACKABLE},
+        {"unpack", unpack_packed, "2007 TA418", NOT_PACKED},
+        {"pack", pack_unpacked, "K07Tf8A", NOT_PACKABLE},
+        // Final rows.
+        {"unpack", unpack_packed, "00000", "00000 ist keine gültige permanente Kleinplanetennummer."},
+        {"pack", pack_unpacked, "00000", "Kleinplanetennummern beginnen bei 1."},
+        {"pack", pack_unpacked, "0 Foo", "Kleinplanetennummern beginnen bei 1."},
+        {"pack", pack_unpacked, "1500000000",
+         "Nummer 1500000000 ist größer als der vierstellige Tilde-Base62-Bereich."},
+        // Passing rows.
+        {"unpack", unpack_packed, "0000P", NOT_PACKED},
+        {"unpack", unpack_packed, "J000S", NOT_PACKED},
+        {"pack", pack_unpacked, "0067P", NOT_PACKABLE},
+        {"pack", pack_unpacked, "Mars 0", NOT_PACKABLE},
+        {"pack", pack_unpacked, "C/2023 S620", NOT_PACKABLE},
+        {"pack", pack_unpacked, "2007 TA620", NOT_PACKABLE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.chain_name) + " \"" + std::string(c.input) + "\"");
+        EXPECT_EQ(error_of(c.chain(c.input)), c.error);
+    }
+}
+
+TEST(ConvertManyTest, OneResultPerNonBlankLineInOrder) {
+    const std::vector<std::string> lines = {"1491", "", "  ", "K07Tf8A", " 1491 ", "ABC1861", "\u00A0"};
+    const std::vector<ConversionResult> results = convert_many(lines);
+    ASSERT_EQ(results.size(), 4u);
+    // Repeats are converted again, each from its own untrimmed line.
+    EXPECT_EQ(results[0], convert_auto("1491"));
+    EXPECT_EQ(results[1], convert_auto("K07Tf8A"));
+    EXPECT_EQ(results[2], convert_auto(" 1491 "));
+    EXPECT_EQ(results[2].output_text, "01491");
+    EXPECT_EQ(results[3], convert_auto("ABC1861"));
+
+    const std::vector<std::string_view> views(lines.begin(), lines.end());
+    EXPECT_EQ(convert_many(views), results);
+    EXPECT_TRUE(convert_many(std::vector<std::string>{}).empty());
+}
+
+TEST(ConvertManyTest, FailingLinesKeepTheirWhiteSpace) {
+    const std::vector<std::string> lines = {" ABC1861\t"};
+    const std::vector<ConversionResult> results = convert_many(lines);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].input_text, " ABC1861\t");
+}
+
+TEST(ResultRowTest, EntriesInOrder) {
+    EXPECT_EQ(result_to_row(convert_auto("1491")), (Row{{"Eingabe", "1491"},
+                                                        {"Status", "ok"},
+                                                        {"Richtung", "pack"},
+                                                        {"Objektart", "nummerierter Kleinplanet"},
+                                                        {"Eingabeform", "unpacked"},
+                                                        {"Ausgabeform", "packed"},
+                                                        {"Ausgabe", "01491"},
+                                                        {"Hinweis", "Umwandlung erfolgreich."}}));
+    EXPECT_EQ(result_to_row(convert_auto("   ")), (Row{{"Eingabe", "   "},
+                                                       {"Status", "error"},
+                                                       {"Richtung", ""},
+                                                       {"Objektart", ""},
+                                                       {"Eingabeform", ""},
+                                                       {"Ausgabeform", ""},
+                                                       {"Ausgabe", ""},
+                                                       {"Hinweis", "Leere Eingabe."}}));
+}
+
+TEST(ResultRowTest, NoteJoinsMessageAndNotes) {
+    EXPECT_EQ(joined_note(convert_auto("12345")),
+              "Packed und ungepackt sind hier identisch. | Zahl unter 100000: packed und ungepackt sehen identisch "
+              "aus.");
+    EXPECT_EQ(joined_note(convert_auto("ABC1861")),
+              "Nicht sicher umwandelbar. Packed-Prüfung: Eingabe ist keine bekannte packed designation.. "
+              "Unpacked-Prüfung: Eingabe ist keine sicher packbare ungepackte MPC-Bezeichnung.. | Nicht als gültige "
+              "MPC packed designation behandeln.");
+
+    // Blanks and bars are stripped only at the two ends of the joined text, so an empty message leaves no
+    // separator in front of the first note.
+    struct Case {
+        std::string_view message;
+        std::vector<std::string_view> notes;
+        std::string_view joined;
+    };
+    const Case cases[] = {
+        {"M.", {}, "M."},       {"M.", {"N1."}, "M. | N1."},       {"M.", {"N1.", "N2."}, "M. | N1. | N2."},
+        {"", {"N1."}, "N1."},   {"", {"N1.", "N2."}, "N1. | N2."}, {"", {}, ""},
+        {"M.", {""}, "M."},     {"M.", {"", "N."}, "M. |  | N."},  {"", {"", ""}, ""},
+        {" | M |", {}, "M"},    {"M", {"N |"}, "M | N"},           {"|a|b|", {}, "a|b"},
+        {"\tM\t", {}, "\tM\t"},  // only the blank U+0020 is stripped, not other white space
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const ConversionResult r = result("x", "", {}, {}, {}, {}, STATUS_OK, c.message, c.notes);
+        EXPECT_EQ(joined_note(r), c.joined);
+        EXPECT_EQ(row_value(result_to_row(r), "Hinweis"), c.joined);
+    }
+}
+
+TEST(ResultRowTest, MissingKeyGivesEmptyText) {
+    EXPECT_EQ(row_value(result_to_row(convert_auto("1491")), "Bemerkung"), "");
+}
+
+TEST(ResultBuilderTest, EmptyMessageBecomesSuccess) {
+    EXPECT_EQ(_result("2007 TA418", "K07Tf8A", DIRECTION_PACK, TYPE_PROVISIONAL_MINOR, FORM_UNPACKED, FORM_PACKED),
+              result("2007 TA418", "K07Tf8A", DIRECTION_PACK, TYPE_PROVISIONAL_MINOR, FORM_UNPACKED, FORM_PACKED,
+                     STATUS_OK, MSG_SUCCESS));
+    EXPECT_EQ(_result("a", "b", DIRECTION_UNPACK, TYPE_COMET, FORM_PACKED, FORM_UNPACKED, STATUS_OK, Text()),
+              result("a", "b", DIRECTION_UNPACK, TYPE_COMET, FORM_PACKED, FORM_UNPACKED, STATUS_OK, MSG_SUCCESS));
+}
+
+TEST(ResultBuilderTest, GivenValuesAreCopiedUnchanged) {
+    EXPECT_EQ(_result(" 12345", "12345", DIRECTION_UNPACK, TYPE_NUMBERED_MINOR, FORM_PACKED, FORM_UNPACKED,
+                      STATUS_AMBIGUOUS, Text::constant(MSG_AMBIGUOUS), NoteList{Text::constant(NOTE_AMBIGUOUS_NUMBER)}),
+              result(" 12345", "12345", DIRECTION_UNPACK, TYPE_NUMBERED_MINOR, FORM_PACKED, FORM_UNPACKED,
+                     STATUS_AMBIGUOUS, MSG_AMBIGUOUS, {NOTE_AMBIGUOUS_NUMBER}));
+}
+
+}  // namespace
+}  // namespace mpc_packed

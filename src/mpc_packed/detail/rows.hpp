@@ -70,7 +70,9 @@ struct PackedSeven {
 // Reads the seven characters from the start of `text`; `rest` receives what follows them.
 std::optional<PackedSeven> scan_packed_seven(std::string_view text, std::string_view& rest) noexcept;
 // [0a-z]: the last character of a packed comet.
-constexpr bool is_comet_fragment_char(char32_t c) noexcept { return c == U'0' || (c >= U'a' && c <= U'z'); }
+constexpr bool is_comet_fragment_char(char32_t c) noexcept {
+    return c == U'0' || (c >= U'a' && c <= U'z');
+}
 
 // The year and sequence number of a packed seven; both parts are in range by the pattern.
 int year_of(const PackedSeven& p) noexcept;
@@ -78,8 +80,7 @@ int sequence_of(const PackedSeven& p) noexcept;
 
 // The packed forms, appended to `out`. Each checks its arguments and gives false (appending nothing) when a part is
 // out of range; the public pack functions give the messages.
-bool append_packed_provisional(std::string& out, int year, char32_t half_month, char32_t second_letter,
-                               int sequence);
+bool append_packed_provisional(std::string& out, int year, char32_t half_month, char32_t second_letter, int sequence);
 bool append_packed_comet(std::string& out, const CometParts& parts);
 
 // (18|19|20|21)(\d{2}): the year of an unpacked designation, or -1. The century digits are ASCII.

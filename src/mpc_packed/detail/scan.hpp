@@ -28,7 +28,9 @@ inline char32_t decode_at(std::string_view s, std::size_t& pos) noexcept {
         ++pos;
         return b0;
     }
-    const auto cont = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(s[pos + i]) & 0x3F); };
+    const auto cont = [&](std::size_t i) {
+        return static_cast<char32_t>(static_cast<unsigned char>(s[pos + i]) & 0x3F);
+    };
     char32_t c;
     if (b0 < 0xE0) {
         c = (static_cast<char32_t>(b0 & 0x1F) << 6) | cont(1);
@@ -46,25 +48,46 @@ inline char32_t decode_at(std::string_view s, std::size_t& pos) noexcept {
 // The byte offset where the code point that ends at `end` starts.
 inline std::size_t start_of_last(std::string_view s, std::size_t end) noexcept {
     std::size_t start = end - 1;
-    while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+    while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80)
+        --start;
     return start;
 }
 
-constexpr bool is_ascii_upper(char32_t c) noexcept { return c >= U'A' && c <= U'Z'; }
-constexpr bool is_ascii_lower(char32_t c) noexcept { return c >= U'a' && c <= U'z'; }
-constexpr bool is_ascii_letter(char32_t c) noexcept { return is_ascii_upper(c) || is_ascii_lower(c); }
-constexpr char32_t to_ascii_upper(char32_t c) noexcept { return is_ascii_lower(c) ? c - 32 : c; }
-constexpr char32_t to_ascii_lower(char32_t c) noexcept { return is_ascii_upper(c) ? c + 32 : c; }
+constexpr bool is_ascii_upper(char32_t c) noexcept {
+    return c >= U'A' && c <= U'Z';
+}
+constexpr bool is_ascii_lower(char32_t c) noexcept {
+    return c >= U'a' && c <= U'z';
+}
+constexpr bool is_ascii_letter(char32_t c) noexcept {
+    return is_ascii_upper(c) || is_ascii_lower(c);
+}
+constexpr char32_t to_ascii_upper(char32_t c) noexcept {
+    return is_ascii_lower(c) ? c - 32 : c;
+}
+constexpr char32_t to_ascii_lower(char32_t c) noexcept {
+    return is_ascii_upper(c) ? c + 32 : c;
+}
 // [0-9A-Za-z]
-constexpr bool is_base62(char32_t c) noexcept { return (c >= U'0' && c <= U'9') || is_ascii_letter(c); }
+constexpr bool is_base62(char32_t c) noexcept {
+    return (c >= U'0' && c <= U'9') || is_ascii_letter(c);
+}
 // [A-HJ-Y]: the half-month letters
-constexpr bool is_half_month_letter(char32_t c) noexcept { return c >= U'A' && c <= U'Y' && c != U'I'; }
+constexpr bool is_half_month_letter(char32_t c) noexcept {
+    return c >= U'A' && c <= U'Y' && c != U'I';
+}
 // [A-HJ-Y] ignoring case
-constexpr bool is_half_month_letter_ci(char32_t c) noexcept { return is_half_month_letter(to_ascii_upper(c)); }
+constexpr bool is_half_month_letter_ci(char32_t c) noexcept {
+    return is_half_month_letter(to_ascii_upper(c));
+}
 // [IJKL]: the century letters
-constexpr bool is_century_letter(char32_t c) noexcept { return c >= U'I' && c <= U'L'; }
+constexpr bool is_century_letter(char32_t c) noexcept {
+    return c >= U'I' && c <= U'L';
+}
 // [CPDX]: the comet type letters
-constexpr bool is_comet_type(char32_t c) noexcept { return c == U'C' || c == U'P' || c == U'D' || c == U'X'; }
+constexpr bool is_comet_type(char32_t c) noexcept {
+    return c == U'C' || c == U'P' || c == U'D' || c == U'X';
+}
 
 // A forward reader over the code points of a text.
 class Cursor {
