@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "expect.hpp"
 #include "mpc_packed/codec.hpp"
 
 namespace mpc_packed {
@@ -33,11 +34,6 @@ constexpr std::string_view NOT_PACKED = "Eingabe ist keine bekannte packed desig
 constexpr std::string_view NOT_PACKABLE = "Eingabe ist keine sicher packbare ungepackte MPC-Bezeichnung.";
 
 // The message of a failed call; empty when the call succeeded.
-template <typename T>
-std::string error_of(const Expected<T>& result) {
-    return result ? std::string() : result.error().message.str();
-}
-
 // A result with every field spelled out, built without the code under test.
 ConversionResult result(std::string_view input, std::string_view output, Term direction, Term object_type,
                         Term input_form, Term output_form, Term status, std::string_view message,

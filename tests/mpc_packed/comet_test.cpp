@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "expect.hpp"
 #include "mpc_packed/codec.hpp"
 
 namespace mpc_packed {
@@ -31,20 +32,6 @@ constexpr std::string_view BAD_TYPE = "Kometentyp muss C, P, D oder X sein.";
 constexpr std::string_view YEAR_RANGE = "Jahr muss zwischen 1800 und 2199 liegen.";
 constexpr std::string_view NOT_PACKED_COMET = "Keine gepackte Kometenbezeichnung.";
 constexpr std::string_view NOT_UNPACKED_COMET = "Keine ungepackte Kometenbezeichnung.";
-
-template <typename T>
-std::string error_of(const Expected<T>& result) {
-    return result ? std::string() : result.error().message.str();
-}
-
-// Success rows name a value and no error, error rows an error; the value is compared only when both succeeded.
-template <typename T, typename U>
-void expect_outcome(const Expected<T>& got, const U& value, std::string_view error) {
-    EXPECT_EQ(error_of(got), error);
-    if (got && error.empty()) {
-        EXPECT_EQ(*got, value);
-    }
-}
 
 TEST(NumberedCometTest, Pack) {
     struct Case {

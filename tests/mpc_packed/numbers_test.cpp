@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "expect.hpp"
 #include "mpc_packed/codec.hpp"
 
 namespace mpc_packed {
@@ -19,20 +20,6 @@ constexpr std::string_view STARTS_AT_ONE = "Kleinplanetennummern beginnen bei 1.
 constexpr std::string_view NOT_PACKED_NUMBER = "Keine gepackte permanente Kleinplanetennummer.";
 
 // The message of a failed call; empty when the call succeeded.
-template <typename T>
-std::string error_of(const Expected<T>& result) {
-    return result ? std::string() : result.error().message.str();
-}
-
-// Success rows name a value and no error, error rows an error; the value is compared only when both succeeded.
-template <typename T, typename U>
-void expect_outcome(const Expected<T>& got, const U& value, std::string_view error) {
-    EXPECT_EQ(error_of(got), error);
-    if (got && error.empty()) {
-        EXPECT_EQ(*got, value);
-    }
-}
-
 std::string too_large(std::string_view digits) {
     return "Nummer " + std::string(digits) + " ist größer als der vierstellige Tilde-Base62-Bereich.";
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "expect.hpp"
 #include "mpc_packed/codec.hpp"
 
 namespace mpc_packed {
@@ -24,20 +25,6 @@ constexpr std::string_view BAD_HALF_MONTH = "Ungültiger Halbmonatsbuchstabe.";
 constexpr std::string_view BAD_SECOND_LETTER = "Ungültiger zweiter Buchstabe.";
 constexpr std::string_view NOT_PACKED_PROVISIONAL = "Keine gepackte provisorische Kleinplanetenbezeichnung.";
 constexpr std::string_view NOT_UNPACKED_PROVISIONAL = "Keine ungepackte provisorische Kleinplanetenbezeichnung.";
-
-template <typename T>
-std::string error_of(const Expected<T>& result) {
-    return result ? std::string() : result.error().message.str();
-}
-
-// Success rows name a value and no error, error rows an error; the value is compared only when both succeeded.
-template <typename T, typename U>
-void expect_outcome(const Expected<T>& got, const U& value, std::string_view error) {
-    EXPECT_EQ(error_of(got), error);
-    if (got && error.empty()) {
-        EXPECT_EQ(*got, value);
-    }
-}
 
 TEST(CenturyCodeTest, YearToCode) {
     struct Case {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "expect.hpp"
 #include "mpc_packed/codec.hpp"
 
 namespace mpc_packed {
@@ -22,20 +23,6 @@ constexpr std::string_view BAD_PLANET_CODE = "Unbekannter Planetencode für Sate
 constexpr std::string_view NOT_PACKED_SATELLITE = "Keine gepackte Planetensatellitenbezeichnung.";
 constexpr std::string_view NOT_UNPACKED_SATELLITE = "Keine ungepackte Planetensatellitenbezeichnung.";
 constexpr std::string_view UNKNOWN_PLANET = "Unbekannter Planet.";
-
-template <typename T>
-std::string error_of(const Expected<T>& result) {
-    return result ? std::string() : result.error().message.str();
-}
-
-// Success rows name a value and no error, error rows an error; the value is compared only when both succeeded.
-template <typename T, typename U>
-void expect_outcome(const Expected<T>& got, const U& value, std::string_view error) {
-    EXPECT_EQ(error_of(got), error);
-    if (got && error.empty()) {
-        EXPECT_EQ(*got, value);
-    }
-}
 
 TEST(RomanNumeralTest, FromInteger) {
     struct Case {
