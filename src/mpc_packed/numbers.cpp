@@ -170,6 +170,7 @@ struct PackedNumber {
     bool leading_zero;
 };
 std::optional<PackedNumber> scan_packed_number(std::string_view text) noexcept {
+    if (text.size() < 5 || text.size() > 20) return std::nullopt;  // five code points of one to four bytes
     Cursor cursor(text);
     const char32_t first = cursor.peek();
     std::optional<PackedNumber> found;

@@ -34,6 +34,8 @@ struct PackedSatellite {
     int number;
 };
 std::optional<PackedSatellite> scan_packed_satellite(std::string_view text) noexcept {
+    // Five code points of at most four bytes each, ending in "S": most texts are refused here already.
+    if (text.size() < 5 || text.size() > 14 || (text.back() != 'S' && text.back() != 's')) return std::nullopt;
     Cursor cursor(text);
     const char32_t code = detail::to_ascii_upper(cursor.take());
     const std::int64_t number = cursor.take_digits(3, 3);
@@ -61,22 +63,31 @@ Expected<std::string> int_to_roman(std::int64_t number) {
 }
 
 Expected<int> roman_to_int(std::string_view numeral) {
-    std::string upper(numeral);
-    std::ranges::transform(upper, upper.begin(), [](char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; });
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    const auto starts_with_at = [&](std::size_t pos, std::string_view letters) {
+        if (numeral.size() - pos < letters.size()) return false;
+        for (std::size_t i = 0; i < letters.size(); ++i) {
+            if (upper(numeral[pos + i]) != letters[i]) return false;
+        }
+        return true;
+    };
     std::size_t pos = 0;
     int value = 0;
     for (const auto& [letters, letters_value] : ROMAN_VALUES) {
-        while (pos < upper.size() && upper.compare(pos, letters.size(), letters) == 0) {
+        while (pos < numeral.size() && starts_with_at(pos, letters)) {
             value += letters_value;
             pos += letters.size();
         }
-        if (pos >= upper.size()) break;
+        if (pos >= numeral.size()) break;
     }
-    if (pos != upper.size()) return std::unexpected(ConversionError::constant(MSG_BAD_ROMAN));
+    if (pos != numeral.size()) return std::unexpected(ConversionError::constant(MSG_BAD_ROMAN));
+    if (value < 1 || value > 999) return std::unexpected(ConversionError::constant(MSG_SATELLITE_RANGE));
     // Only the canonical numeral of the value is accepted (no IIII, IM or VX).
-    const auto canonical = int_to_roman(value);
-    if (!canonical) return std::unexpected(canonical.error());
-    if (*canonical != upper) return std::unexpected(ConversionError::constant(MSG_BAD_ROMAN));
+    std::string canonical;
+    append_roman(canonical, value);
+    if (!std::ranges::equal(canonical, numeral, {}, {}, upper)) {
+        return std::unexpected(ConversionError::constant(MSG_BAD_ROMAN));
+    }
     return value;
 }
 

@@ -88,10 +88,20 @@ namespace detail {
 
 void append_decimal(std::string& out, std::int64_t value, int width) {
     char buffer[24];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    for (auto n = end - buffer; n < width; ++n)
-        out.push_back('0');
-    out.append(buffer, end);
+    if (value < 0) {
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+        out.append(buffer, result.ptr);
+        return;
+    }
+    // Written backwards by hand: the common values have one to seven digits, and this is faster than to_chars.
+    char* const end = buffer + sizeof buffer;
+    char* begin = end;
+    do {
+        *--begin = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    if (const auto digits = end - begin; digits < width) out.append(static_cast<std::size_t>(width - digits), '0');
+    out.append(begin, end);
 }
 
 std::string decimal(std::int64_t value) {
