@@ -1,12 +1,16 @@
-// Batch conversion and the result table: normal forms, de-duplication, recognition, conversion of a list in one
-// mode, and the six-column rows in German or English.
+// Batch conversion and the result table (normal forms, de-duplication, recognition, conversion of a list in one
+// mode, the six-column rows in German or English) and the import of designations from files.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <ranges>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -154,5 +158,210 @@ std::vector<Row> rows_from_results(std::span<const ConversionResult> results, st
 
 // Rows keyed by the language's six column names, in column order.
 std::vector<Row> display_rows(std::span<const ConversionResult> results, std::string_view lang = "de");
+
+// ---------------------------------------------------------------------------------------------------------------
+// Reading files
+
+// A file that could be read but not understood: bytes that are not UTF-8 where UTF-8 is required, a malformed
+// JSON or XML document, a document nested too deep. Failures of the file system itself are
+// std::filesystem::filesystem_error.
+class ImportError : public std::runtime_error {
+public:
+    enum class Kind {
+        invalid_utf8,  // strict reading met bytes that are not UTF-8
+        invalid_json,  // not one well-formed JSON document
+        invalid_xml,   // not a well-formed XML document
+        too_deep,      // nested deeper than the reader follows
+    };
+    // `line` counts from 1 (0 when unknown), `offset` is a byte offset in the file, `detail` the parser's words.
+    ImportError(Kind kind, std::string file, std::uint64_t line, std::uint64_t offset, std::string detail);
+
+    [[nodiscard]] Kind kind() const noexcept { return kind_; }
+    [[nodiscard]] const std::string& file() const noexcept { return file_; }
+    [[nodiscard]] std::uint64_t line() const noexcept { return line_; }
+    [[nodiscard]] std::uint64_t offset() const noexcept { return offset_; }
+    [[nodiscard]] const std::string& detail() const noexcept { return detail_; }
+    // One sentence naming the file, the place and the reason, in German or English ("en").
+    [[nodiscard]] std::string message(std::string_view lang) const;
+
+private:
+    Kind kind_;
+    std::string file_;
+    std::uint64_t line_;
+    std::uint64_t offset_;
+    std::string detail_;
+};
+
+// The extension of a path's last component: lower-cased, point included, from its last point on; empty when the
+// name has no point or its last point is its first or last character.
+std::string file_extension(const std::filesystem::path& path);
+
+// The bytes of a whole file, read once: mapped into memory where the system allows, so that a large file costs
+// no copy. Throws std::filesystem::filesystem_error when the file cannot be opened or read.
+class FileBytes {
+public:
+    explicit FileBytes(const std::filesystem::path& path);
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+    ~FileBytes();
+
+    [[nodiscard]] std::string_view bytes() const noexcept { return {data_, size_}; }
+    // The bytes without a leading byte-order mark.
+    [[nodiscard]] std::string_view text_bytes() const noexcept;
+
+private:
+    const char* data_ = nullptr;
+    std::size_t size_ = 0;
+    void* mapping_ = nullptr;  // the mapped region, or null when the bytes were read into buffer_
+    std::string buffer_;
+};
+
+// The file's text decoded strictly: a byte-order mark dropped, CR LF and lone CR turned into LF. Throws
+// ImportError (naming the file and the byte offset) at the first sequence that is not UTF-8.
+std::string read_text_strict(const std::filesystem::path& path);
+// The same, with U+FFFD for every ill-formed sequence (one per maximal subpart) instead of failing.
+std::string read_text_lenient(const std::filesystem::path& path);
+
+// The lines of a text: split at LF, CR LF, CR, VT, FF, U+001C, U+001D, U+001E, U+0085, U+2028 and U+2029; the
+// boundary belongs to neither line, a boundary at the very end starts no further line.
+std::vector<std::string_view> split_lines(std::string_view text);
+// True for a line that is empty or white space only.
+bool is_blank_line(std::string_view line) noexcept;
+
+// ---------------------------------------------------------------------------------------------------------------
+// Delimited tables
+
+inline constexpr std::string_view COMMENT_PREFIXES = "!#";
+// The delimiters, in the order header detection tries them.
+inline constexpr std::array<char, 4> DELIMITERS = {'|', '\t', ';', ','};
+// The lookup groups of row_designation, each in lookup order; together they are the table header names.
+inline constexpr std::array<std::string_view, 4> PERMANENT_NAMES = {"permid", "perm_id", "number", "nummer"};
+inline constexpr std::array<std::string_view, 10> PROVISIONAL_NAMES = {
+    "provid", "prov_id", "provdesignation", "provisional", "designation",
+    "desig",  "object",  "objekt",          "eingabe",     "input"};
+inline constexpr std::array<std::string_view, 4> TRACKLET_NAMES = {"trksub", "trk_sub", "tracklet", "trackletid"};
+inline constexpr std::array<std::string_view, 18> TABLE_HEADER_NAMES = {
+    "permid", "perm_id", "number", "nummer",  "provid", "prov_id", "provdesignation", "provisional", "designation",
+    "desig",  "object",  "objekt", "eingabe", "input",  "trksub",  "trk_sub",         "tracklet",    "trackletid"};
+// Column names that make a table an ADES table.
+inline constexpr std::array<std::string_view, 6> ADES_COLUMN_NAMES = {"permid",  "provid",  "trksub",
+                                                                      "perm_id", "prov_id", "trk_sub"};
+
+// A line whose first character after leading white space is "!" or "#".
+bool is_comment_line(std::string_view line) noexcept;
+
+struct TableHeader {
+    std::size_t line_index;  // position in the list of lines given
+    char delimiter;
+    friend bool operator==(const TableHeader&, const TableHeader&) = default;
+};
+// The first line that is not a comment and holds, as a whole trimmed cell, one of TABLE_HEADER_NAMES (any case).
+std::optional<TableHeader> find_table_header(std::span<const std::string_view> lines);
+// "ades_table" when the header has an ADES column, otherwise "table".
+std::string_view table_format_key(std::span<const std::string_view> lines);
+// With a header, the lines after it that are neither blank nor comments; without, the lines that are no comments.
+std::size_t count_table_rows(std::span<const std::string_view> lines);
+// The delimiter the rows of `sample` use consistently, or the first of "|", ";", TAB present, else ",".
+char sniff_delimiter(std::string_view sample);
+
+// The cells of one line, read with the common CSV quoting: a cell that begins with a double quote runs to the
+// matching quote, may hold the delimiter and a doubled quote for one quote. Malformed quoting is read, never
+// refused: text after a closing quote is kept in the cell, a quote inside an unquoted cell is an ordinary
+// character, and a quoted cell still open at the end of the line ends there.
+std::vector<std::string> read_row(std::string_view line, char delimiter);
+
+// A record for the lookup: names and values; an absent name (a cell right of the last column) or value is
+// nullopt, and an absent value counts as empty.
+struct RecordEntry {
+    std::optional<std::string_view> name;
+    std::optional<std::string_view> value;
+};
+// The designation of a record: the first non-empty value under a permanent, then a provisional, then a tracklet
+// name (names trimmed and compared in small letters; of repeated names the last counts), trimmed; or empty.
+std::string row_designation(std::span<const RecordEntry> record);
+
+std::vector<std::string> read_delimited_candidates(std::string_view text);
+std::vector<std::string> read_delimited_designations(std::string_view text);
+// The table's designations of a file read strictly (UTF-8 required).
+std::vector<std::string> read_csv_like(const std::filesystem::path& path);
+
+// ---------------------------------------------------------------------------------------------------------------
+// Observation lines and plain text
+
+// True when `tail` starts with \s+[A-Za-z]?(18|19|20|21)\d{2}\s+\d{2}\s+\d{2}\.\d+ (the date of an observation).
+bool looks_like_observation_tail(std::string_view tail) noexcept;
+// The recognised designation of an observation line (its first token or its columns 1 to 12), or nothing.
+std::optional<std::string> extract_from_obs80_line(std::string_view line);
+
+std::vector<std::string> read_text_candidates(const std::filesystem::path& path);
+std::vector<std::string> read_text_designations(const std::filesystem::path& path);
+std::vector<std::string> read_obs80_candidates(const std::filesystem::path& path);
+std::vector<std::string> read_obs80_designations(const std::filesystem::path& path);
+
+// ---------------------------------------------------------------------------------------------------------------
+// JSON and XML documents
+
+// The nesting depth beyond which a JSON or XML document is refused as too deep.
+inline constexpr std::size_t MAX_DOCUMENT_DEPTH = 1000;
+
+std::vector<std::string> read_json_candidates(const std::filesystem::path& path);
+std::vector<std::string> read_json_designations(const std::filesystem::path& path);
+// Element names whose own text is collected, compared with the local name in small letters.
+inline constexpr std::array<std::string_view, 9> XML_DESIGNATION_ELEMENTS = {
+    "desig", "input", "object", "objekt", "permid", "provid", "trksub", "eingabe", "designation"};
+std::vector<std::string> read_xml_candidates(const std::filesystem::path& path);
+std::vector<std::string> read_xml_designations(const std::filesystem::path& path);
+
+// ---------------------------------------------------------------------------------------------------------------
+// The import pipeline and its report
+
+struct FormatLabel {
+    std::string_view key;
+    std::string_view de;
+    std::string_view en;
+};
+inline constexpr std::array<FormatLabel, 6> FORMAT_LABELS = {{
+    {"json", "JSON", "JSON"},
+    {"xml", "XML/ADES XML", "XML/ADES XML"},
+    {"obs80", "OBS80", "OBS80"},
+    {"ades_table", "ADES-Tabelle", "ADES table"},
+    {"table", "Tabelle", "table"},
+    {"text", "Text", "text"},
+}};
+
+// What one import found. An immutable value.
+struct ImportReport {
+    std::string source_name;  // the file's name without its folders
+    std::string format_key;   // one of the keys of FORMAT_LABELS
+    std::uint64_t rows_read = 0;
+    std::uint64_t candidates_found = 0;               // candidates whose normal form is not empty, repeats included
+    std::uint64_t recognized_count = 0;               // distinct recognised designations
+    std::uint64_t duplicates_removed = 0;             // recognised candidates dropped as repeats
+    std::uint64_t rejected_count = 0;                 // distinct candidates not recognised
+    std::vector<std::string> rejected_examples = {};  // the first three of them
+
+    // The label of the format in a language ("en" English, every other code German).
+    [[nodiscard]] std::string_view format_name(std::string_view lang = "de") const;
+    // The one-sentence summary in a language.
+    [[nodiscard]] std::string summary(std::string_view lang = "de") const;
+    friend bool operator==(const ImportReport&, const ImportReport&) = default;
+};
+
+struct CandidateRead {
+    std::vector<std::string> candidates;
+    std::string format_key;
+    std::uint64_t rows_read = 0;
+};
+// Chooses the reader by the extension, then by the content, and reads the file's candidates.
+CandidateRead read_candidates_for_report(const std::filesystem::path& path);
+
+struct ImportResult {
+    std::vector<std::string> designations;  // recognised, distinct, in order of first appearance
+    ImportReport report;
+};
+// Reads a file's recognised designations and reports what was found. Memory grows with the number of distinct
+// candidates, not with the file's length.
+ImportResult read_designations_with_report(const std::filesystem::path& path);
+std::vector<std::string> read_designations(const std::filesystem::path& path);
 
 }  // namespace mpc_io

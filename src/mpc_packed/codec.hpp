@@ -457,6 +457,14 @@ std::string normalize_white_space(std::string_view text);
 std::string to_valid_utf8(std::string_view bytes);
 // True when `bytes` is well-formed UTF-8.
 bool is_valid_utf8(std::string_view bytes) noexcept;
+// The byte offset of the first ill-formed sequence in `bytes`, or npos.
+std::size_t first_invalid_utf8(std::string_view bytes) noexcept;
+struct Utf8Sequence {
+    std::size_t length;  // bytes of the sequence, or of its maximal subpart when it is ill-formed (at least 1)
+    bool valid;
+};
+// The UTF-8 sequence that starts at `pos` (inside `bytes`).
+Utf8Sequence utf8_sequence_at(std::string_view bytes, std::size_t pos) noexcept;
 // Appends the UTF-8 form of a code point.
 void append_utf8(std::string& out, char32_t c);
 

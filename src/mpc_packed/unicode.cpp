@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 
 #include "mpc_packed/codec.hpp"
 #include "mpc_packed/detail/scan.hpp"
@@ -143,17 +144,35 @@ Utf8Step utf8_step(std::string_view bytes, std::size_t pos) noexcept {
 
 }  // namespace detail
 
-bool is_valid_utf8(std::string_view bytes) noexcept {
-    for (std::size_t pos = 0; pos < bytes.size();) {
+Utf8Sequence utf8_sequence_at(std::string_view bytes, std::size_t pos) noexcept {
+    const auto step = detail::utf8_step(bytes, pos);
+    return {step.length, step.valid};
+}
+
+std::size_t first_invalid_utf8(std::string_view bytes) noexcept {
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        // Eight ASCII bytes at a time: most text is ASCII.
+        while (pos + 8 <= bytes.size()) {
+            std::uint64_t w;
+            std::memcpy(&w, bytes.data() + pos, 8);
+            if ((w & 0x8080808080808080ULL) != 0) break;
+            pos += 8;
+        }
+        if (pos >= bytes.size()) break;
         if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
             ++pos;
             continue;
         }
         const auto step = detail::utf8_step(bytes, pos);
-        if (!step.valid) return false;
+        if (!step.valid) return pos;
         pos += step.length;
     }
-    return true;
+    return std::string_view::npos;
+}
+
+bool is_valid_utf8(std::string_view bytes) noexcept {
+    return first_invalid_utf8(bytes) == std::string_view::npos;
 }
 
 std::string to_valid_utf8(std::string_view bytes) {

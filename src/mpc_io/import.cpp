@@ -1,0 +1,151 @@
+// The import pipeline: the reader chosen by extension and content, recognition and de-duplication of its
+// candidates, and the report.
+#include "mpc_io/detail/import.hpp"
+
+#include "mpc_io/io.hpp"
+
+namespace mpc_io {
+namespace {
+
+// Counts everything a reader hands over, for the formats whose rows are their candidates.
+class RowCountingSink final : public detail::CandidateSink {
+public:
+    explicit RowCountingSink(detail::CandidateSink& next) : next_(next) {}
+    void add(std::string_view candidate) override {
+        ++rows;
+        next_.add(candidate);
+    }
+    std::uint64_t rows = 0;
+
+private:
+    detail::CandidateSink& next_;
+};
+
+// Normalises, recognises (once per distinct text) and de-duplicates candidates as they come, keeping only the
+// distinct texts: the counts of the report and the list of designations.
+class PipelineSink final : public detail::CandidateSink {
+public:
+    explicit PipelineSink(detail::Recognizer& recognizer) : recognizer_(recognizer) {}
+
+    void add(std::string_view candidate) override {
+        const std::string_view normal = detail::normal_form(candidate, scratch_);
+        if (normal.empty()) return;
+        ++candidates_found;
+        auto& facts = recognizer_.facts(normal);
+        const bool first_time = !facts.counted;
+        facts.counted = true;
+        if (facts.recognized) {
+            if (first_time) {
+                designations.emplace_back(normal);
+            } else {
+                ++duplicates_removed;
+            }
+        } else if (first_time) {
+            ++rejected_count;
+            if (rejected_examples.size() < 3) rejected_examples.emplace_back(normal);
+        }
+    }
+
+    std::vector<std::string> designations;
+    std::vector<std::string> rejected_examples;
+    std::uint64_t candidates_found = 0;
+    std::uint64_t duplicates_removed = 0;
+    std::uint64_t rejected_count = 0;
+
+private:
+    detail::Recognizer& recognizer_;
+    std::string scratch_;
+};
+
+struct Route {
+    std::string format_key;
+    std::uint64_t rows_read = 0;
+};
+
+// Reads `path` with the reader its extension, then its content, chooses.
+Route read_by_route(const std::filesystem::path& path, detail::CandidateSink& sink, detail::Recognizer& recognizer) {
+    const std::string extension = file_extension(path);
+    const FileBytes file(path);
+    if (extension == ".json" || extension == ".xml") {
+        RowCountingSink rows(sink);
+        if (extension == ".json") {
+            detail::json_candidates(file.bytes(), detail::display_name(path), rows);
+            return {"json", rows.rows};
+        }
+        detail::xml_candidates(file.bytes(), detail::display_name(path), rows);
+        return {"xml", rows.rows};
+    }
+    const std::string_view bytes = file.text_bytes();
+    if (extension == ".obs" || extension == ".obs80")
+        return {"obs80", detail::obs80_candidates(bytes, sink, recognizer)};
+
+    const detail::HeaderScan header = detail::scan_for_header(bytes);
+    if (header.header || extension == ".csv" || extension == ".tsv" || extension == ".psv") {
+        Route route{std::string(detail::header_format_key(header)), 0};
+        detail::delimited_candidates(bytes, header, sink, &route.rows_read);
+        return route;
+    }
+    const detail::TextScan scan = detail::text_candidates(bytes, sink, recognizer);
+    return {scan.any_observation ? "obs80" : "text", scan.non_blank_lines};
+}
+
+}  // namespace
+
+std::string_view ImportReport::format_name(std::string_view lang) const {
+    for (const FormatLabel& label : FORMAT_LABELS) {
+        if (label.key == format_key) return is_english(lang) ? label.en : label.de;
+    }
+    return format_key;
+}
+
+std::string ImportReport::summary(std::string_view lang) const {
+    const auto n = [](std::uint64_t value) { return std::to_string(value); };
+    std::string examples;
+    if (!rejected_examples.empty()) {
+        examples = is_english(lang) ? " (for example " : " (z. B. ";
+        for (std::size_t i = 0; i < rejected_examples.size(); ++i) {
+            if (i > 0) examples += ", ";
+            examples += rejected_examples[i];
+        }
+        examples += ")";
+    }
+    const std::string format(format_name(lang));
+    if (is_english(lang)) {
+        return format + " detected: " + n(rows_read) + " rows/records read, " + n(candidates_found) +
+               " candidates found, " + n(recognized_count) + " designations recognized, " + n(duplicates_removed) +
+               " duplicates removed, " + n(rejected_count) + " candidates rejected" + examples + ".";
+    }
+    return format + " erkannt: " + n(rows_read) + " Zeilen/Datensätze gelesen, " + n(candidates_found) +
+           " Kandidaten gefunden, " + n(recognized_count) + " Bezeichnungen erkannt, " + n(duplicates_removed) +
+           " Dubletten entfernt, " + n(rejected_count) + " Kandidaten verworfen" + examples + ".";
+}
+
+CandidateRead read_candidates_for_report(const std::filesystem::path& path) {
+    detail::CollectingSink sink;
+    detail::Recognizer recognizer;
+    Route route = read_by_route(path, sink, recognizer);
+    return {std::move(sink.items), std::move(route.format_key), route.rows_read};
+}
+
+ImportResult read_designations_with_report(const std::filesystem::path& path) {
+    detail::Recognizer recognizer;
+    PipelineSink pipeline(recognizer);
+    Route route = read_by_route(path, pipeline, recognizer);
+    ImportReport report{
+        .source_name = detail::display_name(path.filename()),
+        .format_key = std::move(route.format_key),
+        .rows_read = route.rows_read,
+        .candidates_found = pipeline.candidates_found,
+        .recognized_count = pipeline.designations.size(),
+        .duplicates_removed = pipeline.duplicates_removed,
+        .rejected_count = pipeline.rejected_count,
+        .rejected_examples = std::move(pipeline.rejected_examples),
+    };
+    return {std::move(pipeline.designations), std::move(report)};
+}
+
+std::vector<std::string> read_designations(const std::filesystem::path& path) {
+    return read_designations_with_report(path).designations;
+}
+
+}  // namespace mpc_io
