@@ -211,6 +211,28 @@ bool NonBlankLines::next(std::string_view& line) {
     return false;
 }
 
+bool PrefetchingLines::next(std::string_view& line) {
+    for (;;) {
+        if (index_ == count_) {
+            count_ = index_ = 0;
+            while (count_ < AHEAD && cursor_.next(ahead_[count_])) {
+                // The first token by ASCII white space alone: a hint needs no decoding.
+                const std::string_view raw = ahead_[count_++];
+                std::size_t begin = 0;
+                while (begin < raw.size() && (raw[begin] == ' ' || raw[begin] == '\t'))
+                    ++begin;
+                std::size_t end = begin;
+                while (end < raw.size() && static_cast<unsigned char>(raw[end]) > ' ')
+                    ++end;
+                recognizer_.prefetch(raw.substr(begin, end - begin));
+            }
+            if (count_ == 0) return false;
+        }
+        line = lenient(ahead_[index_++], scratch_);
+        if (!is_blank_line(line)) return true;
+    }
+}
+
 std::string_view normal_form(std::string_view text, std::string& scratch) {
     // Printable ASCII with single inner blanks and none at the ends is already normal.
     bool normal = !text.empty() && text.front() != ' ' && text.back() != ' ';
@@ -224,9 +246,12 @@ std::string_view normal_form(std::string_view text, std::string& scratch) {
 }
 
 Recognizer::Facts& Recognizer::facts(std::string_view normal) {
-    bool inserted = false;
+    if (last_facts_ != nullptr && normal == last_text_) return *last_facts_;
     auto make = [](std::string_view text) { return Facts{mpc_packed::convert_auto(text).ok(), false}; };
-    return table_.find_or_insert(normal, make, inserted).value;
+    // Only this function inserts, so the pointer stays valid until it runs again.
+    last_facts_ = &table_.find_or_insert(normal, make);
+    last_text_.assign(normal);
+    return *last_facts_;
 }
 
 bool Recognizer::recognized(std::string_view text) {

@@ -165,7 +165,7 @@ std::optional<std::string_view> extract_designation(std::string_view line, Recog
 
 TextScan text_candidates(std::string_view bytes, CandidateSink& sink, Recognizer& recognizer) {
     TextScan scan;
-    NonBlankLines lines(bytes);
+    PrefetchingLines lines(bytes, recognizer);
     for (std::string_view line; lines.next(line);) {
         ++scan.non_blank_lines;
         if (const auto designation = extract_designation(line, recognizer)) {
@@ -181,7 +181,7 @@ TextScan text_candidates(std::string_view bytes, CandidateSink& sink, Recognizer
 
 std::uint64_t obs80_candidates(std::string_view bytes, CandidateSink& sink, Recognizer& recognizer) {
     std::uint64_t non_blank = 0;
-    NonBlankLines lines(bytes);
+    PrefetchingLines lines(bytes, recognizer);
     for (std::string_view line; lines.next(line);) {
         ++non_blank;
         if (const auto designation = extract_designation(line, recognizer)) {

@@ -3,6 +3,7 @@
 // and the distinct designations in it, nothing more.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -49,6 +50,25 @@ private:
     std::string scratch_;
 };
 
+class Recognizer;
+
+// NonBlankLines that read a few lines ahead and ask the recognition cache to fetch the slots of their first
+// tokens, so that the cache's memory latency overlaps the work on the lines before.
+class PrefetchingLines {
+public:
+    PrefetchingLines(std::string_view bytes, const Recognizer& recognizer) noexcept
+        : cursor_(bytes), recognizer_(recognizer) {}
+    bool next(std::string_view& line);
+
+private:
+    static constexpr std::size_t AHEAD = 16;
+    LineCursor cursor_;
+    const Recognizer& recognizer_;
+    std::array<std::string_view, AHEAD> ahead_{};
+    std::size_t count_ = 0, index_ = 0;
+    std::string scratch_;
+};
+
 // Receives a reader's candidates one at a time, in reading order.
 class CandidateSink {
 public:
@@ -65,57 +85,82 @@ public:
     std::vector<std::string> items;
 };
 
-// An open-addressing table from distinct texts to a value, in order of insertion.
+// An open-addressing set of distinct texts, each with a small value. A text of up to 20 bytes is kept in its
+// slot together with its value, so that finding it reads one cache line: with a hundred thousand designations in
+// an archive of millions of lines, memory latency is what a lookup costs.
 template <typename Value>
-class TextTable {
+requires(sizeof(Value) <= 2) class TextTable {
 public:
-    struct Entry {
-        std::string text;
-        Value value;
-    };
-    // The entry of `text`, made with `make(text)` when it is new; `inserted` tells which happened. The reference
-    // lives until the next insertion.
+    // The value of `text`, made with `make(text)` when the text is new. The reference lives until the next
+    // insertion.
     template <typename Make>
-    Entry& find_or_insert(std::string_view text, Make&& make, bool& inserted) {
-        if (2 * (entries_.size() + 1) > slots_.size()) grow();
+    Value& find_or_insert(std::string_view text, Make&& make) {
+        if (2 * (size_ + 1) > slots_.size()) grow();
         const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(text));
         const std::size_t mask = slots_.size() - 1;
         std::size_t i = hash & mask;
-        for (; slots_[i].index_plus_one != 0; i = (i + 1) & mask) {
-            if (slots_[i].hash == hash) {
-                Entry& entry = entries_[slots_[i].index_plus_one - 1];
-                if (entry.text == text) {
-                    inserted = false;
-                    return entry;
-                }
-            }
+        for (; slots_[i].used; i = (i + 1) & mask) {
+            const Slot& slot = slots_[i];
+            if (slot.hash == hash && text_of(slot) == text) return slots_[i].value;
         }
-        entries_.push_back(Entry{std::string(text), make(text)});
-        slots_[i] = {hash, static_cast<std::uint32_t>(entries_.size())};
-        inserted = true;
-        return entries_.back();
+        Slot& slot = slots_[i];
+        slot.used = true;
+        slot.hash = hash;
+        if (text.size() <= sizeof slot.text) {
+            slot.length = static_cast<std::uint8_t>(text.size());
+            std::memcpy(slot.text, text.data(), text.size());
+        } else {
+            slot.length = LONG_TEXT;
+            slot.long_index = static_cast<std::uint32_t>(long_texts_.size());
+            long_texts_.emplace_back(text);
+        }
+        slot.value = make(text);
+        ++size_;
+        return slot.value;
     }
-    [[nodiscard]] const std::vector<Entry>& entries() const noexcept { return entries_; }
+    [[nodiscard]] std::size_t size() const noexcept { return size_; }
+    // Asks the processor to fetch the slot where `text` would start its search.
+    void prefetch(std::string_view text) const noexcept {
+#if defined(__GNUC__)
+        if (slots_.empty()) return;
+        const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(text));
+        __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+#else
+        (void)text;
+#endif
+    }
 
 private:
-    struct Slot {
+    static constexpr std::uint8_t LONG_TEXT = 0xFF;
+    struct alignas(32) Slot {
         std::uint32_t hash = 0;
-        std::uint32_t index_plus_one = 0;  // 0 marks a free slot
+        std::uint32_t long_index = 0;  // into long_texts_, for a text too long for the slot
+        std::uint8_t length = 0;       // of the text kept below, or LONG_TEXT
+        bool used = false;
+        Value value{};
+        char text[20] = {};
     };
+    static_assert(sizeof(Slot) == 32);
+
+    [[nodiscard]] std::string_view text_of(const Slot& slot) const noexcept {
+        return slot.length == LONG_TEXT ? std::string_view(long_texts_[slot.long_index])
+                                        : std::string_view(slot.text, slot.length);
+    }
     void grow() {
         std::vector<Slot> old = std::move(slots_);
         slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
         const std::size_t mask = slots_.size() - 1;
         for (const Slot& slot : old) {
-            if (slot.index_plus_one == 0) continue;
+            if (!slot.used) continue;
             std::size_t i = slot.hash & mask;
-            while (slots_[i].index_plus_one != 0)
+            while (slots_[i].used)
                 i = (i + 1) & mask;
             slots_[i] = slot;
         }
     }
-    std::vector<Entry> entries_;
     std::vector<Slot> slots_;
+    std::vector<std::string> long_texts_;
+    std::size_t size_ = 0;
 };
 
 // The normal form of `text`: `text` itself when it already is one (the common case, no copy), otherwise
@@ -133,10 +178,16 @@ public:
     Facts& facts(std::string_view normal);
     // is_recognized_designation, cached.
     bool recognized(std::string_view text);
+    // A hint that `text` will be asked for soon.
+    void prefetch(std::string_view text) const noexcept { table_.prefetch(text); }
 
 private:
     TextTable<Facts> table_;
     std::string scratch_;
+    // The last text asked for: a reader asks for a line's designation and the report then counts it, and
+    // observation files repeat one object on consecutive lines, so most questions are the last one again.
+    std::string last_text_;
+    Facts* last_facts_ = nullptr;
 };
 
 // The header of the non-blank lines of raw bytes, and its line.

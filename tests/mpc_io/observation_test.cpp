@@ -1,0 +1,399 @@
+// Observation lines and plain text: the observation-tail test, the designation of one OBS80 or free-form line, and
+// the plain-text and observation-file readers.
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "mpc_io/io.hpp"
+
+namespace mpc_io {
+namespace {
+
+namespace fs = std::filesystem;
+using Texts = std::vector<std::string>;
+
+const fs::path FIXTURES = ORVEL_FIXTURES_DIR;
+
+// Characters beyond ASCII, spelled as UTF-8 bytes.
+constexpr std::string_view NBSP = "\xC2\xA0";                   // U+00A0, white space
+constexpr std::string_view IDEOGRAPHIC_SPACE = "\xE3\x80\x80";  // U+3000, white space
+constexpr std::string_view E_ACUTE = "\xC3\xA9";                // U+00E9, one column, two bytes
+constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";        // U+FFFD
+constexpr std::string_view BOM = "\xEF\xBB\xBF";
+
+std::string cat(std::initializer_list<std::string_view> parts) {
+    std::string text;
+    for (const auto part : parts)
+        text += part;
+    return text;
+}
+
+// The UTF-8 characters of a text, one string each.
+std::vector<std::string> characters(std::string_view text) {
+    std::vector<std::string> chars;
+    for (const char byte : text) {
+        if ((static_cast<unsigned char>(byte) & 0xC0) != 0x80 || chars.empty()) chars.emplace_back();
+        chars.back() += byte;
+    }
+    return chars;
+}
+
+struct Field {
+    std::size_t column;  // 1-based, counted in characters
+    std::string_view text;
+};
+using Cells = std::vector<std::string>;  // one UTF-8 character per column
+
+void place(Cells& cells, std::initializer_list<Field> fields) {
+    for (const auto& [column, text] : fields) {
+        std::size_t at = column - 1;
+        for (auto& ch : characters(text))
+            cells.at(at++) = std::move(ch);
+    }
+}
+
+constexpr std::string_view DATE = "2007 10 09.12345";
+
+// An 80-column OBS80 optical record: the given designation and note fields, the date from column 16, then right
+// ascension, declination, magnitude and band, and the observatory code in columns 78 to 80.
+std::string record(std::initializer_list<Field> designation, std::string_view date = DATE) {
+    Cells cells(80, " ");
+    place(cells, {{16, date}, {33, "01 23 45.678"}, {45, "+12 34 56.78"}, {66, "19.5 V"}, {78, "G96"}});
+    place(cells, designation);
+    std::string line;
+    for (const auto& ch : cells)
+        line += ch;
+    return line;
+}
+
+// The lines built here hold ASCII blanks only at their ends.
+std::string trimmed(std::string_view line) {
+    const auto first = line.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return std::string(line.substr(first, line.find_last_not_of(' ') - first + 1));
+}
+
+class TempDir {
+public:
+    TempDir() {
+        std::random_device random;
+        path_ = fs::temp_directory_path() /
+                ("orvel_observation_" + std::to_string(random()) + "_" + std::to_string(random()));
+        fs::create_directories(path_);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    ~TempDir() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+
+    fs::path write(std::string_view name, std::string_view bytes) const {
+        const fs::path file = path_ / name;
+        std::ofstream out(file, std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return file;
+    }
+
+    fs::path write_lines(std::string_view name, const Texts& lines, std::string_view end = "\n") const {
+        std::string text;
+        for (const auto& line : lines)
+            text += line + std::string(end);
+        return write(name, text);
+    }
+
+private:
+    fs::path path_;
+};
+
+// ---------------------------------------------------------------------------------------------------------------
+// The column helper itself: the tests below lean on its column arithmetic.
+
+TEST(ObservationColumnsTest, PlacesTextsAtCharacterColumns) {
+    const std::string line = record({{6, "K07Tf8A"}, {13, "*"}, {15, "C"}});
+    const auto chars = characters(line);
+    ASSERT_EQ(chars.size(), 80u);
+    EXPECT_EQ(line.substr(0, 32), "     K07Tf8A* C2007 10 09.12345 ");
+    EXPECT_EQ(line.substr(77), "G96");
+    EXPECT_EQ(characters(record({{1, IDEOGRAPHIC_SPACE}})).size(), 80u);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Observation tail
+
+TEST(ObservationTailTest, MatchesTheDateAtTheStart) {
+    struct Case {
+        std::string_view name;
+        std::string tail;
+        bool looks_like_observation;
+    };
+    const Case cases[] = {
+        {"blank and date", " 2007 10 09.12345", true},
+        {"note letter before the year", "  C2007 10 09.12345 01 23 45.678", true},
+        {"lower-case note letter", " c2007 10 09.5", true},
+        {"one fraction digit", " 2023 01 15.5", true},
+        {"anything may follow", " 2023 01 15.5xyz", true},
+        {"tabs between the parts", "\t2007\t10\t09.5", true},
+        {"runs of white space", "   2007   10   09.5", true},
+        {"first year accepted", " 1800 01 01.0", true},
+        {"last year accepted", " 2199 12 31.9", true},
+        {"Unicode white space", cat({IDEOGRAPHIC_SPACE, "2007", NBSP, "10 09.5"}), true},
+        // Fullwidth and Arabic-Indic digits are decimal digits.
+        {"Unicode digits", " 20\xEF\xBC\x90\xEF\xBC\x97 \xD9\xA1\xD9\xA0 \xD9\xA0\xD9\xA9.\xD9\xA5", true},
+        {"empty", "", false},
+        {"no white space before the year", "2007 10 09.5", false},
+        {"not at the start", "x 2007 10 09.5", false},
+        {"year 1799", " 1799 10 09.5", false},
+        {"year 2200", " 2200 10 09.5", false},
+        {"two note letters", " KC2007 10 09.5", false},
+        {"note letter apart from the year", " C 2007 10 09.5", false},
+        {"non-ASCII letter", cat({" ", E_ACUTE, "2007 10 09.5"}), false},
+        {"asterisk first", "* C2007 10 09.5", false},
+        {"no fraction digit", " 2007 10 09.", false},
+        {"no fraction", " 2007 10 09", false},
+        {"one-digit month", " 2007 1 09.5", false},
+        {"one-digit day", " 2007 10 9.5", false},
+        {"three-digit year", " 207 10 09.5", false},
+        {"dashes", " 2007-10-09.5", false},
+        {"comma for point", " 2007 10 09,5", false},
+        {"superscript digit is no digit", " 2007 10 0\xC2\xB2.5", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(looks_like_observation_tail(c.tail), c.looks_like_observation);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Designation of one line
+
+TEST(ObservationLineTest, ExtractsRecognisedDesignationsOnly) {
+    struct Case {
+        std::string_view name;
+        std::string line;
+        std::optional<std::string> designation;
+    };
+    const Case cases[] = {
+        {"provisional in columns 6 to 12", record({{6, "K07Tf8A"}, {15, "C"}}), "K07Tf8A"},
+        {"numbered comet in columns 1 to 5", record({{1, "0067P"}, {15, "C"}}), "0067P"},
+        {"packed number in columns 1 to 5", record({{1, "01491"}, {15, "C"}}), "01491"},
+        {"no note letter", record({{6, "K07Tf8A"}}), "K07Tf8A"},
+        {"first year accepted", record({{6, "K07Tf8A"}, {15, "C"}}, "1800 01 01.5"), "K07Tf8A"},
+        {"last year accepted", record({{6, "K07Tf8A"}, {15, "C"}}, "2199 12 31.5"), "K07Tf8A"},
+        // Both routes find K07Tf8A here; the first token is tried first.
+        {"token and fixed field agree", record({{1, "K07Tf8A"}, {15, "C"}}), "K07Tf8A"},
+        // The first token "2007" has no date behind it; columns 1 to 12 hold the whole designation.
+        {"fixed field with an inner blank", record({{1, "2007 TA418"}, {15, "C"}}), "2007 TA418"},
+        {"satellite filling columns 1 to 12", record({{1, "Jupiter XIII"}, {15, "C"}}), "Jupiter XIII"},
+        // Columns count characters: U+3000 takes one column although it is three bytes.
+        {"wide white space in column 1", record({{1, IDEOGRAPHIC_SPACE}, {2, "2007 TA418"}, {15, "C"}}), "2007 TA418"},
+        {"Unicode digits in the date",
+         record({{6, "K07Tf8A"}, {15, "C"}}, "2007 \xEF\xBC\x91\xEF\xBC\x90 \xEF\xBC\x90\xEF\xBC\x99.\xEF\xBC\x95"),
+         "K07Tf8A"},
+        {"free-form number and date", "1491 2023 01 15.5", "1491"},
+        {"free-form after wide indentation", "              1491 2023 01 15.5", "1491"},
+        {"free-form with tabs", "K07Tf8A\t2007\t10\t09.5", "K07Tf8A"},
+        {"ambiguous number counts as recognised", "12345 2023 01 15.5", "12345"},
+        // The first token carries the asterisk, and the fixed field's tail begins with it.
+        {"discovery asterisk after provisional", record({{6, "K07Tf8A"}, {13, "*"}, {15, "C"}}), std::nullopt},
+        {"discovery asterisk after number", record({{1, "01491"}, {13, "*"}, {15, "C"}}), std::nullopt},
+        {"note letters in columns 14 and 15", record({{6, "K07Tf8A"}, {14, "K"}, {15, "C"}}), std::nullopt},
+        // Only the column directly before the date may hold a letter.
+        {"note letter in column 14 only", record({{6, "K07Tf8A"}, {14, "K"}}), std::nullopt},
+        {"year 1799", record({{6, "K07Tf8A"}, {15, "C"}}, "1799 10 09.12345"), std::nullopt},
+        {"year 2200", record({{6, "K07Tf8A"}, {15, "C"}}, "2200 10 09.12345"), std::nullopt},
+        {"unrecognised token before a date", record({{6, "ZZZZZZZ"}, {15, "C"}}), std::nullopt},
+        {"unrecognised fixed field before a date", record({{1, "XX YY"}, {15, "C"}}), std::nullopt},
+        {"designation without date", "K07Tf8A", std::nullopt},
+        {"designation and blanks", "     K07Tf8A          ", std::nullopt},
+        {"plain designation with a blank", "2007 TA418", std::nullopt},
+        {"header record", "COD G96", std::nullopt},
+        {"blank", "   \t ", std::nullopt},
+        {"empty", "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(extract_from_obs80_line(c.line), c.designation);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Readers
+
+class ObservationReaderTest : public ::testing::Test {
+protected:
+    TempDir dir;
+};
+
+// One file of header records, OBS80 records of every kind and free text; both readers see the same lines.
+const Texts& mixed_lines() {
+    static const Texts lines = {
+        "COD G96",
+        "CON Mt. Lemmon Survey, Tucson",
+        "OBS A. Observer",
+        "ACK batch 001",
+        "COM long-term monitoring",
+        record({{6, "K07Tf8A"}, {15, "C"}}),
+        record({{1, "0067P"}, {15, "C"}}),
+        record({{1, "2007 TA418"}, {15, "C"}}),
+        record({{6, "K07Tf9B"}, {13, "*"}, {15, "C"}}),
+        record({{1, "01491"}, {13, "*"}, {15, "C"}}),
+        record({{6, "ZZZZZZZ"}, {15, "C"}}),
+        record({{1, "XX YY"}, {15, "C"}}),
+        record({{6, "K07Tf8A"}, {14, "K"}, {15, "C"}}),
+        record({{6, "K07Tf8A"}, {15, "C"}}, "1799 10 09.12345"),
+        "",
+        "----- end -----",
+        record({{6, "K07Tf8A"}, {15, "C"}}, "2007 10 09.23456"),
+    };
+    return lines;
+}
+
+TEST_F(ObservationReaderTest, ObservationFileTakesTokensOfObservationLinesOnly) {
+    const auto& lines = mixed_lines();
+    const Texts expected = {
+        "K07Tf8A",  "0067P", "2007 TA418",
+        "K07Tf9B*",  // the first token with its asterisk, recognised or not
+        "ZZZZZZZ",   // unrecognised token before a date
+        "XX YY",     // unrecognised fixed field before a date
+        "K07Tf8A",
+    };
+    // Line ends and a byte-order mark do not change the lines.
+    const std::string_view ends[] = {"\n", "\r\n", "\r"};
+    for (const auto end : ends) {
+        SCOPED_TRACE(testing::PrintToString(std::string(end)));
+        const auto path = dir.write_lines("mixed.obs", lines, end);
+        EXPECT_EQ(read_obs80_candidates(path), expected);
+    }
+    const auto with_bom = dir.write("bom.obs", cat({BOM, lines[5], "\n"}));
+    EXPECT_EQ(read_obs80_candidates(with_bom), Texts{"K07Tf8A"});
+
+    const auto path = dir.write_lines("mixed.obs", lines);
+    EXPECT_EQ(read_obs80_designations(path), (Texts{"K07Tf8A", "0067P", "2007 TA418", "K07Tf9B*", "ZZZZZZZ", "XX YY"}));
+}
+
+TEST_F(ObservationReaderTest, PlainTextTakesEveryOtherLineWhole) {
+    const auto& lines = mixed_lines();
+    Texts expected = {"ACK batch 001", "COM long-term monitoring", "K07Tf8A", "0067P", "2007 TA418"};
+    // Records without a recognised designation are taken whole: asterisks, unrecognised designations, two note
+    // letters, the year 1799.
+    for (std::size_t i = 8; i <= 13; ++i)
+        expected.push_back(trimmed(lines[i]));
+    expected.insert(expected.end(), {"----- end -----", "K07Tf8A"});
+    const std::string_view ends[] = {"\n", "\r\n", "\r"};
+    for (const auto end : ends) {
+        SCOPED_TRACE(testing::PrintToString(std::string(end)));
+        const auto path = dir.write_lines("mixed.txt", lines, end);
+        EXPECT_EQ(read_text_candidates(path), expected);
+    }
+    const auto with_bom = dir.write("bom.txt", cat({BOM, "K07Tf8A\n"}));
+    EXPECT_EQ(read_text_candidates(with_bom), Texts{"K07Tf8A"});
+
+    const auto path = dir.write_lines("mixed.txt", lines);
+    const auto designations = read_text_designations(path);
+    ASSERT_EQ(designations.size(), expected.size() - 1);
+    EXPECT_EQ(Texts(designations.begin(), designations.begin() + 5),
+              (Texts{"ACK batch 001", "COM long-term monitoring", "K07Tf8A", "0067P", "2007 TA418"}));
+}
+
+TEST_F(ObservationReaderTest, FixedFieldIsCutByCharacters) {
+    // Twelve characters but thirteen bytes before column 13: cutting bytes would leave "K" in front of the date.
+    const std::string line = record({{1, E_ACUTE}, {2, " BCDEFGHIJK"}, {15, "C"}});
+    const auto path = dir.write_lines("accent.obs", {line});
+    EXPECT_EQ(read_obs80_candidates(path), Texts{cat({E_ACUTE, " BCDEFGHIJK"})});
+    EXPECT_EQ(read_text_candidates(path), Texts{trimmed(line)});
+
+    const std::string wide = record({{1, IDEOGRAPHIC_SPACE}, {2, "2007 TA418"}, {15, "C"}});
+    const auto wide_path = dir.write_lines("wide.obs", {wide});
+    EXPECT_EQ(read_obs80_candidates(wide_path), Texts{"2007 TA418"});
+    EXPECT_EQ(read_text_candidates(wide_path), Texts{"2007 TA418"});
+}
+
+TEST_F(ObservationReaderTest, UndecodableBytesAreReplacedNotRefused) {
+    const auto path = dir.write("bytes.txt",
+                                "K07Tf8A\nabc\xFF"
+                                "def\n");
+    const auto candidates = read_text_candidates(path);
+    ASSERT_EQ(candidates.size(), 2u);
+    EXPECT_EQ(candidates[0], "K07Tf8A");
+    EXPECT_TRUE(candidates[1].starts_with("abc")) << candidates[1];
+    EXPECT_TRUE(candidates[1].ends_with("def")) << candidates[1];
+    EXPECT_NE(candidates[1].find(REPLACEMENT), std::string::npos) << candidates[1];
+
+    const auto obs = dir.write("bytes.obs", "\xFE\xFF\n" + record({{6, "K07Tf8A"}, {15, "C"}}) + "\n");
+    EXPECT_EQ(read_obs80_candidates(obs), Texts{"K07Tf8A"});
+}
+
+TEST(ObservationFixtureTest, SubmissionWithHeaderRecords) {
+    const auto path = FIXTURES / "obs_submission_with_header.obs";
+    EXPECT_EQ(read_obs80_candidates(path), (Texts{"K07Tf8A", "K07Tf8A", "01491", "0067P", "0067P"}));
+    EXPECT_EQ(read_obs80_designations(path), (Texts{"K07Tf8A", "01491", "0067P"}));
+    // The plain-text reader skips the six header keywords but keeps ACK, AC2 and COM lines and free text.
+    EXPECT_EQ(read_text_designations(path),
+              (Texts{"ACK MPCReport file updated 2023.01.16 10:15:02", "AC2 observer@example.org",
+                     "COM Astrometry of three objects", "K07Tf8A", "01491", "0067P", "----- end -----"}));
+}
+
+TEST(PlainTextTest, ListsAreTakenLineByLine) {
+    const auto path = FIXTURES / "plain_list.txt";
+    EXPECT_EQ(read_text_candidates(path), (Texts{"2007 TA418", "C/2023 S3", "Jupiter XIII", "K07Tf8A", "K07Tf8A",
+                                                 "2007   TA418", "1491", "Ceres"}));
+    EXPECT_EQ(read_text_designations(path),
+              (Texts{"2007 TA418", "C/2023 S3", "Jupiter XIII", "K07Tf8A", "1491", "Ceres"}));
+    // Plain lines are no observations: the observation reader keeps only the dated line.
+    EXPECT_EQ(read_obs80_candidates(path), Texts{"1491"});
+}
+
+TEST(PlainTextTest, HeaderKeywordsAndHashLinesAreSkipped) {
+    const auto path = FIXTURES / "plain_skipped_beginnings.txt";
+    EXPECT_EQ(read_text_candidates(path), (Texts{
+                                              "! not a comment here",
+                                              "COM remark on the batch",
+                                              "CODE",
+                                              "COD",
+                                              "COD\tG96",
+                                              "cod G96",
+                                              "ACK batch 001",
+                                              "K07Tf8A",
+                                          }));
+    EXPECT_EQ(read_obs80_candidates(path), Texts{});
+}
+
+TEST(PlainTextTest, TextWithTableHeaderIsReadAsTable) {
+    // The line before the header, the repeated row and the row without a value give nothing.
+    const auto path = FIXTURES / "plain_table_header.txt";
+    EXPECT_EQ(read_text_candidates(path), (Texts{"2007 TA418", "1491", "ABC1861"}));
+}
+
+TEST(PlainTextTest, EmptyAndBlankFilesGiveNothing) {
+    for (const auto* name : {"plain_empty.txt", "plain_blank_only.txt"}) {
+        SCOPED_TRACE(name);
+        const auto path = FIXTURES / name;
+        EXPECT_EQ(read_text_candidates(path), Texts{});
+        EXPECT_EQ(read_text_designations(path), Texts{});
+        EXPECT_EQ(read_obs80_candidates(path), Texts{});
+        EXPECT_EQ(read_obs80_designations(path), Texts{});
+    }
+}
+
+TEST(PlainTextTest, MissingFileFails) {
+    const auto path = FIXTURES / "plain_does_not_exist.txt";
+    EXPECT_THROW(read_text_candidates(path), fs::filesystem_error);
+    EXPECT_THROW(read_text_designations(path), fs::filesystem_error);
+    EXPECT_THROW(read_obs80_candidates(path), fs::filesystem_error);
+    EXPECT_THROW(read_obs80_designations(path), fs::filesystem_error);
+}
+
+}  // namespace
+}  // namespace mpc_io
