@@ -1,0 +1,816 @@
+// The import pipeline: which reader a file gets (by its extension, else by its content), what each route counts
+// as rows read, the report's fields and its sentence in German and English, failures, and real files written by
+// others.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "mpc_io/io.hpp"
+
+namespace mpc_io {
+
+// Reports print as their fields, so that a failed comparison shows what differs. Internal linkage keeps it
+// private to this test program while argument-dependent lookup still finds it.
+[[maybe_unused]] static void PrintTo(const ImportReport& report, std::ostream* out) {
+    *out << "{source_name \"" << report.source_name << "\", format_key \"" << report.format_key << "\", rows_read "
+         << report.rows_read << ", candidates_found " << report.candidates_found << ", recognized_count "
+         << report.recognized_count << ", duplicates_removed " << report.duplicates_removed << ", rejected_count "
+         << report.rejected_count << ", rejected_examples {";
+    for (const auto& example : report.rejected_examples)
+        *out << " \"" << example << "\"";
+    *out << " }}";
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+using Texts = std::vector<std::string>;
+
+const fs::path FIXTURES{ORVEL_FIXTURES_DIR};
+const fs::path SHARED_DATA{ORVEL_SHARED_DATA_DIR};
+
+constexpr std::string_view BOM = "\xEF\xBB\xBF";
+constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";  // U+FFFD
+
+std::string cat(std::initializer_list<std::string_view> parts) {
+    std::string text;
+    for (const auto part : parts)
+        text += part;
+    return text;
+}
+
+// A folder of its own for files whose name or exact bytes are the point of a test; removed afterwards.
+class ScratchDir {
+public:
+    ScratchDir() {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        path_ = fs::temp_directory_path() / ("orvel_import_" + std::string(test->test_suite_name()) + "_" +
+                                             test->name() + "_" + std::to_string(std::random_device{}()));
+        fs::create_directories(path_);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    ~ScratchDir() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+
+    [[nodiscard]] fs::path write(const std::string& name, std::string_view bytes) const {
+        const auto file = path_ / name;
+        std::ofstream out(file, std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return file;
+    }
+    [[nodiscard]] const fs::path& path() const noexcept { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// What the report says must follow from what the route's reader hands over: the counts are those of the non-empty
+// normal forms, split by recognition, and a rejected candidate seen twice counts twice among the candidates but
+// once among the rejected.
+void expect_report_follows_from_candidates(const fs::path& path) {
+    SCOPED_TRACE(path.filename().string());
+    const auto read = read_candidates_for_report(path);
+    const auto [designations, report] = read_designations_with_report(path);
+
+    // The candidates are those of the reader the route names.
+    const auto extension = file_extension(path);
+    if (extension == ".json") {
+        EXPECT_EQ(read.candidates, read_json_candidates(path));
+    } else if (extension == ".xml") {
+        EXPECT_EQ(read.candidates, read_xml_candidates(path));
+    } else if (extension == ".obs" || extension == ".obs80") {
+        EXPECT_EQ(read.candidates, read_obs80_candidates(path));
+    } else if (read.format_key == "table" || read.format_key == "ades_table") {
+        EXPECT_EQ(read.candidates, read_delimited_candidates(read_text_lenient(path)));
+    } else {
+        EXPECT_EQ(read.candidates, read_text_candidates(path));
+    }
+
+    Texts normal_forms;
+    Texts recognized;
+    Texts rejected;
+    for (const auto& candidate : read.candidates) {
+        auto normal = normalize_designation_text(candidate);
+        if (normal.empty()) continue;
+        normal_forms.push_back(normal);
+        (is_recognized_designation(normal) ? recognized : rejected).push_back(std::move(normal));
+    }
+    const auto distinct_rejected = unique_preserve(rejected);
+
+    EXPECT_EQ(report.source_name, path.filename().string());
+    EXPECT_EQ(report.format_key, read.format_key);
+    EXPECT_EQ(report.rows_read, read.rows_read);
+    EXPECT_EQ(report.candidates_found, normal_forms.size());
+    EXPECT_EQ(designations, unique_preserve(recognized));
+    EXPECT_EQ(report.recognized_count, designations.size());
+    EXPECT_EQ(report.duplicates_removed, recognized.size() - designations.size());
+    EXPECT_EQ(report.candidates_found, report.recognized_count + report.duplicates_removed + rejected.size());
+    EXPECT_EQ(report.rejected_count, distinct_rejected.size());
+    EXPECT_EQ(report.rejected_examples,
+              Texts(distinct_rejected.begin(),
+                    distinct_rejected.begin() + std::min<std::size_t>(3, distinct_rejected.size())));
+    EXPECT_EQ(read_designations(path), designations);
+}
+
+// One OBS80 record: "K07Tf8A" in the provisional columns 6 to 12, note "C" in column 15, the date from column 16.
+constexpr std::string_view OBS_LINE =
+    "     K07Tf8A  C2007 10 09.12345 01 23 45.67 +12 34 56.7          18.5 V      568\n";
+
+// ---------------------------------------------------------------------------------------------------------------
+// Choosing the reader
+
+TEST(ImportRouteTest, ExtensionDecidesFirstThenContent) {
+    const std::string list = "K07Tf8A\n2007 TA418\n";
+    const std::string table = "designation;note\nK07Tf8A;first\n";
+    const std::string ades = "permID|provID|trkSub\n|2007 TA418|\n";
+    const std::string json = "[\"K07Tf8A\", \"2007 TA418\"]\n";
+    const std::string xml = "<ades><optical><provID>2007 TA418</provID></optical></ades>\n";
+    const Texts both = {"K07Tf8A", "2007 TA418"};
+    struct Case {
+        std::string file_name;
+        std::string content;
+        std::string_view format_key;
+        std::uint64_t rows_read;
+        Texts designations;
+    };
+    const Case cases[] = {
+        // Judged by content: no extension, an unknown one, or one that only looks like a known one.
+        {"list.txt", list, "text", 2, both},
+        {"list", list, "text", 2, both},
+        {"list.ades", list, "text", 2, both},
+        {"list.json.txt", list, "text", 2, both},
+        {".json", list, "text", 2, both},
+        {".csv", list, "text", 2, both},
+        {".obs", list, "text", 2, both},
+        {"list.json.", list, "text", 2, both},
+        {"obs.txt", std::string(OBS_LINE), "obs80", 1, {"K07Tf8A"}},
+        {"obs", std::string(OBS_LINE), "obs80", 1, {"K07Tf8A"}},
+        {"table.txt", table, "table", 1, {"K07Tf8A"}},
+        {"ades.txt", ades, "ades_table", 1, {"2007 TA418"}},
+        {"ades", ades, "ades_table", 1, {"2007 TA418"}},
+        // A header counts wherever it stands, but never in a comment; rows are only the lines after it.
+        {"commented_header.txt", "# permID|provID\nK07Tf8A\n", "text", 2, {"K07Tf8A"}},
+        {"commented_header.txt", "! permID|provID\nK07Tf8A\n", "text", 2, {"K07Tf8A"}},
+        {"late_header.txt", std::string(OBS_LINE) + table, "table", 1, {"K07Tf8A"}},
+        // An observation whose designation is not recognised does not make the file OBS80.
+        {"unknown_object.txt", "     XYZ1234  C2007 10 09.12345 01 23 45.67\n", "text", 1, {}},
+        // Neither a JSON nor an XML document is parsed unless the extension says so.
+        {"list.txt", json, "text", 1, {}},
+        {"doc.txt", xml, "text", 1, {}},
+        // The extension decides, whatever the content, and whatever its case.
+        {"list.json", json, "json", 2, both},
+        {"DATA.JSON", json, "json", 2, both},
+        {"doc.xml", xml, "xml", 1, {"2007 TA418"}},
+        {"DOC.XML", xml, "xml", 1, {"2007 TA418"}},
+        {"obs.obs", std::string(OBS_LINE), "obs80", 1, {"K07Tf8A"}},
+        {"OBS.OBS80", std::string(OBS_LINE), "obs80", 1, {"K07Tf8A"}},
+        {"table.obs", table, "obs80", 2, {}},
+        {"list.obs", list, "obs80", 2, {}},
+        {"list.csv", list, "table", 2, both},
+        {"LIST.TSV", list, "table", 2, both},
+        {"list.psv", list, "table", 2, both},
+        {"ades.csv", ades, "ades_table", 1, {"2007 TA418"}},
+        // A table without header takes the first cell of each row, here the whole record.
+        {"obs.csv", std::string(OBS_LINE), "table", 1, {}},
+    };
+    const ScratchDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file_name + ": " + c.content);
+        const auto path = dir.write(c.file_name, c.content);
+        const auto read = read_candidates_for_report(path);
+        EXPECT_EQ(read.format_key, c.format_key);
+        EXPECT_EQ(read.rows_read, c.rows_read);
+        const auto [designations, report] = read_designations_with_report(path);
+        EXPECT_EQ(designations, c.designations);
+        EXPECT_EQ(report.source_name, c.file_name);
+        EXPECT_EQ(report.format_key, c.format_key);
+        EXPECT_EQ(report.rows_read, c.rows_read);
+        expect_report_follows_from_candidates(path);
+        fs::remove(path);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Reports of the fixtures
+
+TEST(ImportReportTest, FixturesGiveTheirReports) {
+    // The OBS80 records as plain text: header records beginning "COD " and "OBS " are skipped, the "!" line and
+    // the two records whose designation columns are not recognised ("XYZ1234", "K07Tf8A" with the discovery
+    // asterisk) are taken whole and rejected.
+    const std::string xyz_line = "XYZ1234 C2007 10 10.12345 01 23 46.67 +12 34 50.7 18.4 V 568";
+    const std::string asterisk_line = "K07Tf8A* C2007 10 11.12345 01 23 47.67 +12 34 44.7 18.3 V 568";
+    struct Case {
+        std::string_view file;
+        ImportReport report;
+        Texts designations;
+    };
+    const Case cases[] = {
+        {"import_five_lines.txt",
+         {"import_five_lines.txt", "text", 5, 5, 2, 1, 1, {"Ceres"}},
+         {"K07Tf8A", "2007 TA418"}},
+        {"import_four_rejected.txt",
+         {"import_four_rejected.txt", "text", 6, 6, 1, 0, 4, {"Ceres", "Vesta", "Pallas"}},
+         {"K07Tf8A"}},
+        {"import_all_recognized.txt",
+         {"import_all_recognized.txt", "text", 3, 3, 3, 0, 0, {}},
+         {"K07Tf8A", "2007 TA418", "00001"}},
+        // Comment, blank and header lines are no rows; the row without any lookup value gives nothing.
+        {"import_ades_header.txt",
+         {"import_ades_header.txt", "ades_table", 3, 3, 2, 0, 1, {"ABC1861"}},
+         {"2007 TA418", "1491"}},
+        {"import_semicolon_header.txt",
+         {"import_semicolon_header.txt", "table", 2, 2, 1, 0, 1, {"Ceres"}},
+         {"K07Tf8A"}},
+        // Without header the first cells count, and the comment and blank lines are no rows.
+        {"import_no_header.csv", {"import_no_header.csv", "table", 3, 3, 2, 0, 1, {"Ceres"}}, {"K07Tf8A", "1491"}},
+        {"import_obs80_records.txt",
+         {"import_obs80_records.txt", "obs80", 8, 6, 2, 1, 3, {"! measured by hand", xyz_line, asterisk_line}},
+         {"K07Tf8A", "0067P"}},
+        // The same records as an observation file: lines that are no observations are left out silently, and of
+        // an unrecognised observation only its first token is a candidate.
+        {"import_obs80_records.obs",
+         {"import_obs80_records.obs", "obs80", 8, 5, 2, 1, 2, {"XYZ1234", "K07Tf8A*"}},
+         {"K07Tf8A", "0067P"}},
+        // The empty string is read but is no candidate.
+        {"import_empty_and_one.json", {"import_empty_and_one.json", "json", 2, 1, 1, 0, 0, {}}, {"K07Tf8A"}},
+        {"import_blank_strings.json", {"import_blank_strings.json", "json", 4, 0, 0, 0, 0, {}}, {}},
+        {"import_same_permid_ten_times.xml",
+         {"import_same_permid_ten_times.xml", "xml", 10, 10, 1, 9, 0, {}},
+         {"1491"}},
+        // Every permID, provID and trkSub with text is a row; the empty trkSub is none.
+        {"import_ades_three_ids.xml",
+         {"import_ades_three_ids.xml", "xml", 5, 5, 2, 2, 1, {"ABC1861"}},
+         {"1491", "2007 TA418"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto [designations, report] = read_designations_with_report(FIXTURES / c.file);
+        EXPECT_EQ(report, c.report);
+        EXPECT_EQ(designations, c.designations);
+    }
+}
+
+TEST(ImportReportTest, EveryFixtureReportFollowsFromItsCandidates) {
+    std::size_t checked = 0;
+    for (const auto& entry : fs::directory_iterator(FIXTURES)) {
+        const auto name = entry.path().filename().string();
+        if (!name.starts_with("import_") || name == "import_table.json") continue;
+        expect_report_follows_from_candidates(entry.path());
+        ++checked;
+    }
+    EXPECT_GE(checked, 12u);
+}
+
+TEST(ImportReportTest, RepeatedRejectedCandidatesCountAmongCandidatesOnly) {
+    // Vesta stands twice: six candidates are one designation, no duplicate and five rejected texts, four of
+    // them distinct.
+    const auto report = read_designations_with_report(FIXTURES / "import_four_rejected.txt").report;
+    EXPECT_EQ(report.candidates_found, 6u);
+    EXPECT_EQ(report.recognized_count + report.duplicates_removed, 1u);
+    EXPECT_EQ(report.rejected_count, 4u);
+    EXPECT_EQ(report.rejected_examples, (Texts{"Ceres", "Vesta", "Pallas"}));
+}
+
+TEST(ImportReportTest, FiveLineTextSummaries) {
+    const auto report = read_designations_with_report(FIXTURES / "import_five_lines.txt").report;
+    const std::string german =
+        "Text erkannt: 5 Zeilen/Datensätze gelesen, 5 Kandidaten gefunden, 2 Bezeichnungen erkannt, 1 Dubletten "
+        "entfernt, 1 Kandidaten verworfen (z. B. Ceres).";
+    const std::string english =
+        "text detected: 5 rows/records read, 5 candidates found, 2 designations recognized, 1 duplicates removed, 1 "
+        "candidates rejected (for example Ceres).";
+    EXPECT_EQ(report.summary(), german);
+    EXPECT_EQ(report.summary("de"), german);
+    EXPECT_EQ(report.summary("en"), english);
+    EXPECT_EQ(report.summary("fr"), german);
+    EXPECT_EQ(report.summary("EN"), german);
+}
+
+TEST(ImportReportTest, SummariesOfFixtures) {
+    struct Case {
+        std::string_view file;
+        std::string de;
+        std::string en;
+    };
+    const Case cases[] = {
+        {"import_four_rejected.txt",
+         "Text erkannt: 6 Zeilen/Datensätze gelesen, 6 Kandidaten gefunden, 1 Bezeichnungen erkannt, 0 Dubletten "
+         "entfernt, 4 Kandidaten verworfen (z. B. Ceres, Vesta, Pallas).",
+         "text detected: 6 rows/records read, 6 candidates found, 1 designations recognized, 0 duplicates removed, "
+         "4 candidates rejected (for example Ceres, Vesta, Pallas)."},
+        {"import_all_recognized.txt",
+         "Text erkannt: 3 Zeilen/Datensätze gelesen, 3 Kandidaten gefunden, 3 Bezeichnungen erkannt, 0 Dubletten "
+         "entfernt, 0 Kandidaten verworfen.",
+         "text detected: 3 rows/records read, 3 candidates found, 3 designations recognized, 0 duplicates removed, "
+         "0 candidates rejected."},
+        {"import_ades_header.txt",
+         "ADES-Tabelle erkannt: 3 Zeilen/Datensätze gelesen, 3 Kandidaten gefunden, 2 Bezeichnungen erkannt, 0 "
+         "Dubletten entfernt, 1 Kandidaten verworfen (z. B. ABC1861).",
+         "ADES table detected: 3 rows/records read, 3 candidates found, 2 designations recognized, 0 duplicates "
+         "removed, 1 candidates rejected (for example ABC1861)."},
+        {"import_semicolon_header.txt",
+         "Tabelle erkannt: 2 Zeilen/Datensätze gelesen, 2 Kandidaten gefunden, 1 Bezeichnungen erkannt, 0 Dubletten "
+         "entfernt, 1 Kandidaten verworfen (z. B. Ceres).",
+         "table detected: 2 rows/records read, 2 candidates found, 1 designations recognized, 0 duplicates removed, "
+         "1 candidates rejected (for example Ceres)."},
+        {"import_same_permid_ten_times.xml",
+         "XML/ADES XML erkannt: 10 Zeilen/Datensätze gelesen, 10 Kandidaten gefunden, 1 Bezeichnungen erkannt, 9 "
+         "Dubletten entfernt, 0 Kandidaten verworfen.",
+         "XML/ADES XML detected: 10 rows/records read, 10 candidates found, 1 designations recognized, 9 duplicates "
+         "removed, 0 candidates rejected."},
+        {"import_obs80_records.obs",
+         "OBS80 erkannt: 8 Zeilen/Datensätze gelesen, 5 Kandidaten gefunden, 2 Bezeichnungen erkannt, 1 Dubletten "
+         "entfernt, 2 Kandidaten verworfen (z. B. XYZ1234, K07Tf8A*).",
+         "OBS80 detected: 8 rows/records read, 5 candidates found, 2 designations recognized, 1 duplicates removed, "
+         "2 candidates rejected (for example XYZ1234, K07Tf8A*)."},
+        {"import_blank_strings.json",
+         "JSON erkannt: 4 Zeilen/Datensätze gelesen, 0 Kandidaten gefunden, 0 Bezeichnungen erkannt, 0 Dubletten "
+         "entfernt, 0 Kandidaten verworfen.",
+         "JSON detected: 4 rows/records read, 0 candidates found, 0 designations recognized, 0 duplicates removed, 0 "
+         "candidates rejected."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto report = read_designations_with_report(FIXTURES / c.file).report;
+        EXPECT_EQ(report.summary("de"), c.de);
+        EXPECT_EQ(report.summary("en"), c.en);
+    }
+}
+
+TEST(ImportReportTest, SummaryWritesPlainNumbersAndKeepsExamplesAsTheyAre) {
+    const ImportReport report{"big.obs", "obs80", 12500000, 12345678, 1000000, 11000000, 3, {"A, B", "Ceres", "ü"}};
+    EXPECT_EQ(report.summary("de"),
+              "OBS80 erkannt: 12500000 Zeilen/Datensätze gelesen, 12345678 Kandidaten gefunden, 1000000 "
+              "Bezeichnungen erkannt, 11000000 Dubletten entfernt, 3 Kandidaten verworfen (z. B. A, B, Ceres, ü).");
+    EXPECT_EQ(report.summary("en"),
+              "OBS80 detected: 12500000 rows/records read, 12345678 candidates found, 1000000 designations "
+              "recognized, 11000000 duplicates removed, 3 candidates rejected (for example A, B, Ceres, ü).");
+}
+
+TEST(ImportReportTest, FormatNames) {
+    struct Case {
+        std::string_view key;
+        std::string_view de;
+        std::string_view en;
+    };
+    const Case cases[] = {
+        {"json", "JSON", "JSON"},      {"xml", "XML/ADES XML", "XML/ADES XML"},
+        {"obs80", "OBS80", "OBS80"},   {"ades_table", "ADES-Tabelle", "ADES table"},
+        {"table", "Tabelle", "table"}, {"text", "Text", "text"},
+        {"ods", "ods", "ods"},  // a key without label stands for itself
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const ImportReport report{"f", std::string(c.key), 0, 0, 0, 0, 0, {}};
+        EXPECT_EQ(report.format_name(), c.de);
+        EXPECT_EQ(report.format_name("de"), c.de);
+        EXPECT_EQ(report.format_name("fr"), c.de);
+        EXPECT_EQ(report.format_name("en"), c.en);
+    }
+    const ImportReport unknown{"f", "ods", 1, 1, 0, 0, 1, {"x"}};
+    EXPECT_EQ(unknown.summary("en"),
+              "ods detected: 1 rows/records read, 1 candidates found, 0 designations recognized, 0 duplicates "
+              "removed, 1 candidates rejected (for example x).");
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Bytes: empty files, byte-order marks, line ends, undecodable bytes
+
+TEST(ImportBytesTest, EmptyAndBlankFilesReportZeros) {
+    struct Case {
+        std::string file_name;
+        std::string content;
+        std::string_view format_key;
+    };
+    const Case cases[] = {
+        {"empty.txt", "", "text"},
+        {"empty.csv", "", "table"},
+        {"empty.obs", "", "obs80"},
+        {"empty", "", "text"},
+        {"blank.txt", "\n  \n\t\r\n", "text"},
+        {"blank.obs", "\n  \n\t\r\n", "obs80"},
+        {"blank.psv", "\n  \n", "table"},
+    };
+    const ScratchDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file_name);
+        const auto path = dir.write(c.file_name, c.content);
+        const auto [designations, report] = read_designations_with_report(path);
+        EXPECT_EQ(report, (ImportReport{c.file_name, std::string(c.format_key), 0, 0, 0, 0, 0, {}}));
+        EXPECT_TRUE(designations.empty());
+        expect_report_follows_from_candidates(path);
+    }
+}
+
+TEST(ImportBytesTest, ByteOrderMarkAndCarriageReturnsAreDropped) {
+    struct Case {
+        std::string file_name;
+        std::string content;
+        std::string_view format_key;
+        std::uint64_t rows_read;
+        Texts designations;
+    };
+    const Case cases[] = {
+        {"crlf.txt", cat({BOM, "K07Tf8A\r\n2007 TA418\r\n"}), "text", 2, {"K07Tf8A", "2007 TA418"}},
+        {"cr.txt", cat({BOM, "K07Tf8A\r2007 TA418\r"}), "text", 2, {"K07Tf8A", "2007 TA418"}},
+        // The mark must not glue itself to the first header cell, or the header is not found.
+        {"crlf.txt", cat({BOM, "provID;stn\r\n2007 TA418;568\r\n"}), "ades_table", 1, {"2007 TA418"}},
+        {"crlf.csv", cat({BOM, "K07Tf8A\r\n1491\r\n"}), "table", 2, {"K07Tf8A", "1491"}},
+        {"crlf.json", cat({BOM, "[\"K07Tf8A\",\r\n\"2007 TA418\"]\r\n"}), "json", 2, {"K07Tf8A", "2007 TA418"}},
+        {"crlf.xml",
+         cat({BOM, "<?xml version=\"1.0\"?>\r\n<ades>\r\n<permID>1491</permID>\r\n</ades>\r\n"}),
+         "xml",
+         1,
+         {"1491"}},
+        {"crlf.obs",
+         cat({BOM, OBS_LINE.substr(0, 80), "\r\n", OBS_LINE.substr(0, 80), "\r\n"}),
+         "obs80",
+         2,
+         {"K07Tf8A"}},
+        // A record with the designation in columns 1 to 5 only: the mark must not shift the columns.
+        {"bom_first_column.obs",
+         cat({BOM, "0067P         C2007 10 09.22345 01 23 45.68 +12 34 56.1\r\n"}),
+         "obs80",
+         1,
+         {"0067P"}},
+    };
+    const ScratchDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file_name + ": " + c.content);
+        const auto path = dir.write(c.file_name, c.content);
+        const auto [designations, report] = read_designations_with_report(path);
+        EXPECT_EQ(report.format_key, c.format_key);
+        EXPECT_EQ(report.rows_read, c.rows_read);
+        EXPECT_EQ(designations, c.designations);
+        EXPECT_EQ(report.rejected_count, 0u);
+        expect_report_follows_from_candidates(path);
+        fs::remove(path);
+    }
+}
+
+TEST(ImportBytesTest, UndecodableBytesOutsideDocumentsBecomeReplacementCharacters) {
+    struct Case {
+        std::string file_name;
+        std::string content;
+        std::string_view format_key;
+        std::string rejected;
+    };
+    const Case cases[] = {
+        {"bad.txt",
+         "K07Tf8A\nCer\xFF"
+         "es\n",
+         "text", cat({"Cer", REPLACEMENT, "es"})},
+        {"bad",
+         "K07Tf8A\nCer\xFF"
+         "es\n",
+         "text", cat({"Cer", REPLACEMENT, "es"})},
+        {"truncated_at_end.txt", "K07Tf8A\nCeres\xE2\x82", "text", cat({"Ceres", REPLACEMENT})},
+        {"bad.csv",
+         "K07Tf8A\nCer\xFF"
+         "es\n",
+         "table", cat({"Cer", REPLACEMENT, "es"})},
+        // One replacement character is one column: the date still starts in column 16.
+        {"bad.obs",
+         "     K07Tf8A  C2007 10 09.12345 01 23 45.67 +12 34 56.7\n     K07T\xFF"
+         "8A  C2007 10 09.12345 01 23 45.67\n",
+         "obs80", cat({"K07T", REPLACEMENT, "8A"})},
+    };
+    const ScratchDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file_name);
+        const auto path = dir.write(c.file_name, c.content);
+        const auto [designations, report] = read_designations_with_report(path);
+        EXPECT_EQ(report.format_key, c.format_key);
+        EXPECT_EQ(designations, Texts{"K07Tf8A"});
+        EXPECT_EQ(report.rejected_examples, Texts{c.rejected});
+        expect_report_follows_from_candidates(path);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Failures
+
+TEST(ImportFailureTest, DocumentsThatCannotBeReadFail) {
+    struct Case {
+        std::string file_name;
+        std::string content;
+        ImportError::Kind kind;
+    };
+    const Case cases[] = {
+        {"bad_utf8.json", "[\"K07Tf8A\", \"\xFF\"]", ImportError::Kind::invalid_utf8},
+        {"empty.json", "", ImportError::Kind::invalid_json},
+        {"blank.json", " \n", ImportError::Kind::invalid_json},
+        {"two_documents.json", "[\"K07Tf8A\"] [\"1491\"]", ImportError::Kind::invalid_json},
+        {"empty.xml", "", ImportError::Kind::invalid_xml},
+        {"unclosed.xml", "<ades><permID>1491</permID>", ImportError::Kind::invalid_xml},
+    };
+    const ScratchDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file_name);
+        const auto path = dir.write(c.file_name, c.content);
+        try {
+            (void)read_designations_with_report(path);
+            ADD_FAILURE() << "no ImportError";
+        } catch (const ImportError& error) {
+            EXPECT_EQ(error.kind(), c.kind);
+            EXPECT_EQ(fs::path(error.file()).filename().string(), c.file_name);
+        }
+        EXPECT_THROW((void)read_candidates_for_report(path), ImportError);
+        EXPECT_THROW((void)read_designations(path), ImportError);
+    }
+}
+
+TEST(ImportFailureTest, UndecodableJsonNamesTheByteOffset) {
+    const ScratchDir dir;
+    const auto path = dir.write("bad_utf8.json", "[\"K07Tf8A\", \"\xFF\"]");
+    try {
+        (void)read_designations_with_report(path);
+        FAIL() << "no ImportError";
+    } catch (const ImportError& error) {
+        EXPECT_EQ(error.kind(), ImportError::Kind::invalid_utf8);
+        EXPECT_EQ(error.offset(), 13u);
+    }
+}
+
+TEST(ImportFailureTest, JsonFileHoldingATableIsMalformedJson) {
+    const auto path = FIXTURES / "import_table.json";
+    try {
+        (void)read_designations_with_report(path);
+        FAIL() << "no ImportError";
+    } catch (const ImportError& error) {
+        EXPECT_EQ(error.kind(), ImportError::Kind::invalid_json);
+    }
+}
+
+TEST(ImportFailureTest, MissingFileIsAFileSystemError) {
+    const ScratchDir dir;
+    for (const std::string name :
+         {"missing.txt", "missing.json", "missing.xml", "missing.obs", "missing.csv", "missing"}) {
+        SCOPED_TRACE(name);
+        const auto path = dir.path() / name;
+        EXPECT_THROW((void)read_designations_with_report(path), fs::filesystem_error);
+        EXPECT_THROW((void)read_candidates_for_report(path), fs::filesystem_error);
+        EXPECT_THROW((void)read_designations(path), fs::filesystem_error);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Real files written by others. Each test states what was worked out by hand from the file and the reading rules;
+// single designations were checked with `orvel-cli --convert`.
+
+#define SKIP_UNLESS_PRESENT(path)                                                                     \
+    do {                                                                                              \
+        if (!fs::is_regular_file(path)) GTEST_SKIP() << "real-world example file absent: " << (path); \
+    } while (false)
+
+struct RealFile {
+    fs::path path;
+    Texts designations;
+    ImportReport report;
+};
+
+RealFile import_real(const fs::path& path) {
+    auto [designations, report] = read_designations_with_report(path);
+    return {path, std::move(designations), std::move(report)};
+}
+
+// OBS80 records under ".mpc", an extension the import does not know: judged by content. No line holds a
+// delimiter, so there is no table header; many lines are observations, so the format is "obs80", and all 55 lines
+// are non-blank rows. Plain-text reading gives one candidate per line (no header keywords): 37 lines yield their
+// packed designation by the first token (00001 three times, 00005, 08359, 08459, DJ93F02w, PK09Y020, XJ79O020,
+// 0009P, 0018D, J001S twice, 00003 four times, 00007 six, 00009 four, ~0000, ~000z, ~AZaz, ~zzzz, DJ93F020 three
+// times, DJ93F02a/b/c). The other 18 are taken whole: combined permanent and provisional fields such as
+// A5896K00SI7G and 0020DJ13S010 are no designations, and a digit before the year (" 3S1996", " 6C2001"), a "%" in
+// column 14, the asterisk after 00019J02U00G or the fragment letters of "0141P      h" and "0073P     bc" keep a
+// line from looking like an observation. Of those whole lines one is nevertheless recognised: the
+// "00001 %C2010 ..." record reads as the number 1 followed by a name. So 22 distinct designations, 15 repeats and
+// 18 distinct rejected lines.
+TEST(RealFileTest, AdesMasterOldTestMpc) {
+    const auto path = SHARED_DATA / "ades-master" / "attic_old_tests_mpc_tests_test.mpc";
+    SKIP_UNLESS_PRESENT(path);
+    const auto real = import_real(path);
+    EXPECT_EQ(real.report, (ImportReport{
+                               "attic_old_tests_mpc_tests_test.mpc",
+                               "obs80",
+                               55,
+                               55,
+                               22,
+                               15,
+                               18,
+                               {"A5896K00SI7G C2000 09 21.49807 01 24 40.10 +00 32 31.5 19.7 cc0106608",
+                                "m3390T3S5059 C2017 01 04.51885 10 41 28.296+17 20 44.71 21.4 wL~252UF51",
+                                "0020DJ13S010 M1913 10 08.91844 21 23 15.80 +07 51 12.2 pJO002007"},
+                           }));
+    EXPECT_EQ(real.designations,
+              (Texts{"00001",    "00005",    "00001 %C2010 04 09.44537 18 14 23.37 -21 47 01.4 7.5 Ro~0GFrH06",
+                     "08359",    "08459",    "DJ93F02w",
+                     "PK09Y020", "XJ79O020", "0009P",
+                     "0018D",    "J001S",    "00003",
+                     "00007",    "00009",    "~0000",
+                     "~000z",    "~AZaz",    "~zzzz",
+                     "DJ93F020", "DJ93F02a", "DJ93F02b",
+                     "DJ93F02c"}));
+    expect_report_follows_from_candidates(path);
+}
+
+// The ADES XML made from the file above. 54 permID, provID and trkSub elements hold text, in document order.
+// Unpacked forms are recognised, among them "5059 T-3" (the number 5059 followed by text) and "Jupiter 1";
+// rejected are "P/2001 MD7", "141P-B", "141P-H", "73P-BC", "S/1610 J 1" (twice), "A/1996 N2" and the tracklet
+// ids AB1023 and AB10234. Repeats: 1 and "Jupiter 1" three times each, 3 twice, 7 three times, 9 twice,
+// "D/1993 F2" three times: 10 duplicates.
+TEST(RealFileTest, AdesMasterOldTestMpcAsXml) {
+    const auto path = SHARED_DATA / "ades-master" / "attic_old_tests_mpc_tests_results_test.mpc.xml";
+    SKIP_UNLESS_PRESENT(path);
+    const auto real = import_real(path);
+    EXPECT_EQ(real.report, (ImportReport{"attic_old_tests_mpc_tests_results_test.mpc.xml",
+                                         "xml",
+                                         54,
+                                         54,
+                                         35,
+                                         10,
+                                         8,
+                                         {"P/2001 MD7", "141P-B", "141P-H"}}));
+    EXPECT_EQ(
+        real.designations,
+        (Texts{"1",         "5",           "105896",    "2000 SG187", "8359",        "8459",        "483390",
+               "5059 T-3",  "D/1993 F2-W", "P/2009 Y2", "X/1979 O2",  "9P",          "18D",         "20D",
+               "D/1913 S1", "217P",        "84P",       "P/1985 M1",  "P/1994 P1-B", "Jupiter 1",   "7968",
+               "C/1996 X4", "3",           "7",         "9",          "19",          "1902 UG",     "620000",
+               "620061",    "3140113",     "15396335",  "D/1993 F2",  "D/1993 F2-A", "D/1993 F2-B", "D/1993 F2-C"}));
+    expect_report_follows_from_candidates(path);
+}
+
+// ADES XML with satellite permIDs: 37 permID elements, no provID or trkSub; the many <name> elements of the
+// context are not collected. Each permID is recognised: "(45) 1" as the number 45 with a name, "1", and "Jupiter
+// 1" to "Saturn 794" as satellites; all distinct.
+TEST(RealFileTest, AdesMasterGoodSatellitesXml) {
+    const auto path = SHARED_DATA / "ades-master" / "attic_old_tests_xml_validxml_permID_goodsatellites.xml";
+    SKIP_UNLESS_PRESENT(path);
+    const auto real = import_real(path);
+    EXPECT_EQ(real.report,
+              (ImportReport{"attic_old_tests_xml_validxml_permID_goodsatellites.xml", "xml", 37, 37, 37, 0, 0, {}}));
+    ASSERT_EQ(real.designations.size(), 37u);
+    EXPECT_EQ(Texts(real.designations.begin(), real.designations.begin() + 4),
+              (Texts{"(45) 1", "Jupiter 1", "Jupiter 2", "Jupiter 3"}));
+    EXPECT_EQ(real.designations[33], "1");
+    EXPECT_EQ(real.designations.back(), "Saturn 794");
+    expect_report_follows_from_candidates(path);
+}
+
+// ADES PSV under ".psv": a table. 24 comment lines ("#" and "!") precede the header, whose padded cell "provID"
+// makes it an ADES table with delimiter "|"; seven data rows. Of the provIDs, "P/1885 S1", "P/1994 P1-B" and
+// "C/1996 J1-A" are comet designations; "C/1999 AA", "P/1998 QP54", "P/1997 BA6" and "P/1931 AN" carry a
+// minor-planet style ending and are rejected.
+TEST(RealFileTest, AdesMasterGoodCometProvIdPsv) {
+    const auto path = SHARED_DATA / "ades-master" / "attic_old_tests_psv_validpsv_provID_goodcometprovid.xml.psv";
+    SKIP_UNLESS_PRESENT(path);
+    const auto real = import_real(path);
+    EXPECT_EQ(real.report, (ImportReport{"attic_old_tests_psv_validpsv_provID_goodcometprovid.xml.psv",
+                                         "ades_table",
+                                         7,
+                                         7,
+                                         3,
+                                         0,
+                                         4,
+                                         {"C/1999 AA", "P/1998 QP54", "P/1997 BA6"}}));
+    EXPECT_EQ(real.designations, (Texts{"P/1885 S1", "P/1994 P1-B", "C/1996 J1-A"}));
+    EXPECT_EQ(real.report.summary("en"),
+              "ADES table detected: 7 rows/records read, 7 candidates found, 3 designations recognized, 0 duplicates "
+              "removed, 4 candidates rejected (for example C/1999 AA, P/1998 QP54, P/1997 BA6).");
+    expect_report_follows_from_candidates(path);
+}
+
+// A real ADES PSV submission: 17 comment lines, the header permID|provID|trkSub|..., two rows with an empty
+// permID and "2023 MQ5" padded under provID.
+TEST(RealFileTest, AdesMaster2023Mq5Psv) {
+    const auto path = SHARED_DATA / "ades-master" / "tests_input_2023MQ5.psv";
+    SKIP_UNLESS_PRESENT(path);
+    const auto real = import_real(path);
+    EXPECT_EQ(real.report, (ImportReport{"tests_input_2023MQ5.psv", "ades_table", 2, 2, 1, 1, 0, {}}));
+    EXPECT_EQ(real.designations, Texts{"2023 MQ5"});
+    expect_report_follows_from_candidates(path);
+}
+
+// ADES XML: four provID elements (2022 KW three times, then 2015 LQ20); nothing else is collected.
+TEST(RealFileTest, AdesMasterObsXml) {
+    const auto path = SHARED_DATA / "ades-master" / "tests_input_obs.xml";
+    SKIP_UNLESS_PRESENT(path);
+    const auto real = import_real(path);
+    EXPECT_EQ(real.report, (ImportReport{"tests_input_obs.xml", "xml", 4, 4, 2, 2, 0, {}}));
+    EXPECT_EQ(real.designations, (Texts{"2022 KW", "2015 LQ20"}));
+    expect_report_follows_from_candidates(path);
+}
+
+// ADES as JSON. Only the four occultation records have a lookup name (permID "319"); every other object has
+// none, so all its strings are candidates in document order: "@version" 2022, mpcCode 275, the submitter's
+// address, 8 measurers, 31 observers, the four telescope strings. 50 in all. "2022" and "275" are recognised as
+// plain numbers, "0.30" and "9.0" are not; the names are rejected.
+TEST(RealFileTest, AdesMaster319Json) {
+    const auto path = SHARED_DATA / "ades-master" / "tests_input_319.json";
+    SKIP_UNLESS_PRESENT(path);
+    const auto real = import_real(path);
+    EXPECT_EQ(
+        real.report,
+        (ImportReport{"tests_input_319.json",
+                      "json",
+                      50,
+                      50,
+                      3,
+                      3,
+                      44,
+                      {"D. Herald, 3 Lupin Pl., Murrumbateman, NSW, 2582, Australia", "D. Herald", "N. Carlson"}}));
+    EXPECT_EQ(real.designations, (Texts{"2022", "275", "319"}));
+    expect_report_follows_from_candidates(path);
+}
+
+// One tracklet as OBS80 under ".obs". Each of the three records has "K16S99K" in columns 6 to 12, but column 14
+// holds the digit "1" before the note "C": neither the first token's tail nor the tail from column 13 looks like
+// an observation (only one letter may stand before the year). So no line gives a candidate.
+TEST(RealFileTest, Digest2SampleObs) {
+    const auto path = SHARED_DATA / "mpc-public-digest2" / "sample.obs";
+    SKIP_UNLESS_PRESENT(path);
+    const auto real = import_real(path);
+    EXPECT_EQ(real.report, (ImportReport{"sample.obs", "obs80", 3, 0, 0, 0, 0, {}}));
+    EXPECT_TRUE(real.designations.empty());
+    expect_report_follows_from_candidates(path);
+}
+
+// The same tracklet as ADES XML: three observations with provID "2016 SK99" and trkSub "C8QY322" (obsID and trkID
+// are not collected): six candidates, one designation, two repeats, the tracklet id rejected.
+TEST(RealFileTest, Digest2SampleXml) {
+    const auto path = SHARED_DATA / "mpc-public-digest2" / "sample.xml";
+    SKIP_UNLESS_PRESENT(path);
+    const auto real = import_real(path);
+    EXPECT_EQ(real.report, (ImportReport{"sample.xml", "xml", 6, 6, 1, 2, 1, {"C8QY322"}}));
+    EXPECT_EQ(real.designations, Texts{"2016 SK99"});
+    expect_report_follows_from_candidates(path);
+}
+
+// 64 observation records (the last without a line end), ten objects: 23662, 65558 and 99516 (ambiguous five-digit
+// numbers), J6666, L7488 (nine records), M9358, A0421, S1795 (eight), i9130, and K21V32W in columns 6 to 12 (five
+// records). Every line gives its designation by the first token.
+TEST(RealFileTest, Digest2ThreeHourTracklets) {
+    const auto path = SHARED_DATA / "mpc-public-digest2" / "three-hr-tracklets.obs";
+    SKIP_UNLESS_PRESENT(path);
+    const auto real = import_real(path);
+    EXPECT_EQ(real.report, (ImportReport{"three-hr-tracklets.obs", "obs80", 64, 64, 10, 54, 0, {}}));
+    EXPECT_EQ(real.designations,
+              (Texts{"23662", "65558", "99516", "J6666", "L7488", "M9358", "A0421", "S1795", "i9130", "K21V32W"}));
+    expect_report_follows_from_candidates(path);
+}
+
+// Rows of the MPC's orbit catalogue under ".DAT": judged by content. The commas of the prose header split into
+// no header name and no line looks like an observation, so it is plain text: 49 non-blank lines of 62, each a
+// candidate whole. The six rows whose first column is a five-digit number read as that number followed by a
+// name and are recognised whole; the rows beginning A1429, ~02pM, packed provisional designations or the
+// underscore form, and all prose lines are rejected.
+TEST(RealFileTest, SmirikMpcorbSample) {
+    const auto path = SHARED_DATA / "smirik-resonances" / "MPCORB_sample.DAT";
+    SKIP_UNLESS_PRESENT(path);
+    const auto real = import_real(path);
+    EXPECT_EQ(real.report,
+              (ImportReport{"MPCORB_sample.DAT",
+                            "text",
+                            49,
+                            49,
+                            6,
+                            0,
+                            43,
+                            {"MINOR PLANET CENTER ORBIT DATABASE (MPCORB)",
+                             "This file contains published orbital elements for all numbered and unnumbered",
+                             "multi-opposition minor planets for which it is possible to make reasonable"}}));
+    struct Row {
+        std::string_view start;
+        std::string_view end;
+    };
+    const Row rows[] = {
+        {"00001 3.34 0.15 K2669 274.41935", "(1) Ceres 20260922"},
+        {"00002 4.12 0.15 K2669 254.24963", "(2) Pallas 20261017"},
+        {"00004 3.25 0.15 K2669 81.19019", "(4) Vesta 20261023"},
+        {"00010 5.65 0.15 K2669 252.03442", "(10) Hygiea 20260407"},
+        {"00463 11.72 0.15 K2669 310.21988", "(463) Lola 20261022"},
+        {"90377 1.50 0.15 K2669 358.59566", "(90377) Sedna 20260227"},
+    };
+    ASSERT_EQ(real.designations.size(), std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(real.designations[i]);
+        EXPECT_TRUE(real.designations[i].starts_with(rows[i].start));
+        EXPECT_TRUE(real.designations[i].ends_with(rows[i].end));
+    }
+    expect_report_follows_from_candidates(path);
+}
+
+}  // namespace
+}  // namespace mpc_io
