@@ -68,7 +68,10 @@ public:
     }
     bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& error) override {
         error_position_ = position;
-        error_ = error.what();
+        // nlohmann's text starts with its own tag, "[json.exception.parse_error.101] parse error at line 1, ...".
+        std::string_view text = error.what();
+        if (text.starts_with('[')) text.remove_prefix(std::min(text.size(), text.find("] ") + 2));
+        error_ = std::string(text);
         return false;
     }
 
