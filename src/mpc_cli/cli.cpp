@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "mpc_io/io.hpp"
+#include "mpc_packed/codec.hpp"
 
 namespace mpc_cli {
 namespace {
@@ -53,6 +54,25 @@ bool print_table(std::ostream& out, const std::vector<mpc_io::ConversionResult>&
     return static_cast<bool>(out);
 }
 
+// A path as the bytes given, decoded for a message.
+std::string display(const std::filesystem::path& path) {
+    return mpc_packed::to_valid_utf8(path.string());
+}
+
+// "cannot read FILE: reason" or "the result file FILE could not be written: reason", in the run's language.
+std::string file_failure(const std::filesystem::filesystem_error& error, bool english, bool writing) {
+    const std::string file = display(error.path1());
+    const std::string reason = error.code().message();
+    if (writing) {
+        return (english ? "the result file " + file + " could not be written: "
+                        : "die Ergebnisdatei " + file + " konnte nicht geschrieben werden: ") +
+               reason;
+    }
+    return (english ? "the input file " + file + " could not be read: "
+                    : "die Eingabedatei " + file + " konnte nicht gelesen werden: ") +
+           reason;
+}
+
 }  // namespace
 
 Parser build_parser(std::string_view program_name, std::string_view default_mode) {
@@ -84,6 +104,12 @@ Parser build_parser(std::string_view program_name, std::string_view default_mode
 Inputs collect_inputs(const Options& options) {
     Inputs inputs;
     if (options.convert) inputs.values = *options.convert;
+    if (!options.input.empty()) {
+        mpc_io::ImportResult imported = mpc_io::read_designations_with_report(options.input);
+        inputs.values.insert(inputs.values.end(), std::make_move_iterator(imported.designations.begin()),
+                             std::make_move_iterator(imported.designations.end()));
+        inputs.reports.push_back(std::move(imported.report));
+    }
     return inputs;
 }
 
@@ -100,24 +126,53 @@ int main(std::string_view program_name, std::string_view default_mode, std::span
         return EXIT_ALL_OK;
     }
     const Options& options = parsed.options;
+    const bool english = mpc_io::is_english(options.lang);
+    const auto complain = [&](const std::string& message) {
+        err << parser.program_name() << ": " << message << "\n" << std::flush;
+    };
 
-    const Inputs inputs = collect_inputs(options);
+    Inputs inputs;
+    try {
+        inputs = collect_inputs(options);
+    } catch (const mpc_io::ImportError& error) {
+        complain(error.message(options.lang));
+        return EXIT_INPUT_FAILED;
+    } catch (const std::filesystem::filesystem_error& error) {
+        complain(file_failure(error, english, false));
+        return EXIT_INPUT_FAILED;
+    }
+    if (options.import_report) {
+        for (const auto& report : inputs.reports) {
+            err << report.source_name << ": " << report.summary(options.lang) << "\n";
+        }
+        err << std::flush;
+    }
     if (inputs.values.empty()) {
         out << parser.help() << std::flush;
         return EXIT_USAGE;
     }
 
     const auto results = mpc_io::convert_designations(inputs.values, options.mode);
-    errno = 0;
-    if (!print_table(out, results, options.lang)) {
-        const int reason = errno;
-        err << parser.program_name() << ": "
-            << (mpc_io::is_english(options.lang)
-                    ? "the results could not be written to standard output"
-                    : "die Ergebnisse konnten nicht auf die Standardausgabe geschrieben werden");
-        if (reason != 0) err << ": " << std::strerror(reason);
-        err << "\n" << std::flush;
-        return EXIT_OUTPUT_FAILED;
+    if (!options.output.empty()) {
+        try {
+            mpc_io::write_table(options.output, results, options.lang);
+        } catch (const std::filesystem::filesystem_error& error) {
+            complain(file_failure(error, english, true));
+            return EXIT_OUTPUT_FAILED;
+        } catch (const std::exception& error) {
+            complain((english ? "the result file " : "die Ergebnisdatei ") + display(options.output) +
+                     (english ? " could not be written: " : " konnte nicht geschrieben werden: ") + error.what());
+            return EXIT_OUTPUT_FAILED;
+        }
+    } else {
+        errno = 0;
+        if (!print_table(out, results, options.lang)) {
+            const int reason = errno;
+            complain((english ? "the results could not be written to standard output"
+                              : "die Ergebnisse konnten nicht auf die Standardausgabe geschrieben werden") +
+                     (reason != 0 ? std::string(": ") + std::strerror(reason) : std::string()));
+            return EXIT_OUTPUT_FAILED;
+        }
     }
     const bool all_ok = std::ranges::all_of(results, &mpc_io::ConversionResult::ok);
     return all_ok ? EXIT_ALL_OK : EXIT_SOME_ERROR;

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "mpc_io/io.hpp"
+
 namespace mpc_cli {
 
 inline constexpr std::string_view DEFAULT_PROGRAM_NAME = "Orvel";
@@ -17,6 +19,7 @@ inline constexpr std::string_view DEFAULT_PROGRAM_NAME = "Orvel";
 inline constexpr int EXIT_ALL_OK = 0;         // every result ok or ambiguous, or the help was asked for
 inline constexpr int EXIT_SOME_ERROR = 1;     // at least one result with status "error"
 inline constexpr int EXIT_USAGE = 2;          // no designation given, or the arguments were rejected
+inline constexpr int EXIT_INPUT_FAILED = 3;   // the input file could not be read or understood
 inline constexpr int EXIT_OUTPUT_FAILED = 4;  // the results could not be written
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -84,10 +87,14 @@ Parser build_parser(std::string_view program_name = DEFAULT_PROGRAM_NAME, std::s
 // ---------------------------------------------------------------------------------------------------------------
 // A run
 
-// The designation values of a run: the --convert values in the order given.
+// The designation values of a run: the --convert values in the order given, then the recognised designations of
+// the --input file, whose import report is the only report.
 struct Inputs {
     std::vector<std::string> values;
+    std::vector<mpc_io::ImportReport> reports;
 };
+// Throws what the import throws when the input file cannot be read (std::filesystem::filesystem_error,
+// mpc_io::ImportError).
 Inputs collect_inputs(const Options& options);
 
 // Runs the front end once on `args` (the arguments after the program's own name) and gives the exit status.

@@ -142,6 +142,8 @@ std::string Parser::help() const {
         "     at least one result with status error\n"
         "  2  keine Bezeichnung angegeben oder Argumente abgelehnt /\n"
         "     no designation given, or arguments rejected\n"
+        "  3  Eingabedatei nicht lesbar oder fehlerhaft /\n"
+        "     the input file could not be read or understood\n"
         "  4  Ergebnisse konnten nicht geschrieben werden /\n"
         "     the results could not be written\n";
     return out;

@@ -364,4 +364,70 @@ struct ImportResult {
 ImportResult read_designations_with_report(const std::filesystem::path& path);
 std::vector<std::string> read_designations(const std::filesystem::path& path);
 
+// ---------------------------------------------------------------------------------------------------------------
+// Result files
+
+// The platform's line separator, which the text, JSON, XML and HTML files use.
+#ifdef _WIN32
+inline constexpr std::string_view LINE_END = "\r\n";
+#else
+inline constexpr std::string_view LINE_END = "\n";
+#endif
+
+// Writes a file whole or not at all. The bytes go to a temporary file beside the target, which replaces the
+// target only when every byte is written: an existing file is replaced whole or left as it was, and no
+// temporary file stays behind. A symbolic link is followed (the file it names is replaced, the link stays), the
+// replaced file's permissions are kept, and a target that is not a regular file (/dev/null, a FIFO) is written
+// directly. Every failure throws std::filesystem::filesystem_error naming the target and the system's reason.
+class SafeFileWriter {
+public:
+    explicit SafeFileWriter(const std::filesystem::path& target);
+    SafeFileWriter(const SafeFileWriter&) = delete;
+    SafeFileWriter& operator=(const SafeFileWriter&) = delete;
+    // Removes the temporary file unless commit() succeeded.
+    ~SafeFileWriter();
+
+    void write(std::string_view bytes);
+    // Makes the written bytes the target's content.
+    void commit();
+
+private:
+    std::filesystem::path target_;       // as the caller named it, for messages
+    std::filesystem::path destination_;  // the file that ends up with the bytes (links followed)
+    std::filesystem::path temporary_;    // empty when the destination is written directly
+    int fd_ = -1;
+    bool committed_ = false;
+};
+
+// A table to write: column names and a cell text for every row and column.
+struct TableSource {
+    const Columns& columns;
+    std::size_t row_count;
+    std::function<std::string(std::size_t row, std::size_t column)> cell;
+};
+
+// "&" to "&amp;", then ">" to "&gt;" and "<" to "&lt;"; nothing else changes.
+std::string markup_escape(std::string_view text);
+// A column name as an XML element name: runs of characters other than ASCII letters, digits and "_" become one
+// "_", "_" at both ends is dropped, and an empty name becomes "field".
+std::string xml_element_name(std::string_view column);
+
+// The bytes of each format.
+std::string render_text(const TableSource& table);
+std::string render_csv(const TableSource& table);
+std::string render_json(const TableSource& table);
+std::string render_xml(const TableSource& table);
+std::string render_xls_html(const TableSource& table);
+std::string render_ods(const TableSource& table);
+
+// Write one format from display rows and their columns.
+void write_xml(const std::filesystem::path& path, std::span<const Row> rows, const Columns& columns);
+void write_xls_html(const std::filesystem::path& path, std::span<const Row> rows, const Columns& columns);
+void write_ods(const std::filesystem::path& path, std::span<const Row> rows, const Columns& columns);
+
+// Writes the results as the file's extension says (".json", ".csv", ".xml", ".ods", ".xls", any other
+// tab-separated text), in German or English ("en").
+void write_table(const std::filesystem::path& path, std::span<const ConversionResult> results,
+                 std::string_view lang = "de");
+
 }  // namespace mpc_io

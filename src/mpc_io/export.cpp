@@ -1,0 +1,345 @@
+// The result files: tab-separated text, CSV, JSON, XML, an HTML table under .xls, and an ODS package.
+#include <memory>
+
+#include <zip.h>
+
+#include "mpc_io/io.hpp"
+
+namespace mpc_io {
+namespace {
+
+constexpr std::string_view BOM = "\xEF\xBB\xBF";
+
+// Writes `bytes` to `path` through a SafeFileWriter.
+void save(const std::filesystem::path& path, std::string_view bytes) {
+    SafeFileWriter writer(path);
+    writer.write(bytes);
+    writer.commit();
+}
+
+// A cell of the CSV file, quoted only when it holds ";", a double quote, CR or LF.
+void append_csv_field(std::string& out, std::string_view text) {
+    if (text.find_first_of(";\"\r\n") == std::string_view::npos) {
+        out += text;
+        return;
+    }
+    out += '"';
+    for (const char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+// A JSON string: quotes and backslashes escaped, control characters as \b \t \n \f \r or \u00xx, everything
+// else (non-ASCII too) as itself. This is the text nlohmann's dump(2, ' ', false) gives, written without
+// building a document tree for a million rows.
+void append_json_string(std::string& out, std::string_view text) {
+    constexpr char HEX[] = "0123456789abcdef";
+    out += '"';
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                if (c < 0x20) {
+                    out += "\\u00";
+                    out += HEX[c >> 4];
+                    out += HEX[c & 0xF];
+                } else {
+                    out += ch;
+                }
+        }
+    }
+    out += '"';
+}
+
+void append_escaped(std::string& out, std::string_view text) {
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            default:
+                out += c;
+        }
+    }
+}
+
+void append_ods_cell(std::string& out, std::string_view text) {
+    out += "<table:table-cell office:value-type=\"string\"><text:p>";
+    append_escaped(out, text);
+    out += "</text:p></table:table-cell>";
+}
+
+TableSource rows_source(std::span<const Row> rows, const Columns& columns) {
+    return {columns, rows.size(), [rows, &columns](std::size_t row, std::size_t column) {
+                return std::string(mpc_packed::row_value(rows[row], columns[column]));
+            }};
+}
+
+struct ZipFree {
+    void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+struct ZipSourceFree {
+    void operator()(zip_source_t* source) const { zip_source_free(source); }
+};
+
+[[noreturn]] void zip_failure(const char* what) {
+    throw std::runtime_error(std::string("ODS package: ") + what);
+}
+
+// The three entries stored in this order, written into memory by libzip.
+std::string zip_package(const std::array<std::pair<const char*, std::string_view>, 3>& entries) {
+    zip_error_t error;
+    zip_error_init(&error);
+    std::unique_ptr<zip_source_t, ZipSourceFree> buffer(zip_source_buffer_create(nullptr, 0, 0, &error));
+    if (!buffer) zip_failure(zip_error_strerror(&error));
+    std::unique_ptr<zip_t, ZipFree> archive(zip_open_from_source(buffer.get(), ZIP_TRUNCATE, &error));
+    if (!archive) zip_failure(zip_error_strerror(&error));
+    zip_source_keep(buffer.get());  // the archive releases it on close; its bytes are read afterwards
+
+    for (const auto& [name, content] : entries) {
+        zip_source_t* source = zip_source_buffer(archive.get(), content.data(), content.size(), 0);
+        if (source == nullptr) zip_failure(zip_strerror(archive.get()));
+        const zip_int64_t index = zip_file_add(archive.get(), name, source, ZIP_FL_OVERWRITE);
+        if (index < 0) {
+            zip_source_free(source);
+            zip_failure(zip_strerror(archive.get()));
+        }
+        if (zip_set_file_compression(archive.get(), static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0) != 0) {
+            zip_failure(zip_strerror(archive.get()));
+        }
+    }
+    if (zip_close(archive.get()) != 0) zip_failure(zip_strerror(archive.get()));
+    (void)archive.release();  // zip_close freed it
+
+    if (zip_source_open(buffer.get()) != 0) zip_failure("cannot read the package back");
+    std::string bytes;
+    char chunk[1 << 15];
+    for (zip_int64_t n; (n = zip_source_read(buffer.get(), chunk, sizeof chunk)) > 0;) {
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+    zip_source_close(buffer.get());
+    return bytes;
+}
+
+}  // namespace
+
+std::string markup_escape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    append_escaped(out, text);
+    return out;
+}
+
+std::string xml_element_name(std::string_view column) {
+    std::string name;
+    bool in_run = false;
+    for (const char c : column) {
+        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+        if (keep) {
+            name += c;
+            in_run = false;
+        } else if (!in_run) {
+            name += '_';
+            in_run = true;
+        }
+    }
+    const std::size_t begin = name.find_first_not_of('_');
+    if (begin == std::string::npos) return "field";
+    return name.substr(begin, name.find_last_not_of('_') + 1 - begin);
+}
+
+std::string render_text(const TableSource& table) {
+    std::string out(BOM);
+    const auto line = [&](auto value_of) {
+        for (std::size_t c = 0; c < table.columns.size(); ++c) {
+            if (c > 0) out += '\t';
+            out += value_of(c);
+        }
+        out += LINE_END;
+    };
+    line([&](std::size_t c) { return std::string(table.columns[c]); });
+    for (std::size_t r = 0; r < table.row_count; ++r)
+        line([&](std::size_t c) { return table.cell(r, c); });
+    return out;
+}
+
+std::string render_csv(const TableSource& table) {
+    std::string out(BOM);
+    const auto record = [&](auto value_of) {
+        for (std::size_t c = 0; c < table.columns.size(); ++c) {
+            if (c > 0) out += ';';
+            append_csv_field(out, value_of(c));
+        }
+        out += "\r\n";
+    };
+    record([&](std::size_t c) { return std::string(table.columns[c]); });
+    for (std::size_t r = 0; r < table.row_count; ++r)
+        record([&](std::size_t c) { return table.cell(r, c); });
+    return out;
+}
+
+std::string render_json(const TableSource& table) {
+    std::string out(BOM);
+    if (table.row_count == 0) return out + "[]";
+    out.append("[").append(LINE_END);
+    for (std::size_t r = 0; r < table.row_count; ++r) {
+        out.append("  {").append(LINE_END);
+        for (std::size_t c = 0; c < table.columns.size(); ++c) {
+            out += "    ";
+            append_json_string(out, table.columns[c]);
+            out += ": ";
+            append_json_string(out, table.cell(r, c));
+            if (c + 1 < table.columns.size()) out += ',';
+            out += LINE_END;
+        }
+        out += "  }";
+        if (r + 1 < table.row_count) out += ',';
+        out += LINE_END;
+    }
+    return out + "]";
+}
+
+std::string render_xml(const TableSource& table) {
+    std::vector<std::string> names;
+    for (const std::string_view column : table.columns)
+        names.push_back(xml_element_name(column));
+    std::string out(BOM);
+    out.append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>").append(LINE_END);
+    out.append("<orvelResults>").append(LINE_END);
+    for (std::size_t r = 0; r < table.row_count; ++r) {
+        out.append("  <result>").append(LINE_END);
+        for (std::size_t c = 0; c < names.size(); ++c) {
+            out.append("    <").append(names[c]).append(">");
+            append_escaped(out, table.cell(r, c));
+            out.append("</").append(names[c]).append(">").append(LINE_END);
+        }
+        out.append("  </result>").append(LINE_END);
+    }
+    out.append("</orvelResults>").append(LINE_END);
+    return out;
+}
+
+std::string render_xls_html(const TableSource& table) {
+    std::string out(BOM);
+    for (const std::string_view line : {"<!doctype html>", "<html>", "<head>", "  <meta charset=\"utf-8\">",
+                                        "  <title>Orvel Export</title>", "</head>", "<body>", "  <table>"}) {
+        out.append(line).append(LINE_END);
+    }
+    out += "    <thead><tr>";
+    for (const std::string_view column : table.columns) {
+        out += "<th>";
+        append_escaped(out, column);
+        out += "</th>";
+    }
+    out.append("</tr></thead>").append(LINE_END);
+    out += "    <tbody>";
+    for (std::size_t r = 0; r < table.row_count; ++r) {
+        out += "<tr>";
+        for (std::size_t c = 0; c < table.columns.size(); ++c) {
+            out += "<td>";
+            append_escaped(out, table.cell(r, c));
+            out += "</td>";
+        }
+        out += "</tr>";
+    }
+    out.append("</tbody>").append(LINE_END);
+    for (const std::string_view line : {"  </table>", "</body>", "</html>"})
+        out.append(line).append(LINE_END);
+    return out;
+}
+
+std::string render_ods(const TableSource& table) {
+    constexpr std::string_view MEDIA_TYPE = "application/vnd.oasis.opendocument.spreadsheet";
+    const std::string manifest =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" "
+        "manifest:version=\"1.2\">\n"
+        "  <manifest:file-entry manifest:media-type=\"application/vnd.oasis.opendocument.spreadsheet\" "
+        "manifest:full-path=\"/\"/>\n"
+        "  <manifest:file-entry manifest:media-type=\"text/xml\" manifest:full-path=\"content.xml\"/>\n"
+        "</manifest:manifest>\n";
+
+    std::string content =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.2\">\n"
+        "  <office:body>\n"
+        "    <office:spreadsheet>\n"
+        "      <table:table table:name=\"Orvel\">\n"
+        "        <table:table-row>";
+    for (const std::string_view column : table.columns)
+        append_ods_cell(content, column);
+    content += "</table:table-row>\n        ";
+    for (std::size_t r = 0; r < table.row_count; ++r) {
+        content += "<table:table-row>";
+        for (std::size_t c = 0; c < table.columns.size(); ++c)
+            append_ods_cell(content, table.cell(r, c));
+        content += "</table:table-row>";
+    }
+    content +=
+        "\n"
+        "      </table:table>\n"
+        "    </office:spreadsheet>\n"
+        "  </office:body>\n"
+        "</office:document-content>\n";
+
+    return zip_package({{{"mimetype", MEDIA_TYPE}, {"META-INF/manifest.xml", manifest}, {"content.xml", content}}});
+}
+
+void write_xml(const std::filesystem::path& path, std::span<const Row> rows, const Columns& columns) {
+    save(path, render_xml(rows_source(rows, columns)));
+}
+
+void write_xls_html(const std::filesystem::path& path, std::span<const Row> rows, const Columns& columns) {
+    save(path, render_xls_html(rows_source(rows, columns)));
+}
+
+void write_ods(const std::filesystem::path& path, std::span<const Row> rows, const Columns& columns) {
+    save(path, render_ods(rows_source(rows, columns)));
+}
+
+void write_table(const std::filesystem::path& path, std::span<const ConversionResult> results, std::string_view lang) {
+    // Cells are made as they are written, so a million results never stand as a million rows of texts at once;
+    // the bytes are those of write_xml, write_xls_html and write_ods over display_rows.
+    const TableSource table{output_columns(lang), results.size(),
+                            [&](std::size_t row, std::size_t column) { return cell_text(results[row], column, lang); }};
+    const std::string extension = file_extension(path);
+    if (extension == ".json") return save(path, render_json(table));
+    if (extension == ".csv") return save(path, render_csv(table));
+    if (extension == ".xml") return save(path, render_xml(table));
+    if (extension == ".ods") return save(path, render_ods(table));
+    if (extension == ".xls") return save(path, render_xls_html(table));
+    save(path, render_text(table));
+}
+
+}  // namespace mpc_io

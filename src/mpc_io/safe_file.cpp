@@ -1,0 +1,157 @@
+// Writing a file whole or not at all. This is the platform unit of the writers.
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <system_error>
+
+#include "mpc_io/io.hpp"
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#else
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#endif
+
+namespace mpc_io {
+namespace {
+
+namespace fs = std::filesystem;
+
+[[noreturn]] void fail(const fs::path& target, int error) {
+    throw fs::filesystem_error("cannot write file", target, std::error_code(error, std::generic_category()));
+}
+
+// A name for a temporary file beside `destination` that no other writer picks.
+fs::path temporary_name(const fs::path& destination) {
+    static std::atomic<unsigned> counter{0};
+    thread_local std::mt19937_64 random(
+        std::random_device{}() ^
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    constexpr char DIGITS[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string suffix;
+    std::uint64_t value = random() ^ counter.fetch_add(1);
+    for (int i = 0; i < 8; ++i, value /= 36)
+        suffix.push_back(DIGITS[value % 36]);
+    const fs::path folder = destination.has_parent_path() ? destination.parent_path() : fs::path(".");
+    return folder / ("." + destination.filename().string() + ".orvel-" + suffix);
+}
+
+}  // namespace
+
+#if defined(__unix__) || defined(__APPLE__)
+
+namespace {
+
+// The file a path finally names, its symbolic links followed (the last one may name a file yet to be made).
+fs::path follow_links(const fs::path& target) {
+    fs::path path = target;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+        std::error_code error;
+        const fs::path link = fs::read_symlink(path, error);
+        if (error) fail(target, error.value());
+        path = link.is_absolute() ? link : path.parent_path() / link;
+    }
+    fail(target, ELOOP);
+}
+
+}  // namespace
+
+SafeFileWriter::SafeFileWriter(const fs::path& target) : target_(target), destination_(follow_links(target)) {
+    struct stat info {};
+    const bool exists = ::stat(destination_.c_str(), &info) == 0;
+    if (exists && S_ISDIR(info.st_mode)) fail(target_, EISDIR);
+    if (exists && !S_ISREG(info.st_mode)) {
+        // A device or a FIFO: renaming over it would replace the device node with a file.
+        fd_ = ::open(destination_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd_ < 0) fail(target_, errno);
+        return;
+    }
+    for (int attempt = 0; fd_ < 0; ++attempt) {
+        temporary_ = temporary_name(destination_);
+        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ < 0 && (errno != EEXIST || attempt > 100)) {
+            const int error = errno;
+            temporary_.clear();
+            fail(target_, error);
+        }
+    }
+    // The replacement keeps the permissions of the file it replaces; a new file gets the usual ones (0666
+    // less the umask, as open gave it).
+    if (exists) (void)::fchmod(fd_, info.st_mode & 07777);
+}
+
+SafeFileWriter::~SafeFileWriter() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!committed_ && !temporary_.empty()) ::unlink(temporary_.c_str());
+}
+
+void SafeFileWriter::write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail(target_, errno);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void SafeFileWriter::commit() {
+    if (!temporary_.empty() && ::fsync(fd_) != 0) fail(target_, errno);
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) fail(target_, errno);
+    if (!temporary_.empty() && ::rename(temporary_.c_str(), destination_.c_str()) != 0) fail(target_, errno);
+    committed_ = true;
+}
+
+#else
+
+SafeFileWriter::SafeFileWriter(const fs::path& target) : target_(target), destination_(target) {
+    std::error_code error;
+    if (fs::is_directory(destination_, error)) fail(target_, EISDIR);
+    for (int attempt = 0; fd_ < 0; ++attempt) {
+        temporary_ = temporary_name(destination_);
+        fd_ = ::_wopen(temporary_.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+        if (fd_ < 0 && (errno != EEXIST || attempt > 100)) {
+            const int code = errno;
+            temporary_.clear();
+            fail(target_, code);
+        }
+    }
+}
+
+SafeFileWriter::~SafeFileWriter() {
+    if (fd_ >= 0) ::_close(fd_);
+    std::error_code error;
+    if (!committed_ && !temporary_.empty()) fs::remove(temporary_, error);
+}
+
+void SafeFileWriter::write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const unsigned chunk = static_cast<unsigned>(std::min<std::size_t>(bytes.size(), 1u << 30));
+        const int n = ::_write(fd_, bytes.data(), chunk);
+        if (n < 0) fail(target_, errno);
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void SafeFileWriter::commit() {
+    const int fd = fd_;
+    fd_ = -1;
+    if (::_close(fd) != 0) fail(target_, errno);
+    std::error_code error;
+    fs::rename(temporary_, destination_, error);
+    if (error) fail(target_, error.value());
+    committed_ = true;
+}
+
+#endif
+
+}  // namespace mpc_io
