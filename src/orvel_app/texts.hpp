@@ -1,0 +1,115 @@
+// Every text the window shows, in German and English.
+#pragma once
+
+#include <array>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace orvel_app {
+
+struct WindowText {
+    std::string_view key;
+    std::string_view de;
+    std::string_view en;
+};
+
+inline constexpr std::string_view PLACEHOLDER_DE = "Geben Sie hier Ihre Bezeichnung(en) an.";
+inline constexpr std::string_view PLACEHOLDER_EN = "Enter your designation(s) here.";
+
+// The window's texts by key. "title" and "info_text" are made from the application identity (window_text).
+// Templates hold names in braces that the actions fill.
+inline constexpr std::array<WindowText, 33> TEXT = {{
+    {"subtitle", "Packed Designations erkennen, packen und entpacken",
+     "Detect, pack and unpack MPC packed designations"},
+    {"file", "Datei", "File"},
+    {"load_file", "Datei laden...", "Load file..."},
+    {"export", "Exportieren...", "Export..."},
+    {"copy", "Tabelle kopieren", "Copy table"},
+    {"exit", "Beenden", "Exit"},
+    {"language", "Sprache", "Language"},
+    {"help_menu", "Hilfe", "Help"},
+    {"help", "Hilfe", "Help"},
+    {"open_site", "Lokale Webseite öffnen", "Open local website"},
+    {"info", "Info", "About"},
+    {"input", "Eingabe", "Input"},
+    {"results", "Ergebnisse", "Results"},
+    {"convert", "Umwandeln", "Convert"},
+    {"examples", "Beispiele", "Examples"},
+    {"clear", "Leeren", "Clear"},
+    {"copy_button", "Kopieren", "Copy"},
+    {"export_button", "Exportieren", "Export"},
+    {"site_button", "Webseite", "Website"},
+    {"ready", "Bereit.", "Ready."},
+    {"placeholder", PLACEHOLDER_DE, PLACEHOLDER_EN},
+    {"converted", "{total} Zeilen verarbeitet, {ok} umgewandelt, {errors} markiert.",
+     "{total} lines processed, {ok} converted, {errors} marked."},
+    {"loaded_report", "{name}: {report}", "{name}: {report}"},
+    {"copied", "{count} Ergebniszeilen kopiert.", "{count} result rows copied."},
+    {"no_rows", "Es gibt noch keine Ergebniszeilen.", "There are no result rows yet."},
+    {"saved", "Export gespeichert: {path}", "Export saved: {path}"},
+    {"site_missing", "Die lokale Webseite wurde noch nicht gefunden.", "The local website was not found yet."},
+    {"help_text",
+     "Eine MPC-Bezeichnung pro Zeile eingeben oder Datei laden.\n\n"
+     "TXT, CSV, JSON, XML, OBS80 und ADES/PSV werden automatisch gelesen. Bei OBS80 wird das feste Objektfeld "
+     "extrahiert, bei ADES werden permID, provID und trkSub berücksichtigt. Dubletten werden entfernt. Nach dem "
+     "Laden zeigt die Statuszeile den erkannten Dateityp, gelesene Zeilen, erkannte Bezeichnungen, entfernte "
+     "Dubletten und verworfene Kandidaten.\n\n"
+     "Nicht sichere Tracklet- oder ADES-trkSub-Werte werden markiert, damit sie nicht versehentlich als gültige "
+     "OBS80-Bezeichnung verwendet werden.",
+     "Enter one MPC designation per line or load a file.\n\n"
+     "TXT, CSV, JSON, XML, OBS80 and ADES/PSV are read automatically. For OBS80 the fixed object field is "
+     "extracted; for ADES permID, provID and trkSub are considered. Duplicates are removed. After loading, the "
+     "status line reports the detected file type, rows read, recognized designations, removed duplicates and "
+     "rejected candidates.\n\n"
+     "Unsafe tracklet or ADES trkSub values are marked instead of being silently treated as valid OBS80 "
+     "designations."},
+    // Texts of this program beyond the fixed set: how a failed file or browser is reported.
+    {"load_failed", "Die Datei {name} konnte nicht gelesen werden:\n{reason}",
+     "The file {name} could not be read:\n{reason}"},
+    {"export_failed", "Die Datei {name} konnte nicht geschrieben werden:\n{reason}",
+     "The file {name} could not be written:\n{reason}"},
+    {"browser_failed", "Die lokale Webseite {path} konnte keinem Browser übergeben werden.",
+     "The local website {path} could not be handed to a web browser."},
+    {"no_display", "Orvel: kein Bildschirm für das Fenster verfügbar.",
+     "Orvel: no display is available for the window."},
+    {"dropped_many", "Bitte nur eine Datei ablegen.", "Please drop a single file."},
+}};
+
+struct ColumnHelp {
+    std::string_view column;
+    std::string_view help;
+};
+// The help of each column heading, per language.
+inline constexpr std::array<ColumnHelp, 6> HEADER_HELP_DE = {{
+    {"Eingabe", "Originale Eingabezeile; sortiert alphabetisch nach dem eingegebenen Text."},
+    {"Status", "ok, ambiguous oder error; sortiert nach Verarbeitungsstatus."},
+    {"Richtung", "Erkannte Richtung: pack oder unpack."},
+    {"Objektart", "Erkannte MPC-Objektklasse; sortiert nach Objektart."},
+    {"Ausgabe", "Erwartete Gegenform der Eingabe; sortiert nach dem erzeugten Text."},
+    {"Hinweis", "Prüfhinweis, Ambiguität oder Fehlergrund; sortiert nach Hinweistext."},
+}};
+inline constexpr std::array<ColumnHelp, 6> HEADER_HELP_EN = {{
+    {"Input", "Original input line; sorted alphabetically."},
+    {"Status", "ok, ambiguous or error; sorted by processing status."},
+    {"Direction", "Detected direction: pack or unpack."},
+    {"Object type", "Detected MPC object class; sorted by type."},
+    {"Output", "Expected opposite representation; sorted by generated text."},
+    {"Note", "Validation note, ambiguity or error reason; sorted by note."},
+}};
+
+// The twenty built-in examples; exactly one (the last) does not convert.
+inline constexpr std::array<std::string_view, 20> EXAMPLE_LINES = {
+    "00001",   "1491",    "C3456",      "~0100",        "800000",    "~0kpE",    "1500000",
+    "~3gvY",   "K07Tf8A", "2007 TA418", "K20RB8X",      "C/2023 S3", "CK23S030", "1994 P1-B",
+    "J94P01b", "67P",     "0067P",      "Jupiter XIII", "J013S",     "ABC1861"};
+
+// The text of `key` in a language ("en" English, every other code German); "title" and "info_text" included.
+std::string window_text(std::string_view lang, std::string_view key);
+// The help of a column heading, or empty.
+std::string_view header_help(std::string_view lang, std::string_view column);
+// `text` with every "{name}" replaced by its value.
+std::string fill(std::string text, std::initializer_list<std::pair<std::string_view, std::string>> values);
+
+}  // namespace orvel_app
