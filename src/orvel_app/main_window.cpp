@@ -28,6 +28,8 @@
 #include <QSplitter>
 #include <QStyleFactory>
 #include <QTableView>
+#include <QTextCursor>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "mpc_packed/codec.hpp"
@@ -331,6 +333,7 @@ void OrvelApp::apply_language() {
     subtitle_label_->setText(tr("subtitle"));
     input_frame_->setTitle(tr("input"));
     result_frame_->setTitle(tr("results"));
+    if (filling_input()) finish_fill();
     const std::array<std::string_view, 6> labels = {"convert",     "examples",      "clear",
                                                     "copy_button", "export_button", "site_button"};
     for (std::size_t i = 0; i < labels.size(); ++i)
@@ -375,11 +378,16 @@ void OrvelApp::refresh_tree() {
 std::vector<std::string> OrvelApp::input_lines() const {
     if (placeholder_active) return {};
     std::vector<std::string> lines;
-    const std::string text = utf8(input_text_->toPlainText());
-    for (const std::string_view line : mpc_io::split_lines(text)) {
+    const auto take = [&lines](std::string_view line) {
         const std::string_view trimmed = mpc_packed::trim(line);
         if (!trimmed.empty()) lines.emplace_back(trimmed);
-    }
+    };
+    const std::string text = utf8(input_text_->toPlainText());
+    for (const std::string_view line : mpc_io::split_lines(text))
+        take(line);
+    // Lines still on their way into the editor count as if they were there.
+    for (std::size_t i = pending_next_; i < pending_lines_.size(); ++i)
+        take(pending_lines_[i]);
     return lines;
 }
 
@@ -387,12 +395,57 @@ void OrvelApp::set_status(const QString& text) {
     status_label_->setText(text);
 }
 
-void OrvelApp::replace_input(const std::vector<std::string>& lines) {
-    placeholder_active = false;
+namespace {
+constexpr std::size_t FILL_AT_ONCE = 20'000;  // lines put into the editor at once; longer lists go in steps
+constexpr std::size_t FILL_STEP = 50'000;
+
+QString joined_lines(const std::vector<std::string>& lines, std::size_t begin, std::size_t end) {
     std::string text;
-    for (const std::string& line : lines)
-        text.append(line).append("\n");
-    input_text_->setPlainText(QString::fromStdString(text));
+    for (std::size_t i = begin; i < end; ++i)
+        text.append(lines[i]).append("\n");
+    return QString::fromStdString(text);
+}
+}  // namespace
+
+void OrvelApp::replace_input(std::vector<std::string> lines) {
+    if (filling_input()) finish_fill();
+    pending_lines_.clear();
+    pending_next_ = 0;
+    placeholder_active = false;
+    const std::size_t first = std::min(lines.size(), FILL_AT_ONCE);
+    input_text_->setPlainText(joined_lines(lines, 0, first));
+    if (first == lines.size()) return;
+    pending_lines_ = std::move(lines);
+    pending_next_ = first;
+    input_text_->setReadOnly(true);
+    input_text_->setUndoRedoEnabled(false);
+    QTimer::singleShot(0, this, &OrvelApp::fill_step);
+}
+
+void OrvelApp::fill_step() {
+    if (!filling_input()) return;
+    const std::size_t end = std::min(pending_lines_.size(), pending_next_ + FILL_STEP);
+    QTextCursor cursor(input_text_->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(joined_lines(pending_lines_, pending_next_, end));
+    pending_next_ = end;
+    if (!filling_input()) return finish_fill();
+    const auto percent = static_cast<int>(100 * pending_next_ / pending_lines_.size());
+    input_frame_->setTitle(tr("input") + QString(" … %1 %").arg(percent));
+    QTimer::singleShot(0, this, &OrvelApp::fill_step);
+}
+
+void OrvelApp::finish_fill() {
+    if (filling_input()) {
+        QTextCursor cursor(input_text_->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(joined_lines(pending_lines_, pending_next_, pending_lines_.size()));
+    }
+    pending_lines_.clear();
+    pending_next_ = 0;
+    input_text_->setReadOnly(false);
+    input_text_->setUndoRedoEnabled(true);
+    input_frame_->setTitle(tr("input"));
 }
 
 // --- Actions -----------------------------------------------------------------------------------------------------
@@ -443,6 +496,9 @@ bool OrvelApp::load_path(const QString& path) {
 }
 
 void OrvelApp::clear_all() {
+    pending_lines_.clear();
+    pending_next_ = 0;
+    finish_fill();
     results.clear();
     refresh_tree();
     set_status(tr("ready"));
@@ -459,10 +515,19 @@ void OrvelApp::sort_by(const std::string& column) {
     const bool descending = reverse;
 
     // Keys once per row, then a stable sort of positions: equal keys keep their order in both directions.
-    std::vector<QString> keys;
+    // Case folding of ASCII text is done by hand; other text goes through Qt's Unicode case folding.
+    std::vector<std::string> keys;
     keys.reserve(results.size());
     for (const auto& result : results) {
-        keys.push_back(QString::fromStdString(mpc_io::cell_text(result, index, lang)).toCaseFolded());
+        std::string key = mpc_io::cell_text(result, index, lang);
+        if (std::ranges::all_of(key, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+            for (char& c : key) {
+                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            }
+        } else {
+            key = QString::fromStdString(key).toCaseFolded().toStdString();
+        }
+        keys.push_back(std::move(key));
     }
     std::vector<std::size_t> order(results.size());
     std::iota(order.begin(), order.end(), std::size_t{0});

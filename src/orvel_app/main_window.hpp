@@ -104,6 +104,8 @@ public:
     [[nodiscard]] ResultTableModel* model() const noexcept { return model_; }
     [[nodiscard]] HeaderTooltip* header_tooltip() const noexcept { return header_tooltip_; }
     [[nodiscard]] const std::vector<QPushButton*>& buttons() const noexcept { return buttons_; }
+    // True while a long list of lines is still being put into the editor.
+    [[nodiscard]] bool filling_input() const noexcept { return pending_next_ < pending_lines_.size(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -114,7 +116,15 @@ private:
     void build_layout();
     void build_menu();
     void set_status(const QString& text);
-    void replace_input(const std::vector<std::string>& lines);
+    // Puts `lines` into the editor. A very long list is filled in steps through the event loop (the editor is
+    // read-only meanwhile and its frame shows the progress), so that the table is there at once.
+    void replace_input(std::vector<std::string> lines);
+    void fill_step();
+    void finish_fill();
+
+    // Lines waiting to go into the editor, and the first of them not yet there.
+    std::vector<std::string> pending_lines_;
+    std::size_t pending_next_ = 0;
 
     Dialogs dialogs_;
     QLabel* title_label_ = nullptr;
