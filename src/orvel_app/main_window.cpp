@@ -292,6 +292,10 @@ void OrvelApp::build_layout() {
 
     setCentralWidget(outer);
 
+    // Ctrl+Return converts from anywhere in the window (the buttons are reachable with Tab and Space as well).
+    auto* convert_key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
+    connect(convert_key, &QShortcut::activated, this, &OrvelApp::convert_input);
+
     // Control+C copies the result table wherever the focus is.
     auto* copy_key = new QShortcut(QKeySequence::Copy, this);
     copy_key->setContext(Qt::ApplicationShortcut);
@@ -300,7 +304,8 @@ void OrvelApp::build_layout() {
 
 void OrvelApp::build_menu() {
     auto* bar = new QMenuBar(this);
-    QMenu* file = bar->addMenu(tr("file"));
+    // "&" gives each menu its Alt key without changing the visible text.
+    QMenu* file = bar->addMenu("&" + tr("file"));
     file->setTearOffEnabled(false);
     file->addAction(tr("load_file"), QKeySequence::Open, this, &OrvelApp::load_file);
     file->addAction(tr("export"), QKeySequence::Save, this, &OrvelApp::export_rows);
@@ -309,7 +314,7 @@ void OrvelApp::build_menu() {
     file->addSeparator();
     file->addAction(tr("exit"), QKeySequence::Quit, this, &QWidget::close);
 
-    QMenu* language = bar->addMenu(tr("language"));
+    QMenu* language = bar->addMenu("&" + tr("language"));
     auto* group = new QActionGroup(language);
     for (const auto& [label, code] : {std::pair{"Deutsch", "de"}, std::pair{"English", "en"}}) {
         QAction* entry = language->addAction(label);
@@ -319,7 +324,7 @@ void OrvelApp::build_menu() {
         connect(entry, &QAction::triggered, this, [this, code = std::string(code)] { set_language(code); });
     }
 
-    QMenu* help = bar->addMenu(tr("help_menu"));
+    QMenu* help = bar->addMenu("&" + tr("help_menu"));
     help->addAction(tr("help"), QKeySequence::HelpContents, this, &OrvelApp::show_help);
     help->addAction(tr("open_site"), this, &OrvelApp::open_website);
     help->addAction(tr("info"), this, &OrvelApp::show_info);
