@@ -1,0 +1,1059 @@
+// The result files: the bytes of every format in German and English, the choice of format by the extension,
+// empty tables, the layout of the ODS package, replacing a longer file, reading the files back through the
+// import, and a real spreadsheet program reading the ODS and HTML files.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "mpc_io/io.hpp"
+#include "mpc_packed/codec.hpp"
+
+namespace mpc_io {
+namespace {
+
+namespace fs = std::filesystem;
+using Texts = std::vector<std::string>;
+using Table = std::vector<Texts>;  // rows of cell texts, the header first
+
+constexpr std::string_view BOM = "\xEF\xBB\xBF";
+
+// A folder of its own for each test, removed afterwards.
+class ScratchDir {
+public:
+    ScratchDir() {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        path_ = fs::temp_directory_path() / ("orvel_export_" + std::string(test->test_suite_name()) + "_" +
+                                             test->name() + "_" + std::to_string(std::random_device{}()));
+        fs::create_directories(path_);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    ~ScratchDir() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    [[nodiscard]] const fs::path& path() const noexcept { return path_; }
+    [[nodiscard]] fs::path operator/(std::string_view name) const { return path_ / name; }
+
+private:
+    fs::path path_;
+};
+
+std::string read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_bytes(const fs::path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The expected texts below are spelled with "\n"; the text, JSON, XML and HTML files use the platform's separator.
+std::string platform(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n') {
+            out += LINE_END;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The result set every format is shown with: a note with ";" (force-pack of a packed designation), an ambiguous
+// row, "1" (digits only, a text cell everywhere), and two error rows, the last with "&", "<", ">", a double quote
+// and an umlaut in its input.
+std::vector<ConversionResult> sample_results() {
+    std::vector<ConversionResult> results{mpc_packed::convert_force_pack("K07Tf8A")};
+    for (auto& result : convert_designations(Texts{"12345", "1", "ABC1861", "Bär & \"Co\" <x>"}))
+        results.push_back(std::move(result));
+    return results;
+}
+
+const Texts SAMPLE_INPUTS = {"K07Tf8A", "12345", "1", "ABC1861", "Bär & \"Co\" <x>"};
+
+const Table SAMPLE_DE = {
+    {"Eingabe", "Status", "Richtung", "Objektart", "Ausgabe", "Hinweis"},
+    {"K07Tf8A", "ok", "pack", "provisorischer Kleinplanet", "K07Tf8A",
+     "Eingabe war bereits packed; unverändert ausgegeben."},
+    {"12345", "ambiguous", "unpack", "nummerierter Kleinplanet", "12345",
+     "Packed und ungepackt sind hier identisch. | Zahl unter 100000: packed und ungepackt sehen identisch aus."},
+    {"1", "ok", "pack", "nummerierter Kleinplanet", "00001", "Umwandlung erfolgreich."},
+    {"ABC1861", "error", "", "", "",
+     "Nicht sicher umwandelbar. Packed-Prüfung: Eingabe ist keine bekannte packed designation.. Unpacked-Prüfung: "
+     "Eingabe ist keine sicher packbare ungepackte MPC-Bezeichnung.. | Nicht als gültige MPC packed designation "
+     "behandeln."},
+    {"Bär & \"Co\" <x>", "error", "", "", "",
+     "Nicht sicher umwandelbar. Packed-Prüfung: Eingabe ist keine bekannte packed designation.. Unpacked-Prüfung: "
+     "Eingabe ist keine sicher packbare ungepackte MPC-Bezeichnung.. | Nicht als gültige MPC packed designation "
+     "behandeln."},
+};
+
+const Table SAMPLE_EN = {
+    {"Input", "Status", "Direction", "Object type", "Output", "Note"},
+    {"K07Tf8A", "ok", "pack", "provisional minor planet", "K07Tf8A", "Input was already packed; returned unchanged."},
+    {"12345", "ambiguous", "unpack", "numbered minor planet", "12345",
+     "Packed and unpacked are identical here. | Zahl unter 100000: packed und ungepackt sehen identisch aus."},
+    {"1", "ok", "pack", "numbered minor planet", "00001", "Conversion successful."},
+    {"ABC1861", "error", "", "", "",
+     "Not safely convertible. packed check: Eingabe ist keine bekannte packed designation.. unpacked check: Eingabe "
+     "ist keine sicher packbare ungepackte MPC-Bezeichnung.. | Do not treat as a valid MPC packed designation."},
+    {"Bär & \"Co\" <x>", "error", "", "", "",
+     "Not safely convertible. packed check: Eingabe ist keine bekannte packed designation.. unpacked check: Eingabe "
+     "ist keine sicher packbare ungepackte MPC-Bezeichnung.. | Do not treat as a valid MPC packed designation."},
+};
+
+const Table& sample_table(std::string_view lang) {
+    return lang == "en" ? SAMPLE_EN : SAMPLE_DE;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Expected files of the sample, byte for byte
+
+const std::string TEXT_DE =
+    std::string(BOM) +
+    platform(
+        "Eingabe\tStatus\tRichtung\tObjektart\tAusgabe\tHinweis\n"
+        "K07Tf8A\tok\tpack\tprovisorischer Kleinplanet\tK07Tf8A\tEingabe war bereits packed; unverändert ausgegeben.\n"
+        "12345\tambiguous\tunpack\tnummerierter Kleinplanet\t12345\tPacked und ungepackt sind hier identisch. | Zahl "
+        "unter 100000: packed und ungepackt sehen identisch aus.\n"
+        "1\tok\tpack\tnummerierter Kleinplanet\t00001\tUmwandlung erfolgreich.\n"
+        "ABC1861\terror\t\t\t\tNicht sicher umwandelbar. Packed-Prüfung: Eingabe ist keine bekannte packed "
+        "designation.. Unpacked-Prüfung: Eingabe ist keine sicher packbare ungepackte MPC-Bezeichnung.. | Nicht als "
+        "gültige MPC packed designation behandeln.\n"
+        "Bär & \"Co\" <x>\terror\t\t\t\tNicht sicher umwandelbar. Packed-Prüfung: Eingabe ist keine bekannte packed "
+        "designation.. Unpacked-Prüfung: Eingabe ist keine sicher packbare ungepackte MPC-Bezeichnung.. | Nicht als "
+        "gültige MPC packed designation behandeln.\n");
+
+const std::string TEXT_EN =
+    std::string(BOM) +
+    platform(
+        "Input\tStatus\tDirection\tObject type\tOutput\tNote\n"
+        "K07Tf8A\tok\tpack\tprovisional minor planet\tK07Tf8A\tInput was already packed; returned unchanged.\n"
+        "12345\tambiguous\tunpack\tnumbered minor planet\t12345\tPacked and unpacked are identical here. | Zahl unter "
+        "100000: packed und ungepackt sehen identisch aus.\n"
+        "1\tok\tpack\tnumbered minor planet\t00001\tConversion successful.\n"
+        "ABC1861\terror\t\t\t\tNot safely convertible. packed check: Eingabe ist keine bekannte packed designation.. "
+        "unpacked check: Eingabe ist keine sicher packbare ungepackte MPC-Bezeichnung.. | Do not treat as a valid MPC "
+        "packed designation.\n"
+        "Bär & \"Co\" <x>\terror\t\t\t\tNot safely convertible. packed check: Eingabe ist keine bekannte packed "
+        "designation.. unpacked check: Eingabe ist keine sicher packbare ungepackte MPC-Bezeichnung.. | Do not treat "
+        "as a valid MPC packed designation.\n");
+
+// CSV records end with CR LF on every platform.
+const std::string CSV_DE =
+    std::string(BOM) +
+    "Eingabe;Status;Richtung;Objektart;Ausgabe;Hinweis\r\n"
+    "K07Tf8A;ok;pack;provisorischer Kleinplanet;K07Tf8A;\"Eingabe war bereits packed; unverändert ausgegeben.\"\r\n"
+    "12345;ambiguous;unpack;nummerierter Kleinplanet;12345;Packed und ungepackt sind hier identisch. | Zahl unter "
+    "100000: packed und ungepackt sehen identisch aus.\r\n"
+    "1;ok;pack;nummerierter Kleinplanet;00001;Umwandlung erfolgreich.\r\n"
+    "ABC1861;error;;;;Nicht sicher umwandelbar. Packed-Prüfung: Eingabe ist keine bekannte packed designation.. "
+    "Unpacked-Prüfung: Eingabe ist keine sicher packbare ungepackte MPC-Bezeichnung.. | Nicht als gültige MPC "
+    "packed designation behandeln.\r\n"
+    "\"Bär & \"\"Co\"\" <x>\";error;;;;Nicht sicher umwandelbar. Packed-Prüfung: Eingabe ist keine bekannte packed "
+    "designation.. Unpacked-Prüfung: Eingabe ist keine sicher packbare ungepackte MPC-Bezeichnung.. | Nicht als "
+    "gültige MPC packed designation behandeln.\r\n";
+
+const std::string CSV_EN =
+    std::string(BOM) +
+    "Input;Status;Direction;Object type;Output;Note\r\n"
+    "K07Tf8A;ok;pack;provisional minor planet;K07Tf8A;\"Input was already packed; returned unchanged.\"\r\n"
+    "12345;ambiguous;unpack;numbered minor planet;12345;Packed and unpacked are identical here. | Zahl unter "
+    "100000: packed und ungepackt sehen identisch aus.\r\n"
+    "1;ok;pack;numbered minor planet;00001;Conversion successful.\r\n"
+    "ABC1861;error;;;;Not safely convertible. packed check: Eingabe ist keine bekannte packed designation.. "
+    "unpacked check: Eingabe ist keine sicher packbare ungepackte MPC-Bezeichnung.. | Do not treat as a valid MPC "
+    "packed designation.\r\n"
+    "\"Bär & \"\"Co\"\" <x>\";error;;;;Not safely convertible. packed check: Eingabe ist keine bekannte packed "
+    "designation.. unpacked check: Eingabe ist keine sicher packbare ungepackte MPC-Bezeichnung.. | Do not treat "
+    "as a valid MPC packed designation.\r\n";
+
+// No line end after the closing bracket.
+const std::string JSON_DE = std::string(BOM) + platform(R"([
+  {
+    "Eingabe": "K07Tf8A",
+    "Status": "ok",
+    "Richtung": "pack",
+    "Objektart": "provisorischer Kleinplanet",
+    "Ausgabe": "K07Tf8A",
+    "Hinweis": "Eingabe war bereits packed; unverändert ausgegeben."
+  },
+  {
+    "Eingabe": "12345",
+    "Status": "ambiguous",
+    "Richtung": "unpack",
+    "Objektart": "nummerierter Kleinplanet",
+    "Ausgabe": "12345",
+    "Hinweis": "Packed und ungepackt sind hier identisch. | Zahl unter 100000: packed und ungepackt sehen identisch aus."
+  },
+  {
+    "Eingabe": "1",
+    "Status": "ok",
+    "Richtung": "pack",
+    "Objektart": "nummerierter Kleinplanet",
+    "Ausgabe": "00001",
+    "Hinweis": "Umwandlung erfolgreich."
+  },
+  {
+    "Eingabe": "ABC1861",
+    "Status": "error",
+    "Richtung": "",
+    "Objektart": "",
+    "Ausgabe": "",
+    "Hinweis": "Nicht sicher umwandelbar. Packed-Prüfung: Eingabe ist keine bekannte packed designation.. Unpacked-Prüfung: Eingabe ist keine sicher packbare ungepackte MPC-Bezeichnung.. | Nicht als gültige MPC packed designation behandeln."
+  },
+  {
+    "Eingabe": "Bär & \"Co\" <x>",
+    "Status": "error",
+    "Richtung": "",
+    "Objektart": "",
+    "Ausgabe": "",
+    "Hinweis": "Nicht sicher umwandelbar. Packed-Prüfung: Eingabe ist keine bekannte packed designation.. Unpacked-Prüfung: Eingabe ist keine sicher packbare ungepackte MPC-Bezeichnung.. | Nicht als gültige MPC packed designation behandeln."
+  }
+])");
+
+const std::string JSON_EN = std::string(BOM) + platform(R"([
+  {
+    "Input": "K07Tf8A",
+    "Status": "ok",
+    "Direction": "pack",
+    "Object type": "provisional minor planet",
+    "Output": "K07Tf8A",
+    "Note": "Input was already packed; returned unchanged."
+  },
+  {
+    "Input": "12345",
+    "Status": "ambiguous",
+    "Direction": "unpack",
+    "Object type": "numbered minor planet",
+    "Output": "12345",
+    "Note": "Packed and unpacked are identical here. | Zahl unter 100000: packed und ungepackt sehen identisch aus."
+  },
+  {
+    "Input": "1",
+    "Status": "ok",
+    "Direction": "pack",
+    "Object type": "numbered minor planet",
+    "Output": "00001",
+    "Note": "Conversion successful."
+  },
+  {
+    "Input": "ABC1861",
+    "Status": "error",
+    "Direction": "",
+    "Object type": "",
+    "Output": "",
+    "Note": "Not safely convertible. packed check: Eingabe ist keine bekannte packed designation.. unpacked check: Eingabe ist keine sicher packbare ungepackte MPC-Bezeichnung.. | Do not treat as a valid MPC packed designation."
+  },
+  {
+    "Input": "Bär & \"Co\" <x>",
+    "Status": "error",
+    "Direction": "",
+    "Object type": "",
+    "Output": "",
+    "Note": "Not safely convertible. packed check: Eingabe ist keine bekannte packed designation.. unpacked check: Eingabe ist keine sicher packbare ungepackte MPC-Bezeichnung.. | Do not treat as a valid MPC packed designation."
+  }
+])");
+
+const std::string XML_DE = std::string(BOM) + platform(R"(<?xml version="1.0" encoding="UTF-8"?>
+<orvelResults>
+  <result>
+    <Eingabe>K07Tf8A</Eingabe>
+    <Status>ok</Status>
+    <Richtung>pack</Richtung>
+    <Objektart>provisorischer Kleinplanet</Objektart>
+    <Ausgabe>K07Tf8A</Ausgabe>
+    <Hinweis>Eingabe war bereits packed; unverändert ausgegeben.</Hinweis>
+  </result>
+  <result>
+    <Eingabe>12345</Eingabe>
+    <Status>ambiguous</Status>
+    <Richtung>unpack</Richtung>
+    <Objektart>nummerierter Kleinplanet</Objektart>
+    <Ausgabe>12345</Ausgabe>
+    <Hinweis>Packed und ungepackt sind hier identisch. | Zahl unter 100000: packed und ungepackt sehen identisch aus.</Hinweis>
+  </result>
+  <result>
+    <Eingabe>1</Eingabe>
+    <Status>ok</Status>
+    <Richtung>pack</Richtung>
+    <Objektart>nummerierter Kleinplanet</Objektart>
+    <Ausgabe>00001</Ausgabe>
+    <Hinweis>Umwandlung erfolgreich.</Hinweis>
+  </result>
+  <result>
+    <Eingabe>ABC1861</Eingabe>
+    <Status>error</Status>
+    <Richtung></Richtung>
+    <Objektart></Objektart>
+    <Ausgabe></Ausgabe>
+    <Hinweis>Nicht sicher umwandelbar. Packed-Prüfung: Eingabe ist keine bekannte packed designation.. Unpacked-Prüfung: Eingabe ist keine sicher packbare ungepackte MPC-Bezeichnung.. | Nicht als gültige MPC packed designation behandeln.</Hinweis>
+  </result>
+  <result>
+    <Eingabe>Bär &amp; "Co" &lt;x&gt;</Eingabe>
+    <Status>error</Status>
+    <Richtung></Richtung>
+    <Objektart></Objektart>
+    <Ausgabe></Ausgabe>
+    <Hinweis>Nicht sicher umwandelbar. Packed-Prüfung: Eingabe ist keine bekannte packed designation.. Unpacked-Prüfung: Eingabe ist keine sicher packbare ungepackte MPC-Bezeichnung.. | Nicht als gültige MPC packed designation behandeln.</Hinweis>
+  </result>
+</orvelResults>
+)");
+
+const std::string XML_EN = std::string(BOM) + platform(R"(<?xml version="1.0" encoding="UTF-8"?>
+<orvelResults>
+  <result>
+    <Input>K07Tf8A</Input>
+    <Status>ok</Status>
+    <Direction>pack</Direction>
+    <Object_type>provisional minor planet</Object_type>
+    <Output>K07Tf8A</Output>
+    <Note>Input was already packed; returned unchanged.</Note>
+  </result>
+  <result>
+    <Input>12345</Input>
+    <Status>ambiguous</Status>
+    <Direction>unpack</Direction>
+    <Object_type>numbered minor planet</Object_type>
+    <Output>12345</Output>
+    <Note>Packed and unpacked are identical here. | Zahl unter 100000: packed und ungepackt sehen identisch aus.</Note>
+  </result>
+  <result>
+    <Input>1</Input>
+    <Status>ok</Status>
+    <Direction>pack</Direction>
+    <Object_type>numbered minor planet</Object_type>
+    <Output>00001</Output>
+    <Note>Conversion successful.</Note>
+  </result>
+  <result>
+    <Input>ABC1861</Input>
+    <Status>error</Status>
+    <Direction></Direction>
+    <Object_type></Object_type>
+    <Output></Output>
+    <Note>Not safely convertible. packed check: Eingabe ist keine bekannte packed designation.. unpacked check: Eingabe ist keine sicher packbare ungepackte MPC-Bezeichnung.. | Do not treat as a valid MPC packed designation.</Note>
+  </result>
+  <result>
+    <Input>Bär &amp; "Co" &lt;x&gt;</Input>
+    <Status>error</Status>
+    <Direction></Direction>
+    <Object_type></Object_type>
+    <Output></Output>
+    <Note>Not safely convertible. packed check: Eingabe ist keine bekannte packed designation.. unpacked check: Eingabe ist keine sicher packbare ungepackte MPC-Bezeichnung.. | Do not treat as a valid MPC packed designation.</Note>
+  </result>
+</orvelResults>
+)");
+
+// The whole body stands on line 10; the adjacent literals below are one line, a row each.
+const std::string XLS_DE =
+    std::string(BOM) +
+    platform(
+        R"(<!doctype html>
+<html>
+<head>
+  <meta charset="utf-8">
+  <title>Orvel Export</title>
+</head>
+<body>
+  <table>
+    <thead><tr><th>Eingabe</th><th>Status</th><th>Richtung</th><th>Objektart</th><th>Ausgabe</th><th>Hinweis</th></tr></thead>
+    <tbody>)"
+        R"(<tr><td>K07Tf8A</td><td>ok</td><td>pack</td><td>provisorischer Kleinplanet</td><td>K07Tf8A</td><td>Eingabe war bereits packed; unverändert ausgegeben.</td></tr>)"
+        R"(<tr><td>12345</td><td>ambiguous</td><td>unpack</td><td>nummerierter Kleinplanet</td><td>12345</td><td>Packed und ungepackt sind hier identisch. | Zahl unter 100000: packed und ungepackt sehen identisch aus.</td></tr>)"
+        R"(<tr><td>1</td><td>ok</td><td>pack</td><td>nummerierter Kleinplanet</td><td>00001</td><td>Umwandlung erfolgreich.</td></tr>)"
+        R"(<tr><td>ABC1861</td><td>error</td><td></td><td></td><td></td><td>Nicht sicher umwandelbar. Packed-Prüfung: Eingabe ist keine bekannte packed designation.. Unpacked-Prüfung: Eingabe ist keine sicher packbare ungepackte MPC-Bezeichnung.. | Nicht als gültige MPC packed designation behandeln.</td></tr>)"
+        R"(<tr><td>Bär &amp; "Co" &lt;x&gt;</td><td>error</td><td></td><td></td><td></td><td>Nicht sicher umwandelbar. Packed-Prüfung: Eingabe ist keine bekannte packed designation.. Unpacked-Prüfung: Eingabe ist keine sicher packbare ungepackte MPC-Bezeichnung.. | Nicht als gültige MPC packed designation behandeln.</td></tr>)"
+        R"(</tbody>
+  </table>
+</body>
+</html>
+)");
+
+const std::string XLS_EN =
+    std::string(BOM) +
+    platform(
+        R"(<!doctype html>
+<html>
+<head>
+  <meta charset="utf-8">
+  <title>Orvel Export</title>
+</head>
+<body>
+  <table>
+    <thead><tr><th>Input</th><th>Status</th><th>Direction</th><th>Object type</th><th>Output</th><th>Note</th></tr></thead>
+    <tbody>)"
+        R"(<tr><td>K07Tf8A</td><td>ok</td><td>pack</td><td>provisional minor planet</td><td>K07Tf8A</td><td>Input was already packed; returned unchanged.</td></tr>)"
+        R"(<tr><td>12345</td><td>ambiguous</td><td>unpack</td><td>numbered minor planet</td><td>12345</td><td>Packed and unpacked are identical here. | Zahl unter 100000: packed und ungepackt sehen identisch aus.</td></tr>)"
+        R"(<tr><td>1</td><td>ok</td><td>pack</td><td>numbered minor planet</td><td>00001</td><td>Conversion successful.</td></tr>)"
+        R"(<tr><td>ABC1861</td><td>error</td><td></td><td></td><td></td><td>Not safely convertible. packed check: Eingabe ist keine bekannte packed designation.. unpacked check: Eingabe ist keine sicher packbare ungepackte MPC-Bezeichnung.. | Do not treat as a valid MPC packed designation.</td></tr>)"
+        R"(<tr><td>Bär &amp; "Co" &lt;x&gt;</td><td>error</td><td></td><td></td><td></td><td>Not safely convertible. packed check: Eingabe ist keine bekannte packed designation.. unpacked check: Eingabe ist keine sicher packbare ungepackte MPC-Bezeichnung.. | Do not treat as a valid MPC packed designation.</td></tr>)"
+        R"(</tbody>
+  </table>
+</body>
+</html>
+)");
+
+// The ODS entries use LF whatever the platform.
+constexpr std::string_view ODS_MANIFEST =
+    R"(<?xml version="1.0" encoding="UTF-8"?>
+<manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0" manifest:version="1.2">
+  <manifest:file-entry manifest:media-type="application/vnd.oasis.opendocument.spreadsheet" manifest:full-path="/"/>
+  <manifest:file-entry manifest:media-type="text/xml" manifest:full-path="content.xml"/>
+</manifest:manifest>
+)";
+
+constexpr std::string_view ODS_CONTENT_HEAD =
+    R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.2">
+  <office:body>
+    <office:spreadsheet>
+      <table:table table:name="Orvel">
+)";
+constexpr std::string_view ODS_CONTENT_TAIL =
+    R"(
+      </table:table>
+    </office:spreadsheet>
+  </office:body>
+</office:document-content>
+)";
+
+// An ODS table row of already escaped cell texts.
+std::string ods_row(std::initializer_list<std::string_view> escaped_cells) {
+    std::string row = "<table:table-row>";
+    for (const auto text : escaped_cells)
+        row.append(R"(<table:table-cell office:value-type="string"><text:p>)")
+            .append(text)
+            .append("</text:p></table:table-cell>");
+    return row + "</table:table-row>";
+}
+
+std::string ods_content(const std::string& header_row, const std::string& body) {
+    return std::string(ODS_CONTENT_HEAD) + "        " + header_row + "\n        " + body +
+           std::string(ODS_CONTENT_TAIL);
+}
+
+const std::string ODS_CONTENT_DE = ods_content(
+    ods_row({"Eingabe", "Status", "Richtung", "Objektart", "Ausgabe", "Hinweis"}),
+    ods_row({"K07Tf8A", "ok", "pack", "provisorischer Kleinplanet", "K07Tf8A",
+             "Eingabe war bereits packed; unverändert ausgegeben."}) +
+        ods_row({"12345", "ambiguous", "unpack", "nummerierter Kleinplanet", "12345",
+                 "Packed und ungepackt sind hier identisch. | Zahl unter 100000: packed und ungepackt sehen "
+                 "identisch aus."}) +
+        ods_row({"1", "ok", "pack", "nummerierter Kleinplanet", "00001", "Umwandlung erfolgreich."}) +
+        ods_row({"ABC1861", "error", "", "", "",
+                 "Nicht sicher umwandelbar. Packed-Prüfung: Eingabe ist keine bekannte packed designation.. "
+                 "Unpacked-Prüfung: Eingabe ist keine sicher packbare ungepackte MPC-Bezeichnung.. | Nicht als "
+                 "gültige MPC packed designation behandeln."}) +
+        ods_row({"Bär &amp; \"Co\" &lt;x&gt;", "error", "", "", "",
+                 "Nicht sicher umwandelbar. Packed-Prüfung: Eingabe ist keine bekannte packed designation.. "
+                 "Unpacked-Prüfung: Eingabe ist keine sicher packbare ungepackte MPC-Bezeichnung.. | Nicht als "
+                 "gültige MPC packed designation behandeln."}));
+
+const std::string ODS_CONTENT_EN = ods_content(
+    ods_row({"Input", "Status", "Direction", "Object type", "Output", "Note"}),
+    ods_row({"K07Tf8A", "ok", "pack", "provisional minor planet", "K07Tf8A",
+             "Input was already packed; returned unchanged."}) +
+        ods_row({"12345", "ambiguous", "unpack", "numbered minor planet", "12345",
+                 "Packed and unpacked are identical here. | Zahl unter 100000: packed und ungepackt sehen identisch "
+                 "aus."}) +
+        ods_row({"1", "ok", "pack", "numbered minor planet", "00001", "Conversion successful."}) +
+        ods_row({"ABC1861", "error", "", "", "",
+                 "Not safely convertible. packed check: Eingabe ist keine bekannte packed designation.. unpacked "
+                 "check: Eingabe ist keine sicher packbare ungepackte MPC-Bezeichnung.. | Do not treat as a valid "
+                 "MPC packed designation."}) +
+        ods_row({"Bär &amp; \"Co\" &lt;x&gt;", "error", "", "", "",
+                 "Not safely convertible. packed check: Eingabe ist keine bekannte packed designation.. unpacked "
+                 "check: Eingabe ist keine sicher packbare ungepackte MPC-Bezeichnung.. | Do not treat as a valid "
+                 "MPC packed designation."}));
+
+// ---------------------------------------------------------------------------------------------------------------
+// Reading a ZIP archive by hand, so that the layout itself is what the test sees
+
+std::uint32_t little_endian(std::string_view bytes, std::size_t at, std::size_t width) {
+    std::uint32_t value = 0;
+    for (std::size_t i = width; i-- > 0;)
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+std::uint32_t crc32(std::string_view data) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char c : data) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+struct ZipEntry {
+    std::string name;
+    std::uint32_t flags = 0;
+    std::uint32_t method = 0;
+    std::uint32_t dos_time = 0;
+    std::uint32_t dos_date = 0;
+    std::uint32_t crc = 0;
+    std::uint32_t compressed_size = 0;
+    std::uint32_t size = 0;
+    std::uint32_t extra_length = 0;
+    std::string data;
+};
+
+// The entries in the order of their local headers. The local headers must be followed directly by the central
+// directory, which the end record at the very end of the file points at; the archive has no comment.
+std::vector<ZipEntry> read_zip(std::string_view bytes) {
+    std::vector<ZipEntry> entries;
+    std::size_t offset = 0;
+    while (bytes.size() >= offset + 30 && bytes.substr(offset, 4) == "PK\x03\x04") {
+        ZipEntry entry;
+        entry.flags = little_endian(bytes, offset + 6, 2);
+        entry.method = little_endian(bytes, offset + 8, 2);
+        entry.dos_time = little_endian(bytes, offset + 10, 2);
+        entry.dos_date = little_endian(bytes, offset + 12, 2);
+        entry.crc = little_endian(bytes, offset + 14, 4);
+        entry.compressed_size = little_endian(bytes, offset + 18, 4);
+        entry.size = little_endian(bytes, offset + 22, 4);
+        const std::size_t name_length = little_endian(bytes, offset + 26, 2);
+        entry.extra_length = little_endian(bytes, offset + 28, 2);
+        const std::size_t data_offset = offset + 30 + name_length + entry.extra_length;
+        if (data_offset + entry.compressed_size > bytes.size()) {
+            ADD_FAILURE() << "local header at " << offset << " runs past the end of the file";
+            return entries;
+        }
+        entry.name = bytes.substr(offset + 30, name_length);
+        entry.data = bytes.substr(data_offset, entry.compressed_size);
+        entries.push_back(std::move(entry));
+        offset = data_offset + entries.back().compressed_size;
+    }
+    EXPECT_EQ(bytes.substr(offset, 4), "PK\x01\x02") << "central directory after the local entries";
+    if (bytes.size() < 22) {
+        ADD_FAILURE() << "no end record";
+        return entries;
+    }
+    const std::size_t end = bytes.size() - 22;
+    EXPECT_EQ(bytes.substr(end, 4), "PK\x05\x06") << "end record in the last 22 bytes, no comment after it";
+    EXPECT_EQ(little_endian(bytes, end + 10, 2), entries.size()) << "entries in the central directory";
+    EXPECT_EQ(little_endian(bytes, end + 16, 4), offset) << "central directory offset";
+    EXPECT_EQ(little_endian(bytes, end + 12, 4), end - offset) << "central directory size";
+    EXPECT_EQ(little_endian(bytes, end + 20, 2), 0u) << "comment length";
+    return entries;
+}
+
+// The layout the OpenDocument packaging asks for, and the three texts.
+void expect_ods_package(std::string_view bytes, std::string_view expected_content) {
+    ASSERT_GE(bytes.size(), 84u);
+    EXPECT_EQ(bytes.substr(30, 8), "mimetype");
+    EXPECT_EQ(bytes.substr(38, 46), "application/vnd.oasis.opendocument.spreadsheet");
+
+    const auto entries = read_zip(bytes);
+    ASSERT_EQ(entries.size(), 3u);
+    const std::string_view names[] = {"mimetype", "META-INF/manifest.xml", "content.xml"};
+    const std::string_view contents[] = {"application/vnd.oasis.opendocument.spreadsheet", ODS_MANIFEST,
+                                         expected_content};
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(names[i]);
+        const auto& entry = entries[i];
+        EXPECT_EQ(entry.name, names[i]);
+        EXPECT_EQ(entry.method, 0u) << "stored";
+        EXPECT_EQ(entry.extra_length, 0u);
+        EXPECT_EQ(entry.flags & 0x8u, 0u) << "no data descriptor";
+        EXPECT_EQ(entry.size, entry.compressed_size);
+        EXPECT_EQ(entry.crc, crc32(entry.data));
+        EXPECT_EQ(entry.data, contents[i]);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The formats, byte for byte
+
+TEST(ExportFileTest, EveryTextFormatByteForByteInBothLanguages) {
+    struct Case {
+        std::string_view file_name;
+        std::string_view lang;
+        const std::string& expected;
+    };
+    const Case cases[] = {
+        {"results.txt", "de", TEXT_DE}, {"results.txt", "en", TEXT_EN},  {"results.csv", "de", CSV_DE},
+        {"results.csv", "en", CSV_EN},  {"results.json", "de", JSON_DE}, {"results.json", "en", JSON_EN},
+        {"results.xml", "de", XML_DE},  {"results.xml", "en", XML_EN},   {"results.xls", "de", XLS_DE},
+        {"results.xls", "en", XLS_EN},
+    };
+    const ScratchDir dir;
+    const auto results = sample_results();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file_name) + " " + std::string(c.lang));
+        const auto path = dir / c.file_name;
+        write_table(path, results, c.lang);
+        EXPECT_EQ(read_bytes(path), c.expected);
+    }
+}
+
+TEST(ExportFileTest, OdsPackageInBothLanguages) {
+    struct Case {
+        std::string_view lang;
+        const std::string& content;
+    };
+    const Case cases[] = {{"de", ODS_CONTENT_DE}, {"en", ODS_CONTENT_EN}};
+    const ScratchDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lang);
+        const auto path = dir / "results.ods";
+        write_table(path, sample_results(), c.lang);
+        expect_ods_package(read_bytes(path), c.content);
+    }
+}
+
+// The entries carry the local date and time of writing, to the two seconds a ZIP time stamp can hold.
+TEST(ExportFileTest, OdsEntriesCarryTheLocalTimeOfWriting) {
+    const auto local = [](std::chrono::system_clock::time_point when) {
+        const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+        std::tm parts{};
+        localtime_r(&seconds, &parts);
+        return std::tuple(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min,
+                          parts.tm_sec);
+    };
+    const ScratchDir dir;
+    const auto before = local(std::chrono::system_clock::now() - std::chrono::seconds(2));
+    write_table(dir / "results.ods", sample_results());
+    const auto after = local(std::chrono::system_clock::now() + std::chrono::seconds(2));
+    for (const auto& entry : read_zip(read_bytes(dir / "results.ods"))) {
+        SCOPED_TRACE(entry.name);
+        const auto stamp =
+            std::tuple(static_cast<int>(entry.dos_date >> 9) + 1980, static_cast<int>((entry.dos_date >> 5) & 0xF),
+                       static_cast<int>(entry.dos_date & 0x1F), static_cast<int>(entry.dos_time >> 11),
+                       static_cast<int>((entry.dos_time >> 5) & 0x3F), static_cast<int>(entry.dos_time & 0x1F) * 2);
+        EXPECT_LE(before, stamp);
+        EXPECT_LE(stamp, after);
+    }
+}
+
+// The JSON file is what nlohmann's ordered_json writes with two blanks of indentation and non-ASCII kept.
+std::string nlohmann_text(const Table& table) {
+    auto array = nlohmann::ordered_json::array();
+    for (std::size_t r = 1; r < table.size(); ++r) {
+        nlohmann::ordered_json object = nlohmann::ordered_json::object();
+        for (std::size_t c = 0; c < table[0].size(); ++c)
+            object[table[0][c]] = table[r][c];
+        array.push_back(std::move(object));
+    }
+    return std::string(BOM) + platform(array.dump(2, ' ', false));
+}
+
+TEST(ExportJsonTest, LayoutIsNlohmannsDump) {
+    const ScratchDir dir;
+    for (const std::string_view lang : {"de", "en"}) {
+        SCOPED_TRACE(lang);
+        write_table(dir / "results.json", sample_results(), lang);
+        EXPECT_EQ(read_bytes(dir / "results.json"), nlohmann_text(sample_table(lang)));
+    }
+}
+
+// Escapes the results never hold but a cell may: every control character, backslash, slash, and characters
+// beyond the Basic Multilingual Plane.
+TEST(ExportJsonTest, EscapesAsNlohmannDoes) {
+    std::string controls;
+    for (char c = 1; c < 0x20; ++c)
+        controls += c;
+    const Texts cells = {
+        "quote \" backslash \\ slash /", controls + "\x7F", "ä € \xF0\x9F\x98\x80", "", "</script> & <!--",
+        " blanks at both ends "};
+    Table table{Texts(COLUMNS_EN.begin(), COLUMNS_EN.end()), cells};
+    const TableSource source{COLUMNS_EN, 1, [&](std::size_t, std::size_t column) { return cells[column]; }};
+    EXPECT_EQ(render_json(source), nlohmann_text(table));
+
+    const TableSource empty{COLUMNS_DE, 0, [](std::size_t, std::size_t) { return std::string(); }};
+    EXPECT_EQ(render_json(empty), std::string(BOM) + "[]");
+    EXPECT_EQ(nlohmann::ordered_json::array().dump(2, ' ', false), "[]");
+}
+
+// Quoting only for ";", a double quote, CR and LF: cells the results never hold, given through a table source.
+TEST(ExportCsvTest, QuotesOnlyWhatNeedsIt) {
+    struct Case {
+        std::string_view text;
+        std::string_view field;
+    };
+    const Case cases[] = {
+        {"a;b", "\"a;b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"\"\"", "\"\"\"\"\"\""},
+        {"line\nbreak", "\"line\nbreak\""},
+        {"cr\rx", "\"cr\rx\""},
+        {" padded ", " padded "},
+        {"", ""},
+        {"a,b", "a,b"},
+        {"tab\tx", "tab\tx"},
+        {"'single' | bar", "'single' | bar"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const TableSource source{COLUMNS_EN, 1, [&](std::size_t, std::size_t column) {
+                                     return column == 0 ? std::string(c.text) : std::string("x");
+                                 }};
+        EXPECT_EQ(render_csv(source), std::string(BOM) + "Input;Status;Direction;Object type;Output;Note\r\n" +
+                                          std::string(c.field) + ";x;x;x;x;x\r\n");
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Choice of format
+
+// The format a written file is in, told by its first bytes.
+std::string_view format_of(std::string_view bytes) {
+    if (bytes.starts_with("PK\x03\x04")) return "ods";
+    if (!bytes.starts_with(BOM)) return "unknown";
+    bytes.remove_prefix(BOM.size());
+    if (bytes.starts_with("Eingabe;")) return "csv";
+    if (bytes.starts_with("Eingabe\t")) return "text";
+    if (bytes.starts_with("[")) return "json";
+    if (bytes.starts_with("<?xml")) return "xml";
+    if (bytes.starts_with("<!doctype html>")) return "xls";
+    return "unknown";
+}
+
+TEST(ExportFormatTest, ExtensionChoosesTheFormatWhateverItsCase) {
+    struct Case {
+        std::string_view file_name;
+        std::string_view format;
+    };
+    const Case cases[] = {
+        {"RESULTS.CSV", "csv"},    {"list.Json", "json"},   {"table.XmL", "xml"},        {"sheet.ODS", "ods"},
+        {"sheet.Xls", "xls"},      {"v1.2.json", "json"},   {"results.csv.txt", "text"}, {"results.xlsx", "text"},
+        {"results.tsv", "text"},   {"results.txt", "text"}, {"results", "text"},         {"results.", "text"},
+        {"results.json.", "text"}, {".csv", "text"},        {".json", "text"},           {"folder.csv/results", "text"},
+    };
+    const ScratchDir dir;
+    fs::create_directory(dir / "folder.csv");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file_name);
+        const auto path = dir / c.file_name;
+        write_table(path, sample_results());
+        EXPECT_EQ(format_of(read_bytes(path)), c.format);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Empty tables
+
+TEST(ExportFileTest, ZeroResultsGiveAValidFileOfEachFormat) {
+    struct Case {
+        std::string_view file_name;
+        std::string_view lang;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"empty.txt", "de", std::string(BOM) + platform("Eingabe\tStatus\tRichtung\tObjektart\tAusgabe\tHinweis\n")},
+        {"empty", "en", std::string(BOM) + platform("Input\tStatus\tDirection\tObject type\tOutput\tNote\n")},
+        {"empty.csv", "de", std::string(BOM) + "Eingabe;Status;Richtung;Objektart;Ausgabe;Hinweis\r\n"},
+        {"empty.csv", "en", std::string(BOM) + "Input;Status;Direction;Object type;Output;Note\r\n"},
+        {"empty.json", "de", std::string(BOM) + "[]"},
+        {"empty.json", "en", std::string(BOM) + "[]"},
+        {"empty.xml", "de",
+         std::string(BOM) + platform("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<orvelResults>\n</orvelResults>\n")},
+        {"empty.xls", "en", std::string(BOM) + platform(R"(<!doctype html>
+<html>
+<head>
+  <meta charset="utf-8">
+  <title>Orvel Export</title>
+</head>
+<body>
+  <table>
+    <thead><tr><th>Input</th><th>Status</th><th>Direction</th><th>Object type</th><th>Output</th><th>Note</th></tr></thead>
+    <tbody></tbody>
+  </table>
+</body>
+</html>
+)")},
+    };
+    const ScratchDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file_name) + " " + std::string(c.lang));
+        write_table(dir / c.file_name, {}, c.lang);
+        EXPECT_EQ(read_bytes(dir / c.file_name), c.expected);
+    }
+
+    // Line 7 of the content is eight blanks and nothing else.
+    write_table(dir / "empty.ods", {}, "de");
+    expect_ods_package(read_bytes(dir / "empty.ods"),
+                       ods_content(ods_row({"Eingabe", "Status", "Richtung", "Objektart", "Ausgabe", "Hinweis"}), ""));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Escaping and element names
+
+TEST(MarkupEscapeTest, OnlyAmpersandAndAngleBrackets) {
+    struct Case {
+        std::string_view text;
+        std::string_view escaped;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"A&B <x>", "A&amp;B &lt;x&gt;"},
+        {"&amp;", "&amp;amp;"},
+        {"&lt;", "&amp;lt;"},
+        {"<<>>", "&lt;&lt;&gt;&gt;"},
+        {"\"quoted\" 'and' apostrophe", "\"quoted\" 'and' apostrophe"},
+        {"unverändert Prüfung", "unverändert Prüfung"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(markup_escape(c.text), c.escaped);
+    }
+}
+
+TEST(XmlElementNameTest, RunsOfOtherCharactersBecomeOneUnderscore) {
+    struct Case {
+        std::string_view column;
+        std::string_view name;
+    };
+    const Case cases[] = {
+        {"Object type", "Object_type"},
+        {"Eingabe", "Eingabe"},
+        {"  a--b  ", "a_b"},
+        {"a_-_b", "a___b"},
+        {"a__b", "a__b"},
+        {"_x_", "x"},
+        {"__", "field"},
+        {"***", "field"},
+        {"", "field"},
+        {"Größe", "Gr_e"},
+        {"9 lives", "9_lives"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        EXPECT_EQ(xml_element_name(c.column), c.name);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Writers of display rows
+
+TEST(ExportRowsTest, RowWritersGiveTheBytesOfWriteTable) {
+    const ScratchDir dir;
+    const auto results = sample_results();
+    for (const std::string_view lang : {"de", "en"}) {
+        SCOPED_TRACE(lang);
+        const auto rows = display_rows(results, lang);
+        const auto& columns = output_columns(lang);
+        write_xml(dir / "rows.xml", rows, columns);
+        write_xls_html(dir / "rows.xls", rows, columns);
+        write_ods(dir / "rows.ods", rows, columns);
+        EXPECT_EQ(read_bytes(dir / "rows.xml"), lang == "en" ? XML_EN : XML_DE);
+        EXPECT_EQ(read_bytes(dir / "rows.xls"), lang == "en" ? XLS_EN : XLS_DE);
+        expect_ods_package(read_bytes(dir / "rows.ods"), lang == "en" ? ODS_CONTENT_EN : ODS_CONTENT_DE);
+    }
+}
+
+// A value missing from a row is an empty cell; the writers take whatever path they are given.
+TEST(ExportRowsTest, MissingValueIsAnEmptyCell) {
+    const ScratchDir dir;
+    const std::vector<Row> rows = {{{"Note", "n & m"}, {"Input", "x"}}};
+    write_xml(dir / "rows.txt", rows, COLUMNS_EN);
+    EXPECT_EQ(read_bytes(dir / "rows.txt"), std::string(BOM) + platform(R"(<?xml version="1.0" encoding="UTF-8"?>
+<orvelResults>
+  <result>
+    <Input>x</Input>
+    <Status></Status>
+    <Direction></Direction>
+    <Object_type></Object_type>
+    <Output></Output>
+    <Note>n &amp; m</Note>
+  </result>
+</orvelResults>
+)"));
+    write_xls_html(dir / "rows.html", rows, COLUMNS_EN);
+    const auto html = read_bytes(dir / "rows.html");
+    EXPECT_NE(html.find(platform("    <tbody><tr><td>x</td><td></td><td></td><td></td><td></td><td>n &amp; m</td></tr>"
+                                 "</tbody>\n")),
+              std::string::npos)
+        << html;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Replacing a file
+
+TEST(ExportFileTest, ReplacingALongerFileLeavesOnlyTheNewBytes) {
+    const ScratchDir dir;
+    const std::string old_bytes(100000, 'x');
+    for (const std::string_view extension : {".txt", ".csv", ".json", ".xml", ".xls"}) {
+        SCOPED_TRACE(extension);
+        const auto old_file = dir / ("old" + std::string(extension));
+        const auto new_file = dir / ("new" + std::string(extension));
+        write_bytes(old_file, old_bytes);
+        write_table(old_file, {});
+        write_table(new_file, {});
+        EXPECT_EQ(read_bytes(old_file), read_bytes(new_file));
+    }
+    // The package's end record must be the file's last bytes, with nothing of the old file after it.
+    write_bytes(dir / "old.ods", old_bytes);
+    write_table(dir / "old.ods", sample_results(), "en");
+    expect_ods_package(read_bytes(dir / "old.ods"), ODS_CONTENT_EN);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Reading the files back
+
+TEST(ExportRoundTripTest, ImportReadsTheInputColumnBack) {
+    struct Case {
+        std::string_view file_name;
+        std::string_view format_key;
+    };
+    const Case cases[] = {
+        {"results.txt", "table"}, {"results", "table"},   {"results.csv", "table"},
+        {"results.json", "json"}, {"results.xml", "xml"},
+    };
+    const ScratchDir dir;
+    const auto results = sample_results();
+    for (const std::string_view lang : {"de", "en"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.file_name) + " " + std::string(lang));
+            const auto path = dir / c.file_name;
+            write_table(path, results, lang);
+            const auto read = read_candidates_for_report(path);
+            EXPECT_EQ(read.candidates, SAMPLE_INPUTS);
+            EXPECT_EQ(read.format_key, c.format_key);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// A real spreadsheet program
+
+struct CsvCell {
+    std::string text;
+    bool quoted = false;
+};
+
+// The records of a comma-separated file with double-quote quoting, as LibreOffice writes it.
+std::vector<std::vector<CsvCell>> parse_csv(std::string_view text) {
+    std::vector<std::vector<CsvCell>> records;
+    std::vector<CsvCell> record;
+    CsvCell cell;
+    bool in_quotes = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_quotes) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                cell.text += '"';
+                ++i;
+            } else if (c == '"') {
+                in_quotes = false;
+            } else {
+                cell.text += c;
+            }
+        } else if (c == '"') {
+            in_quotes = true;
+            cell.quoted = true;
+        } else if (c == ',') {
+            record.push_back(std::exchange(cell, {}));
+        } else if (c == '\n') {
+            record.push_back(std::exchange(cell, {}));
+            records.push_back(std::exchange(record, {}));
+        } else if (c != '\r') {
+            cell.text += c;
+        }
+    }
+    if (!record.empty() || !cell.text.empty()) {
+        record.push_back(cell);
+        records.push_back(record);
+    }
+    return records;
+}
+
+std::string without_leading_zeros(std::string_view digits) {
+    const auto first = digits.find_first_not_of('0');
+    return first == std::string_view::npos ? "0" : std::string(digits.substr(first));
+}
+
+bool all_digits(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+std::string shell_quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (const char c : text) {
+        if (c == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "'";
+}
+
+// LibreOffice opens the ODS package and the HTML table under .xls and finds the expected cells. The CSV it writes
+// quotes every text cell, so the ODS cells must all come back quoted (text, never numbers); the HTML table has no
+// cell types, and Calc reads digits there as numbers, which only have to keep their value.
+TEST(ExportSpreadsheetTest, LibreOfficeReadsTheCells) {
+    if (std::system("command -v soffice >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "soffice is not on PATH; the files were not opened by a spreadsheet program";
+    const ScratchDir dir;
+    const auto results = sample_results();
+    const std::string_view names[] = {"ods_de.ods", "ods_en.ods", "xls_de.xls", "xls_en.xls"};
+    std::string command = "timeout 600 soffice -env:UserInstallation=file://" + (dir / "profile").string() +
+                          " --headless --convert-to " +
+                          shell_quoted("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true") + " --outdir " +
+                          shell_quoted((dir / "csv").string());
+    for (const auto name : names) {
+        const auto path = dir / name;
+        write_table(path, results, name.find("_en") != std::string_view::npos ? "en" : "de");
+        command += " " + shell_quoted(path.string());
+    }
+    command += " 2>&1";
+
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    ASSERT_EQ(status, 0) << command << "\n" << output;
+
+    for (const auto name : names) {
+        SCOPED_TRACE(name);
+        const bool ods = name.starts_with("ods");
+        const auto& expected = sample_table(name.find("_en") != std::string_view::npos ? "en" : "de");
+        const auto csv_path = dir / "csv" / fs::path(name).replace_extension(".csv");
+        ASSERT_TRUE(fs::exists(csv_path)) << output;
+        const auto records = parse_csv(read_bytes(csv_path));
+        ASSERT_EQ(records.size(), expected.size());
+        for (std::size_t r = 0; r < expected.size(); ++r) {
+            ASSERT_EQ(records[r].size(), expected[r].size()) << "record " << r;
+            for (std::size_t c = 0; c < expected[r].size(); ++c) {
+                SCOPED_TRACE("record " + std::to_string(r) + " column " + std::to_string(c));
+                const auto& cell = records[r][c];
+                const auto& want = expected[r][c];
+                if (ods || cell.quoted || !all_digits(want)) {
+                    EXPECT_EQ(cell.text, want);
+                } else {
+                    EXPECT_EQ(cell.text, without_leading_zeros(want));
+                }
+                if (ods && !want.empty()) {
+                    EXPECT_TRUE(cell.quoted) << "a text cell";
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace mpc_io
