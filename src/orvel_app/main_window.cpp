@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -87,7 +88,9 @@ Dialogs Dialogs::standard() {
 
 HeaderTooltip::HeaderTooltip(QTableView* table, std::function<std::string()> lang)
     : QObject(table), table_(table), lang_(std::move(lang)) {
+    // Pointer motion without a pressed button reaches only widgets that track the mouse.
     table_->horizontalHeader()->setMouseTracking(true);
+    table_->viewport()->setMouseTracking(true);
     table_->horizontalHeader()->viewport()->installEventFilter(this);
     table_->horizontalHeader()->installEventFilter(this);
     table_->viewport()->installEventFilter(this);
@@ -129,7 +132,7 @@ bool HeaderTooltip::eventFilter(QObject* watched, QEvent* event) {
     const bool on_header = watched == header || watched == header->viewport();
     if (on_header && event->type() == QEvent::MouseMove) {
         const auto* move = static_cast<QMouseEvent*>(event);
-        const QPoint local = header->mapFrom(static_cast<QWidget*>(watched), move->position().toPoint());
+        const QPoint local = static_cast<QWidget*>(watched)->mapTo(header, move->position().toPoint());
         motion(local, move->globalPosition().toPoint());
     } else if ((on_header && event->type() == QEvent::Leave) ||
                (watched == table_->viewport() && event->type() == QEvent::MouseMove)) {
@@ -621,6 +624,11 @@ bool OrvelApp::eventFilter(QObject* watched, QEvent* event) {
     if (watched == input_text_) {
         if (event->type() == QEvent::FocusIn) clear_placeholder();
         if (event->type() == QEvent::FocusOut) reset_placeholder();
+        // The editor would take Control+C for its own selection; the key belongs to the table, wherever the focus
+        // is, so the editor does not get to claim it (its context menu still copies text).
+        if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+            return true;
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -1,0 +1,1240 @@
+// The main window driven offscreen: its construction, the two languages, the placeholder, the actions behind the
+// buttons, menus and headings, the dialogs and message boxes (through a recording Dialogs), the heading help
+// pop-up, the clipboard and the table model's consistency.
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <random>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QApplication>
+#include <QBrush>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QFile>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include "orvel_app/app_info.hpp"
+#include "orvel_app/main_window.hpp"
+#include "orvel_app/result_model.hpp"
+
+// Readable failure messages for Qt strings (and, through it, string lists).
+static void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace orvel_app {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path FIXTURES = ORVEL_FIXTURES_DIR;
+
+const QStringList COLUMNS_DE = {"Eingabe", "Status", "Richtung", "Objektart", "Ausgabe", "Hinweis"};
+const QStringList COLUMNS_EN = {"Input", "Status", "Direction", "Object type", "Output", "Note"};
+constexpr int INPUT = 0;
+constexpr int STATUS = 1;
+constexpr int DIRECTION = 2;
+constexpr int OBJECT_TYPE = 3;
+constexpr int OUTPUT = 4;
+constexpr int NOTE = 5;
+
+const QString READY_DE = "Bereit.";
+const QString EXAMPLES_STATUS_DE = "20 Zeilen verarbeitet, 19 umgewandelt, 1 markiert.";
+const QString ROW_1491_DE = "1491\tok\tpack\tnummerierter Kleinplanet\t01491\tUmwandlung erfolgreich.\n";
+
+// The built-in examples with what mode auto makes of them: input, status, direction, output.
+struct ExampleRow {
+    const char* input;
+    const char* status;
+    const char* direction;
+    const char* output;
+};
+constexpr std::array<ExampleRow, 20> EXAMPLES = {{
+    {"00001", "ok", "unpack", "1"},
+    {"1491", "ok", "pack", "01491"},
+    {"C3456", "ok", "unpack", "123456"},
+    {"~0100", "ok", "unpack", "623844"},
+    {"800000", "ok", "pack", "~0kpE"},
+    {"~0kpE", "ok", "unpack", "800000"},
+    {"1500000", "ok", "pack", "~3gvY"},
+    {"~3gvY", "ok", "unpack", "1500000"},
+    {"K07Tf8A", "ok", "unpack", "2007 TA418"},
+    {"2007 TA418", "ok", "pack", "K07Tf8A"},
+    {"K20RB8X", "ok", "unpack", "2020 RX118"},
+    {"C/2023 S3", "ok", "pack", "CK23S030"},
+    {"CK23S030", "ok", "unpack", "C/2023 S3"},
+    {"1994 P1-B", "ok", "pack", "J94P01b"},
+    {"J94P01b", "ok", "unpack", "1994 P1-B"},
+    {"67P", "ok", "pack", "0067P"},
+    {"0067P", "ok", "unpack", "67P"},
+    {"Jupiter XIII", "ok", "pack", "J013S"},
+    {"J013S", "ok", "unpack", "Jupiter XIII"},
+    {"ABC1861", "error", "", ""},
+}};
+
+QStringList example_inputs() {
+    QStringList inputs;
+    for (const auto& row : EXAMPLES)
+        inputs << row.input;
+    return inputs;
+}
+
+// A folder of its own for each test, removed afterwards.
+class ScratchDir {
+public:
+    ScratchDir() {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        path_ = fs::temp_directory_path() / ("orvel_window_" + std::string(test->test_suite_name()) + "_" +
+                                             test->name() + "_" + std::to_string(std::random_device{}()));
+        fs::create_directories(path_);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    ~ScratchDir() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    [[nodiscard]] fs::path operator/(std::string_view name) const { return path_ / std::string(name); }
+
+private:
+    fs::path path_;
+};
+
+void write_file(const fs::path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+std::string read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+QString qpath(const fs::path& path) {
+    return QString::fromStdString(path.string());
+}
+
+// Every call the window makes to its dialogs and message boxes, and the answers the file dialogs give.
+struct RecordingDialogs {
+    struct FileDialog {
+        QString title;
+        QString filters;
+    };
+    struct Box {
+        QString title;
+        QString text;
+    };
+
+    QString open_answer;
+    QString save_answer;
+    std::vector<FileDialog> opened;
+    std::vector<FileDialog> saved;
+    std::vector<Box> informations;
+    std::vector<Box> warnings;
+
+    Dialogs dialogs() {
+        return Dialogs{
+            .open_file =
+                [this](QWidget*, const QString& title, const QString& filters) {
+                    opened.push_back({title, filters});
+                    return open_answer;
+                },
+            .save_file =
+                [this](QWidget*, const QString& title, const QString& filters, const QString&) {
+                    saved.push_back({title, filters});
+                    return save_answer;
+                },
+            .information =
+                [this](QWidget*, const QString& title, const QString& text) {
+                    informations.push_back({title, text});
+                },
+            .warning =
+                [this](QWidget*, const QString& title, const QString& text) {
+                    warnings.push_back({title, text});
+                },
+        };
+    }
+};
+
+// One window with its recorded dialogs; the recorder is made first, so it outlives the window.
+struct Window {
+    RecordingDialogs boxes;
+    OrvelApp app;
+
+    explicit Window(std::string lang = "de") : app(std::move(lang), boxes.dialogs()) {}
+
+    [[nodiscard]] QString editor() const { return app.input_text()->toPlainText(); }
+    [[nodiscard]] int rows() const { return app.model()->rowCount(); }
+    [[nodiscard]] QString cell(int row, int column) const {
+        return app.model()->data(app.model()->index(row, column)).toString();
+    }
+    [[nodiscard]] QStringList column(int column) const {
+        QStringList cells;
+        for (int row = 0; row < rows(); ++row)
+            cells << cell(row, column);
+        return cells;
+    }
+    [[nodiscard]] QStringList headings() const {
+        QStringList names;
+        for (int c = 0; c < app.model()->columnCount(); ++c)
+            names << app.model()->headerData(c, Qt::Horizontal).toString();
+        return names;
+    }
+    [[nodiscard]] QString background(int row) const {
+        const QVariant brush = app.model()->data(app.model()->index(row, 0), Qt::BackgroundRole);
+        return brush.isValid() ? brush.value<QBrush>().color().name() : QString();
+    }
+    // The table as the user sees it: heading line and rows, tab-separated, each line ending in a line feed.
+    [[nodiscard]] QString table_text() const {
+        QString text = headings().join('\t') + '\n';
+        for (int row = 0; row < rows(); ++row) {
+            QStringList cells;
+            for (int c = 0; c < app.model()->columnCount(); ++c)
+                cells << cell(row, c);
+            text += cells.join('\t') + '\n';
+        }
+        return text;
+    }
+
+    void focus(QEvent::Type type) {
+        QFocusEvent event(type, Qt::MouseFocusReason);
+        QApplication::sendEvent(app.input_text(), &event);
+    }
+    // The user clicks into the editor and types.
+    void type(const QString& text) {
+        focus(QEvent::FocusIn);
+        app.input_text()->insertPlainText(text);
+    }
+    void show() {
+        app.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&app));
+    }
+};
+
+// The window's state that a failed action must leave alone.
+struct Snapshot {
+    QString editor;
+    QString status;
+    bool placeholder;
+    QString table;
+    friend bool operator==(const Snapshot&, const Snapshot&) = default;
+};
+Snapshot snapshot(const Window& w) {
+    return {w.editor(), w.app.status_text(), w.app.placeholder_active, w.table_text()};
+}
+
+QStringList titles_of(const QList<QAction*>& actions) {
+    QStringList texts;
+    for (const QAction* action : actions)
+        texts << QString(action->text()).remove('&');  // the Alt-key marks are not shown
+    return texts;
+}
+
+QMenu* menu(const OrvelApp& app, int index) {
+    return app.menuBar()->actions().at(index)->menu();
+}
+
+QAction* entry(QMenu* menu, const QString& text) {
+    for (QAction* action : menu->actions()) {
+        if (action->text() == text) return action;
+    }
+    ADD_FAILURE() << "no menu entry " << text.toStdString();
+    return nullptr;
+}
+
+QStringList button_texts(const OrvelApp& app) {
+    QStringList texts;
+    for (const QPushButton* button : app.buttons())
+        texts << button->text();
+    return texts;
+}
+
+// The labels of the frames around the editor and around the table.
+QStringList frame_titles(const OrvelApp& app) {
+    QStringList titles;
+    for (const QWidget* part : {static_cast<QWidget*>(app.input_text()), static_cast<QWidget*>(app.tree())}) {
+        const auto* frame = qobject_cast<const QGroupBox*>(part->parentWidget());
+        titles << (frame != nullptr ? frame->title() : QString("(no frame)"));
+    }
+    return titles;
+}
+
+// Whether the texts follow each other in case-folded order, ascending or descending.
+bool folded_order(const QStringList& texts, bool descending) {
+    for (qsizetype i = 1; i < texts.size(); ++i) {
+        const QString before = texts[i - 1].toCaseFolded();
+        const QString after = texts[i].toCaseFolded();
+        if (descending ? before < after : after < before) return false;
+    }
+    return true;
+}
+
+// --- Construction and languages ----------------------------------------------------------------------------------
+
+TEST(WindowConstruction, FreshWindowIsGermanEmptyAndReady) {
+    Window w;
+    EXPECT_EQ(w.app.windowTitle(), "Orvel 2026.07.09.6");
+    EXPECT_EQ(w.app.minimumSize(), QSize(900, 560));
+    EXPECT_EQ(w.app.lang, "de");
+    EXPECT_EQ(frame_titles(w.app), QStringList({"Eingabe", "Ergebnisse"}));
+    EXPECT_EQ(button_texts(w.app),
+              QStringList({"Umwandeln", "Beispiele", "Leeren", "Kopieren", "Exportieren", "Webseite"}));
+    EXPECT_EQ(titles_of(w.app.menuBar()->actions()), QStringList({"Datei", "Sprache", "Hilfe"}));
+    EXPECT_EQ(titles_of(menu(w.app, 0)->actions()),
+              QStringList({"Datei laden...", "Exportieren...", "Tabelle kopieren\tStrg+C", "", "Beenden"}));
+    EXPECT_EQ(titles_of(menu(w.app, 1)->actions()), QStringList({"Deutsch", "English"}));
+    EXPECT_EQ(titles_of(menu(w.app, 2)->actions()), QStringList({"Hilfe", "Lokale Webseite öffnen", "Info"}));
+    EXPECT_EQ(w.app.status_text(), READY_DE);
+
+    EXPECT_TRUE(w.app.placeholder_active);
+    EXPECT_EQ(w.editor(), "");
+    EXPECT_EQ(w.app.input_text()->placeholderText(), "Geben Sie hier Ihre Bezeichnung(en) an.");
+
+    EXPECT_TRUE(w.app.results.empty());
+    EXPECT_TRUE(w.app.sort_reverse.empty());
+    EXPECT_EQ(w.rows(), 0);
+    EXPECT_EQ(w.headings(), COLUMNS_DE);
+    EXPECT_TRUE(w.boxes.informations.empty() && w.boxes.warnings.empty());
+}
+
+TEST(WindowConstruction, EnglishWindowKeepsTheTitle) {
+    Window w("en");
+    EXPECT_EQ(w.app.windowTitle(), "Orvel 2026.07.09.6");
+    EXPECT_EQ(w.app.status_text(), "Ready.");
+    EXPECT_EQ(frame_titles(w.app), QStringList({"Input", "Results"}));
+    EXPECT_EQ(w.headings(), COLUMNS_EN);
+    EXPECT_EQ(w.app.input_text()->placeholderText(), "Enter your designation(s) here.");
+}
+
+TEST(WindowLanguage, SwitchToEnglishRelabelsEveryPart) {
+    Window w;
+    w.app.set_language("en");
+    EXPECT_EQ(w.app.lang, "en");
+    EXPECT_EQ(w.app.windowTitle(), "Orvel 2026.07.09.6");
+    EXPECT_EQ(frame_titles(w.app), QStringList({"Input", "Results"}));
+    EXPECT_EQ(button_texts(w.app), QStringList({"Convert", "Examples", "Clear", "Copy", "Export", "Website"}));
+    EXPECT_EQ(titles_of(w.app.menuBar()->actions()), QStringList({"File", "Language", "Help"}));
+    EXPECT_EQ(titles_of(menu(w.app, 0)->actions()),
+              QStringList({"Load file...", "Export...", "Copy table\tStrg+C", "", "Exit"}));
+    EXPECT_EQ(titles_of(menu(w.app, 1)->actions()), QStringList({"Deutsch", "English"}));
+    EXPECT_EQ(titles_of(menu(w.app, 2)->actions()), QStringList({"Help", "Open local website", "About"}));
+    EXPECT_EQ(w.headings(), COLUMNS_EN);
+    // The placeholder was showing, so it shows again in English.
+    EXPECT_TRUE(w.app.placeholder_active);
+    EXPECT_EQ(w.editor(), "");
+    EXPECT_EQ(w.app.input_text()->placeholderText(), "Enter your designation(s) here.");
+    // The status line already held a text; it stays in the language it was written in.
+    EXPECT_EQ(w.app.status_text(), READY_DE);
+
+    w.app.set_language("de");
+    EXPECT_EQ(button_texts(w.app),
+              QStringList({"Umwandeln", "Beispiele", "Leeren", "Kopieren", "Exportieren", "Webseite"}));
+    EXPECT_EQ(w.app.input_text()->placeholderText(), "Geben Sie hier Ihre Bezeichnung(en) an.");
+}
+
+TEST(WindowLanguage, SwitchKeepsResultsOrderStatusAndUserText) {
+    Window w;
+    w.type("  1491\n12345\nABC1861\n");
+    w.app.convert_input();
+    w.app.sort_by("Eingabe");  // descending, case-folded: ABC1861, 1491, 12345; the switch keeps it
+    const QString status = w.app.status_text();
+    EXPECT_EQ(status, "3 Zeilen verarbeitet, 2 umgewandelt, 1 markiert.");
+
+    w.app.set_language("en");
+    EXPECT_EQ(w.editor(), "  1491\n12345\nABC1861\n");
+    EXPECT_FALSE(w.app.placeholder_active);
+    EXPECT_EQ(w.app.status_text(), status);
+    EXPECT_EQ(w.headings(), COLUMNS_EN);
+    ASSERT_EQ(w.rows(), 3);
+    EXPECT_EQ(w.column(INPUT), QStringList({"ABC1861", "1491", "12345"}));
+    EXPECT_EQ(w.cell(1, OBJECT_TYPE), "numbered minor planet");
+    EXPECT_EQ(w.cell(1, NOTE), "Conversion successful.");
+    EXPECT_EQ(w.cell(2, STATUS), "ambiguous");
+    EXPECT_EQ(w.cell(2, OBJECT_TYPE), "numbered minor planet");
+    EXPECT_EQ(w.cell(2, NOTE),
+              "Packed and unpacked are identical here. | Zahl unter 100000: packed und ungepackt sehen identisch aus.");
+    EXPECT_TRUE(w.cell(0, NOTE).startsWith("Not safely convertible. packed check: ")) << w.cell(0, NOTE).toStdString();
+    EXPECT_TRUE(w.cell(0, NOTE).endsWith("Do not treat as a valid MPC packed designation."));
+    EXPECT_EQ(w.background(0), ERROR_ROW_COLOUR);
+    EXPECT_EQ(w.background(2), AMBIGUOUS_ROW_COLOUR);
+}
+
+TEST(WindowLanguage, SwitchingToTheShownLanguageChangesNothing) {
+    struct Case {
+        const char* window;
+        const char* requested;
+    };
+    // Any code but "en" means German.
+    for (const Case& c : {Case{"de", "de"}, Case{"de", "fr"}, Case{"en", "en"}}) {
+        SCOPED_TRACE(std::string(c.window) + " <- " + c.requested);
+        Window w(c.window);
+        w.app.insert_examples();
+        const QMenuBar* bar = w.app.menuBar();
+        const Snapshot before = snapshot(w);
+        QSignalSpy resets(w.app.model(), &QAbstractItemModel::modelReset);
+
+        w.app.set_language(c.requested);
+        EXPECT_EQ(w.app.lang, c.window);
+        EXPECT_EQ(w.app.menuBar(), bar);
+        EXPECT_EQ(resets.count(), 0);
+        EXPECT_TRUE(snapshot(w) == before);
+    }
+}
+
+TEST(WindowLanguage, LanguageMenuSwitchesAndTheOtherMenusReachTheirActions) {
+    Window w;
+    entry(menu(w.app, 1), "English")->trigger();
+    EXPECT_EQ(w.app.lang, "en");
+    EXPECT_EQ(w.headings(), COLUMNS_EN);
+
+    // The menu bar was rebuilt; its new entries are live.
+    entry(menu(w.app, 2), "About")->trigger();
+    entry(menu(w.app, 0), "Export...")->trigger();
+    entry(menu(w.app, 0), "Load file...")->trigger();
+    ASSERT_EQ(w.boxes.informations.size(), 2U);
+    EXPECT_EQ(w.boxes.informations[0].title, "About");
+    EXPECT_EQ(w.boxes.informations[1].text, "There are no result rows yet.");
+    ASSERT_EQ(w.boxes.opened.size(), 1U);
+    EXPECT_EQ(w.boxes.opened[0].title, "Load file...");
+
+    entry(menu(w.app, 1), "Deutsch")->trigger();
+    EXPECT_EQ(w.app.lang, "de");
+    entry(menu(w.app, 2), "Hilfe")->trigger();
+    ASSERT_EQ(w.boxes.informations.size(), 3U);
+    EXPECT_EQ(w.boxes.informations[2].title, "Hilfe");
+}
+
+// --- Placeholder and input lines ---------------------------------------------------------------------------------
+
+TEST(WindowPlaceholder, FocusEntersAndLeavesTheEditor) {
+    Window w;
+    w.focus(QEvent::FocusIn);
+    EXPECT_FALSE(w.app.placeholder_active);
+    EXPECT_EQ(w.editor(), "");
+
+    // Leaving an editor that holds only white space brings the placeholder back.
+    w.app.input_text()->insertPlainText("  \n\n\t \u3000\n");
+    w.focus(QEvent::FocusOut);
+    EXPECT_TRUE(w.app.placeholder_active);
+    EXPECT_EQ(w.editor(), "");
+    EXPECT_TRUE(w.app.input_lines().empty());
+
+    // Text stays, through focus out and back in.
+    w.type("1491");
+    w.focus(QEvent::FocusOut);
+    EXPECT_FALSE(w.app.placeholder_active);
+    EXPECT_EQ(w.editor(), "1491");
+    w.focus(QEvent::FocusIn);
+    EXPECT_EQ(w.editor(), "1491");
+    EXPECT_EQ(w.app.input_lines(), std::vector<std::string>{"1491"});
+}
+
+TEST(WindowPlaceholder, ActionsThatFillTheEditorEndThePlaceholder) {
+    Window w;
+    w.app.insert_examples();
+    EXPECT_FALSE(w.app.placeholder_active);
+    w.focus(QEvent::FocusIn);  // not showing, so focus must not empty the editor
+    EXPECT_EQ(w.app.input_lines().size(), 20U);
+
+    w.app.clear_all();
+    EXPECT_TRUE(w.app.placeholder_active);
+    w.boxes.open_answer = qpath(FIXTURES / "import_five_lines.txt");
+    w.app.load_file();
+    EXPECT_FALSE(w.app.placeholder_active);
+    w.focus(QEvent::FocusIn);
+    EXPECT_EQ(w.editor(), "K07Tf8A\n2007 TA418\n");
+}
+
+TEST(WindowPlaceholder, InputLinesAreTheTrimmedNonBlankLines) {
+    struct Case {
+        const char* name;
+        QString typed;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"blanks around and an empty line", "  a\n\n b", {"a", "b"}},
+        {"inner blanks kept", "\t2007  TA418  \n", {"2007  TA418"}},
+        {"unicode white space only", QString::fromUtf8("\u00a0\u3000\n\u2028\n \t"), {}},
+        {"nothing typed", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        w.type(c.typed);
+        EXPECT_EQ(w.app.input_lines(), c.lines);
+    }
+}
+
+TEST(WindowPlaceholder, ConvertWithThePlaceholderShowingGivesNothing) {
+    Window w;
+    w.app.convert_input();
+    EXPECT_TRUE(w.app.results.empty());
+    EXPECT_EQ(w.rows(), 0);
+    EXPECT_EQ(w.app.status_text(), "0 Zeilen verarbeitet, 0 umgewandelt, 0 markiert.");
+}
+
+// --- Converting --------------------------------------------------------------------------------------------------
+
+TEST(WindowConvert, RepeatsAreConvertedOnceAndCountedOnce) {
+    Window w;
+    w.type("1491\n   1491  \n\n\t1491\n");
+    w.app.convert_input();
+    ASSERT_EQ(w.rows(), 1);
+    EXPECT_EQ(w.cell(0, INPUT), "1491");
+    EXPECT_EQ(w.app.status_text(), "1 Zeilen verarbeitet, 1 umgewandelt, 0 markiert.");
+}
+
+TEST(WindowConvert, RowsAreColouredByStatusAndAmbiguousCountsAsConverted) {
+    Window w;
+    w.type("1491\n12345\nABC1861\n");
+    w.app.convert_input();
+    ASSERT_EQ(w.rows(), 3);
+    EXPECT_EQ(w.column(STATUS), QStringList({"ok", "ambiguous", "error"}));
+    EXPECT_EQ(w.background(0), "");
+    EXPECT_EQ(w.background(1), "#fff6d5");
+    EXPECT_EQ(w.background(2), "#ffe5e0");
+    EXPECT_EQ(
+        w.cell(1, NOTE),
+        "Packed und ungepackt sind hier identisch. | Zahl unter 100000: packed und ungepackt sehen identisch aus.");
+    EXPECT_EQ(w.app.status_text(), "3 Zeilen verarbeitet, 2 umgewandelt, 1 markiert.");
+
+    // Typing alone leaves the last conversion on screen.
+    w.type("800000\n");
+    EXPECT_EQ(w.rows(), 3);
+}
+
+TEST(WindowConvert, ExamplesFillTheEditorAndTheTable) {
+    Window w;
+    w.type("some user text");
+    w.app.insert_examples();
+    EXPECT_EQ(w.editor(), example_inputs().join('\n') + '\n');
+    ASSERT_EQ(w.rows(), 20);
+    for (int row = 0; row < 20; ++row) {
+        const ExampleRow& example = EXAMPLES[static_cast<std::size_t>(row)];
+        SCOPED_TRACE(example.input);
+        EXPECT_EQ(w.cell(row, INPUT), example.input);
+        EXPECT_EQ(w.cell(row, STATUS), example.status);
+        EXPECT_EQ(w.cell(row, DIRECTION), example.direction);
+        EXPECT_EQ(w.cell(row, OUTPUT), example.output);
+        EXPECT_EQ(w.background(row), row == 19 ? "#ffe5e0" : "");
+    }
+    EXPECT_EQ(w.cell(1, OBJECT_TYPE), "nummerierter Kleinplanet");
+    EXPECT_EQ(w.cell(19, OBJECT_TYPE), "");
+    EXPECT_EQ(w.app.status_text(), EXAMPLES_STATUS_DE);
+
+    w.app.set_language("en");
+    w.app.insert_examples();
+    EXPECT_EQ(w.app.status_text(), "20 lines processed, 19 converted, 1 marked.");
+}
+
+TEST(WindowConvert, ButtonsRunTheirActions) {
+    ScratchDir dir;
+    Window w;
+    w.show();
+    const auto& buttons = w.app.buttons();
+    ASSERT_EQ(buttons.size(), 6U);
+
+    QTest::mouseClick(buttons[1], Qt::LeftButton);  // examples
+    EXPECT_EQ(w.rows(), 20);
+    QTest::mouseClick(buttons[3], Qt::LeftButton);  // copy
+    EXPECT_EQ(w.app.status_text(), "20 Ergebniszeilen kopiert.");
+    w.boxes.save_answer = qpath(dir / "out.txt");
+    QTest::mouseClick(buttons[4], Qt::LeftButton);  // export
+    EXPECT_TRUE(fs::exists(dir / "out.txt"));
+    QTest::mouseClick(buttons[2], Qt::LeftButton);  // clear
+    EXPECT_EQ(w.rows(), 0);
+    EXPECT_EQ(w.app.status_text(), READY_DE);
+    w.type("1491");
+    QTest::mouseClick(buttons[0], Qt::LeftButton);  // convert
+    EXPECT_EQ(w.rows(), 1);
+}
+
+// --- Loading -----------------------------------------------------------------------------------------------------
+
+TEST(WindowLoad, LoadedDesignationsFillEditorTableAndStatus) {
+    ScratchDir dir;
+    fs::copy_file(FIXTURES / "import_five_lines.txt", dir / "Bahnen für Ceres.txt");
+    struct Case {
+        const char* lang;
+        fs::path path;
+        QString editor;
+        QString status;
+    };
+    const std::vector<Case> cases = {
+        {"de", FIXTURES / "import_five_lines.txt", "K07Tf8A\n2007 TA418\n",
+         "import_five_lines.txt: Text erkannt: 5 Zeilen/Datensätze gelesen, 5 Kandidaten gefunden, 2 Bezeichnungen "
+         "erkannt, 1 Dubletten entfernt, 1 Kandidaten verworfen (z. B. Ceres)."},
+        {"en", FIXTURES / "import_five_lines.txt", "K07Tf8A\n2007 TA418\n",
+         "import_five_lines.txt: text detected: 5 rows/records read, 5 candidates found, 2 designations recognized, 1 "
+         "duplicates removed, 1 candidates rejected (for example Ceres)."},
+        {"de", dir / "Bahnen für Ceres.txt", "K07Tf8A\n2007 TA418\n",
+         "Bahnen für Ceres.txt: Text erkannt: 5 Zeilen/Datensätze gelesen, 5 Kandidaten gefunden, 2 Bezeichnungen "
+         "erkannt, 1 Dubletten entfernt, 1 Kandidaten verworfen (z. B. Ceres)."},
+        {"de", FIXTURES / "table_ades_padded_header.psv", "2007 TA418\n1491\n",
+         "table_ades_padded_header.psv: ADES-Tabelle erkannt: 4 Zeilen/Datensätze gelesen, 3 Kandidaten gefunden, 2 "
+         "Bezeichnungen erkannt, 0 Dubletten entfernt, 1 Kandidaten verworfen (z. B. ABC1861)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.filename().string() + " " + c.lang);
+        Window w(c.lang);
+        w.type("replaced by the load");
+        w.boxes.open_answer = QString::fromStdString(c.path.string());
+        w.app.load_file();
+        EXPECT_EQ(w.editor(), c.editor);
+        EXPECT_EQ(w.column(INPUT), c.editor.trimmed().split('\n'));
+        EXPECT_EQ(w.app.status_text(), c.status);
+        EXPECT_TRUE(w.boxes.warnings.empty());
+    }
+}
+
+TEST(WindowLoad, OpenDialogHasItsTitleAndFilters) {
+    for (const char* lang : {"de", "en"}) {
+        SCOPED_TRACE(lang);
+        Window w(lang);
+        w.app.load_file();
+        ASSERT_EQ(w.boxes.opened.size(), 1U);
+        EXPECT_EQ(w.boxes.opened[0].title, lang == std::string("en") ? "Load file..." : "Datei laden...");
+        // The label of the second filter is German in both languages.
+        EXPECT_EQ(w.boxes.opened[0].filters,
+                  "MPC/ADES/Text (*.txt *.obs *.psv *.csv *.json *.xml *.ades);;Alle Dateien (*.*)");
+    }
+}
+
+TEST(WindowLoad, CancelledDialogChangesNothing) {
+    Window w;
+    w.app.insert_examples();
+    const Snapshot before = snapshot(w);
+    w.boxes.open_answer.clear();
+    w.app.load_file();
+    EXPECT_TRUE(snapshot(w) == before);
+    EXPECT_TRUE(w.boxes.warnings.empty());
+}
+
+TEST(WindowLoad, FileWithoutDesignationsEmptiesEditorAndTable) {
+    ScratchDir dir;
+    write_file(dir / "names.txt", "Ceres\nVesta\n");
+    Window w;
+    w.app.insert_examples();
+    w.boxes.open_answer = qpath(dir / "names.txt");
+    w.app.load_file();
+    EXPECT_EQ(w.editor(), "");
+    EXPECT_FALSE(w.app.placeholder_active);
+    EXPECT_EQ(w.rows(), 0);
+    EXPECT_TRUE(w.app.results.empty());
+    EXPECT_EQ(w.app.status_text(),
+              "names.txt: Text erkannt: 2 Zeilen/Datensätze gelesen, 2 Kandidaten gefunden, 0 Bezeichnungen erkannt, 0 "
+              "Dubletten entfernt, 2 Kandidaten verworfen (z. B. Ceres, Vesta).");
+}
+
+TEST(WindowLoad, UnreadableFileShowsAWarningAndChangesNothing) {
+    ScratchDir dir;
+    write_file(dir / "broken.json", "{\"designations\": [\"1491\",");
+    write_file(dir / "broken.xml", "<ades><optical><permID>1491</permID></ades>");
+    fs::create_directories(dir / "folder.txt");
+    for (const char* name : {"missing.txt", "broken.json", "broken.xml", "folder.txt"}) {
+        SCOPED_TRACE(name);
+        Window w;
+        w.app.insert_examples();
+        w.app.sort_by("Ausgabe");
+        const Snapshot before = snapshot(w);
+        w.boxes.open_answer = qpath(dir / name);
+        w.app.load_file();
+        ASSERT_EQ(w.boxes.warnings.size(), 1U);
+        EXPECT_EQ(w.boxes.warnings[0].title, "Orvel");
+        EXPECT_TRUE(w.boxes.warnings[0].text.contains(name)) << w.boxes.warnings[0].text.toStdString();
+        EXPECT_TRUE(snapshot(w) == before);
+    }
+}
+
+// Lets queued work of the window run until `done` holds, or gives up.
+template <class Done>
+bool process_events_until(Done done) {
+    for (int i = 0; i < 1000 && !done(); ++i)
+        QApplication::processEvents();
+    return done();
+}
+
+TEST(WindowLoad, LongListReachesTheEditorInStepsAndCountsWhole) {
+    ScratchDir dir;
+    constexpr int COUNT = 30'000;
+    std::string numbers;
+    for (int n = 1; n <= COUNT; ++n)
+        numbers += std::to_string(n) + "\n";
+    write_file(dir / "numbers.txt", numbers);
+    const QString all_lines = QString::fromStdString(numbers);
+    const auto filled = [](const Window& w) { return !w.app.input_text()->isReadOnly(); };
+
+    Window w;
+    w.boxes.open_answer = qpath(dir / "numbers.txt");
+    w.app.load_file();
+    EXPECT_EQ(w.rows(), COUNT);
+    EXPECT_TRUE(w.app.status_text().contains("30000 Bezeichnungen erkannt")) << w.app.status_text().toStdString();
+    // Lines not yet in the editor still count.
+    EXPECT_EQ(w.app.input_lines().size(), static_cast<std::size_t>(COUNT));
+    w.app.convert_input();
+    EXPECT_EQ(w.app.status_text(), "30000 Zeilen verarbeitet, 30000 umgewandelt, 0 markiert.");
+    ASSERT_TRUE(process_events_until([&] { return filled(w); }));
+    EXPECT_EQ(w.editor(), all_lines);
+    EXPECT_EQ(frame_titles(w.app), QStringList({"Eingabe", "Ergebnisse"}));
+
+    // Switching the language completes the editor at once.
+    w.app.load_file();
+    w.app.set_language("en");
+    EXPECT_TRUE(filled(w));
+    EXPECT_EQ(w.editor(), all_lines);
+    EXPECT_EQ(frame_titles(w.app), QStringList({"Input", "Results"}));
+
+    // Clearing stops the filling for good.
+    w.app.load_file();
+    w.app.clear_all();
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(w.editor(), "");
+    EXPECT_TRUE(w.app.placeholder_active);
+    EXPECT_TRUE(filled(w));
+    EXPECT_EQ(frame_titles(w.app), QStringList({"Input", "Results"}));
+}
+
+// A drag of local files that enters the window and is dropped on it; whether the window took the drag.
+bool drop_files(OrvelApp& app, const std::vector<fs::path>& paths) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const fs::path& path : paths)
+        urls << QUrl::fromLocalFile(qpath(path));
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&app, &enter);
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&app, &drop);
+    return enter.isAccepted();
+}
+
+TEST(WindowLoad, DroppingOneFileLoadsIt) {
+    Window w;
+    EXPECT_TRUE(drop_files(w.app, {FIXTURES / "import_five_lines.txt"}));
+    EXPECT_EQ(w.editor(), "K07Tf8A\n2007 TA418\n");
+    EXPECT_EQ(w.rows(), 2);
+    EXPECT_TRUE(w.app.status_text().startsWith("import_five_lines.txt: Text erkannt: "));
+
+    // Two files at once are refused with a note; the loaded file stays.
+    const Snapshot before = snapshot(w);
+    drop_files(w.app, {FIXTURES / "import_all_recognized.txt", FIXTURES / "import_five_lines.txt"});
+    EXPECT_TRUE(snapshot(w) == before);
+    ASSERT_EQ(w.boxes.informations.size(), 1U);
+    EXPECT_EQ(w.boxes.informations[0].title, "Orvel");
+    EXPECT_TRUE(w.boxes.warnings.empty());
+}
+
+// --- Clearing ----------------------------------------------------------------------------------------------------
+
+TEST(WindowClear, ClearEmptiesTheResultsAndShowsThePlaceholder) {
+    for (const char* lang : {"de", "en"}) {
+        SCOPED_TRACE(lang);
+        Window w(lang);
+        w.app.insert_examples();
+        w.app.clear_all();
+        EXPECT_TRUE(w.app.results.empty());
+        EXPECT_EQ(w.rows(), 0);
+        EXPECT_EQ(w.app.status_text(), lang == std::string("en") ? "Ready." : "Bereit.");
+        EXPECT_TRUE(w.app.placeholder_active);
+        EXPECT_EQ(w.editor(), "");
+        EXPECT_TRUE(w.app.input_lines().empty());
+    }
+}
+
+// --- Sorting -----------------------------------------------------------------------------------------------------
+
+TEST(WindowSort, EachColumnAlternatesStartingDescending) {
+    Window w;
+    w.app.insert_examples();
+    w.app.sort_by("Ausgabe");
+    EXPECT_TRUE(folded_order(w.column(OUTPUT), true)) << w.column(OUTPUT).join(" | ").toStdString();
+    w.app.sort_by("Ausgabe");
+    EXPECT_TRUE(folded_order(w.column(OUTPUT), false)) << w.column(OUTPUT).join(" | ").toStdString();
+    w.app.sort_by("Eingabe");
+    EXPECT_TRUE(folded_order(w.column(INPUT), true)) << w.column(INPUT).join(" | ").toStdString();
+    w.app.sort_by("Ausgabe");
+    EXPECT_TRUE(folded_order(w.column(OUTPUT), true));
+
+    // The directions are never forgotten, not even by clearing.
+    w.app.clear_all();
+    w.app.insert_examples();
+    w.app.sort_by("Eingabe");
+    EXPECT_TRUE(folded_order(w.column(INPUT), false)) << w.column(INPUT).join(" | ").toStdString();
+}
+
+TEST(WindowSort, KeysAreComparedCaseFolded) {
+    Window w;
+    w.type("beta\nAlpha\ngamma\nDelta\n");
+    w.app.convert_input();
+    w.app.sort_by("Eingabe");
+    EXPECT_EQ(w.column(INPUT), QStringList({"gamma", "Delta", "beta", "Alpha"}));
+    w.app.sort_by("Eingabe");
+    EXPECT_EQ(w.column(INPUT), QStringList({"Alpha", "beta", "Delta", "gamma"}));
+}
+
+TEST(WindowSort, EqualKeysKeepTheirOrderInBothDirections) {
+    Window w;
+    w.app.insert_examples();
+    QStringList ok_rows = example_inputs();
+    ok_rows.removeLast();
+
+    w.app.sort_by("Status");  // descending: "ok" before "error"
+    EXPECT_EQ(w.column(INPUT), ok_rows + QStringList{"ABC1861"});
+    w.app.sort_by("Status");
+    EXPECT_EQ(w.column(INPUT), QStringList{"ABC1861"} + ok_rows);
+
+    w.app.sort_by("Richtung");  // descending: unpack, pack, then the empty direction of the error
+    EXPECT_EQ(w.column(INPUT),
+              QStringList({"00001",      "C3456",     "~0100",     "~0kpE", "~3gvY",        "K07Tf8A", "K20RB8X",
+                           "CK23S030",   "J94P01b",   "0067P",     "J013S", "1491",         "800000",  "1500000",
+                           "2007 TA418", "C/2023 S3", "1994 P1-B", "67P",   "Jupiter XIII", "ABC1861"}));
+}
+
+TEST(WindowSort, DirectionsAreKeptPerDisplayNameStatusShared) {
+    Window w;
+    w.app.insert_examples();
+    w.app.sort_by("Ausgabe");
+    w.app.sort_by("Status");  // descending: error last
+    w.app.set_language("en");
+    EXPECT_EQ(w.cell(19, INPUT), "ABC1861");  // a language switch keeps the order
+
+    w.app.sort_by("Output");  // a name of its own: starts descending although "Ausgabe" was sorted once
+    EXPECT_TRUE(folded_order(w.column(OUTPUT), true)) << w.column(OUTPUT).join(" | ").toStdString();
+    w.app.sort_by("Status");  // the same name in both languages: the second click, ascending
+    EXPECT_EQ(w.cell(0, INPUT), "ABC1861");
+}
+
+TEST(WindowSort, ClickingAHeadingSorts) {
+    Window w;
+    w.show();
+    w.app.insert_examples();
+    QHeaderView* header = w.app.tree()->horizontalHeader();
+    const auto click = [&](int section) {
+        const QPoint centre(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                            header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+    };
+    click(OUTPUT);
+    EXPECT_TRUE(folded_order(w.column(OUTPUT), true)) << w.column(OUTPUT).join(" | ").toStdString();
+    click(OUTPUT);
+    EXPECT_TRUE(folded_order(w.column(OUTPUT), false)) << w.column(OUTPUT).join(" | ").toStdString();
+    click(INPUT);
+    EXPECT_TRUE(folded_order(w.column(INPUT), true)) << w.column(INPUT).join(" | ").toStdString();
+
+    w.app.set_language("en");
+    click(OUTPUT);  // now "Output", sorted for the first time
+    EXPECT_TRUE(folded_order(w.column(OUTPUT), true)) << w.column(OUTPUT).join(" | ").toStdString();
+}
+
+// --- Copying -----------------------------------------------------------------------------------------------------
+
+TEST(WindowCopy, ClipboardHoldsTheTableInScreenOrder) {
+    Window w;
+    w.type("ABC1861\n1491\n");
+    w.app.convert_input();
+    w.app.sort_by("Eingabe");
+    w.app.sort_by("Eingabe");  // the second click: ascending, so 1491 comes first
+    w.app.copy_rows();
+    const QString copied = QApplication::clipboard()->text();
+    EXPECT_TRUE(copied.startsWith("Eingabe\tStatus\tRichtung\tObjektart\tAusgabe\tHinweis\n" + ROW_1491_DE +
+                                  "ABC1861\terror\t\t\t\tNicht sicher umwandelbar. Packed-Prüfung: "))
+        << copied.toStdString();
+    EXPECT_EQ(copied, w.table_text());
+    EXPECT_EQ(w.app.status_text(), "2 Ergebniszeilen kopiert.");
+
+    w.app.insert_examples();
+    w.app.sort_by("Objektart");
+    w.app.set_language("en");
+    w.app.copy_rows();
+    EXPECT_EQ(QApplication::clipboard()->text(), w.table_text());
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith("Input\tStatus\tDirection\tObject type\tOutput\tNote\n"));
+    EXPECT_EQ(QApplication::clipboard()->text().count('\n'), 21);
+    EXPECT_EQ(w.app.status_text(), "20 result rows copied.");
+}
+
+TEST(WindowCopy, WithoutResultsOnlyTheHeadingLine) {
+    Window w;
+    QApplication::clipboard()->setText("left over");
+    w.app.copy_rows();
+    EXPECT_EQ(QApplication::clipboard()->text(), "Eingabe\tStatus\tRichtung\tObjektart\tAusgabe\tHinweis\n");
+    EXPECT_EQ(w.app.status_text(), "0 Ergebniszeilen kopiert.");
+}
+
+TEST(WindowCopy, ControlCCopiesTheTableWhereverTheFocusIs) {
+    struct Case {
+        const char* name;
+        QWidget* (*target)(const OrvelApp&);
+    };
+    const std::vector<Case> cases = {
+        {"table", [](const OrvelApp& app) -> QWidget* { return app.tree(); }},
+        {"editor", [](const OrvelApp& app) -> QWidget* { return app.input_text(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        w.show();
+        w.app.insert_examples();
+        // A current cell and selected editor text give the widgets something of their own to copy.
+        w.app.tree()->setCurrentIndex(w.app.model()->index(2, OUTPUT));
+        w.app.input_text()->selectAll();
+        QWidget* target = c.target(w.app);
+        target->setFocus();
+        QApplication::clipboard()->setText("left over");
+        QTest::keyClick(target, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), w.table_text());
+        EXPECT_EQ(w.app.status_text(), "20 Ergebniszeilen kopiert.");
+    }
+}
+
+// --- Exporting ---------------------------------------------------------------------------------------------------
+
+TEST(WindowExport, WithoutResultsAnInformationBoxAndNoDialog) {
+    for (const char* lang : {"de", "en"}) {
+        SCOPED_TRACE(lang);
+        Window w(lang);
+        const QString status = w.app.status_text();
+        w.app.export_rows();
+        ASSERT_EQ(w.boxes.informations.size(), 1U);
+        EXPECT_EQ(w.boxes.informations[0].title, "Orvel");
+        EXPECT_EQ(w.boxes.informations[0].text,
+                  lang == std::string("en") ? "There are no result rows yet." : "Es gibt noch keine Ergebniszeilen.");
+        EXPECT_TRUE(w.boxes.saved.empty());
+        EXPECT_EQ(w.app.status_text(), status);
+    }
+}
+
+TEST(WindowExport, NameWithoutExtensionBecomesASemicolonCsv) {
+    ScratchDir dir;
+    Window w;
+    w.type("1491\n");
+    w.app.convert_input();
+    w.boxes.save_answer = qpath(dir / "ergebnis");
+    w.app.export_rows();
+
+    ASSERT_EQ(w.boxes.saved.size(), 1U);
+    EXPECT_EQ(w.boxes.saved[0].title, "Exportieren...");
+    EXPECT_EQ(w.boxes.saved[0].filters,
+              "CSV (*.csv);;Text (*.txt);;JSON (*.json);;XML (*.xml);;OpenDocument Spreadsheet (*.ods);;Excel HTML "
+              "(*.xls)");
+    EXPECT_FALSE(fs::exists(dir / "ergebnis"));
+    EXPECT_EQ(read_bytes(dir / "ergebnis.csv"),
+              "\xEF\xBB\xBF"
+              "Eingabe;Status;Richtung;Objektart;Ausgabe;Hinweis\r\n"
+              "1491;ok;pack;nummerierter Kleinplanet;01491;Umwandlung erfolgreich.\r\n");
+    EXPECT_EQ(w.app.status_text(), "Export gespeichert: " + qpath(dir / "ergebnis.csv"));
+    EXPECT_TRUE(w.boxes.warnings.empty());
+}
+
+TEST(WindowExport, FileFollowsLanguageAndScreenOrder) {
+    ScratchDir dir;
+    Window w;
+    w.type("1491\n12345\nABC1861\n");
+    w.app.convert_input();
+    w.app.sort_by("Eingabe");  // descending, case-folded: ABC1861, 1491, 12345
+    w.app.set_language("en");
+    w.boxes.save_answer = qpath(dir / "sorted.txt");
+    w.app.export_rows();
+    const std::string text = read_bytes(dir / "sorted.txt");
+    const std::string header = "Input\tStatus\tDirection\tObject type\tOutput\tNote\n";
+    ASSERT_TRUE(text.starts_with("\xEF\xBB\xBF" + header)) << text;
+    const std::size_t first = text.find("\nABC1861\t");
+    const std::size_t second = text.find("\n1491\tok\tpack\tnumbered minor planet\t01491\tConversion successful.\n");
+    const std::size_t third = text.find("\n12345\tambiguous\tunpack\tnumbered minor planet\t12345\t");
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, third);
+    EXPECT_NE(third, std::string::npos);
+    EXPECT_EQ(w.app.status_text(), "Export saved: " + qpath(dir / "sorted.txt"));
+}
+
+TEST(WindowExport, CancelledDialogWritesNothing) {
+    Window w;
+    w.app.insert_examples();
+    const Snapshot before = snapshot(w);
+    w.boxes.save_answer.clear();
+    w.app.export_rows();
+    EXPECT_EQ(w.boxes.saved.size(), 1U);
+    EXPECT_TRUE(snapshot(w) == before);
+    EXPECT_TRUE(w.boxes.warnings.empty());
+}
+
+TEST(WindowExport, UnwritablePathShowsAWarningAndChangesNothing) {
+    ScratchDir dir;
+    fs::create_directories(dir / "taken.csv");
+    for (const char* name : {"no_such_folder/out.csv", "taken.csv"}) {
+        SCOPED_TRACE(name);
+        Window w;
+        w.app.insert_examples();
+        const Snapshot before = snapshot(w);
+        w.boxes.save_answer = qpath(dir / name);
+        w.app.export_rows();
+        ASSERT_EQ(w.boxes.warnings.size(), 1U);
+        EXPECT_EQ(w.boxes.warnings[0].title, "Orvel");
+        EXPECT_TRUE(w.boxes.warnings[0].text.contains(QString::fromStdString(fs::path(name).filename().string())))
+            << w.boxes.warnings[0].text.toStdString();
+        EXPECT_TRUE(snapshot(w) == before);
+    }
+    EXPECT_FALSE(fs::exists(dir / "no_such_folder"));
+    EXPECT_TRUE(fs::is_directory(dir / "taken.csv"));
+}
+
+// --- Help, About and the website ---------------------------------------------------------------------------------
+
+TEST(WindowBoxes, HelpAndAboutTexts) {
+    const std::string about_de = "Orvel 2026.07.09.6\n\nKontakt: " + std::string(app_info::APP_EMAIL) +
+                                 "\nWebseite: " + std::string(app_info::WEBSITE_URL) +
+                                 "\n\nPackt und entpackt MPC-Objektbezeichnungen nach den Regeln des Minor Planet "
+                                 "Center.";
+    const std::string about_en = "Orvel 2026.07.09.6\n\nContact: " + std::string(app_info::APP_EMAIL) +
+                                 "\nWebsite: " + std::string(app_info::WEBSITE_URL) +
+                                 "\n\nPacks and unpacks MPC object designations according to the rules of the Minor "
+                                 "Planet Center.";
+    struct Case {
+        const char* lang;
+        QString help_title;
+        QString help;
+        QString info_title;
+        QString info;
+    };
+    const std::vector<Case> cases = {
+        {"de", "Hilfe",
+         "Eine MPC-Bezeichnung pro Zeile eingeben oder Datei laden.\n\n"
+         "TXT, CSV, JSON, XML, OBS80 und ADES/PSV werden automatisch gelesen. Bei OBS80 wird das feste Objektfeld "
+         "extrahiert, bei ADES werden permID, provID und trkSub berücksichtigt. Dubletten werden entfernt. Nach dem "
+         "Laden zeigt die Statuszeile den erkannten Dateityp, gelesene Zeilen, erkannte Bezeichnungen, entfernte "
+         "Dubletten und verworfene Kandidaten.\n\n"
+         "Nicht sichere Tracklet- oder ADES-trkSub-Werte werden markiert, damit sie nicht versehentlich als gültige "
+         "OBS80-Bezeichnung verwendet werden.",
+         "Info", QString::fromStdString(about_de)},
+        {"en", "Help",
+         "Enter one MPC designation per line or load a file.\n\n"
+         "TXT, CSV, JSON, XML, OBS80 and ADES/PSV are read automatically. For OBS80 the fixed object field is "
+         "extracted; for ADES permID, provID and trkSub are considered. Duplicates are removed. After loading, the "
+         "status line reports the detected file type, rows read, recognized designations, removed duplicates and "
+         "rejected candidates.\n\n"
+         "Unsafe tracklet or ADES trkSub values are marked instead of being silently treated as valid OBS80 "
+         "designations.",
+         "About", QString::fromStdString(about_en)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lang);
+        Window w(c.lang);
+        w.app.show_help();
+        w.app.show_info();
+        ASSERT_EQ(w.boxes.informations.size(), 2U);
+        EXPECT_EQ(w.boxes.informations[0].title, c.help_title);
+        EXPECT_EQ(w.boxes.informations[0].text, c.help);
+        EXPECT_EQ(w.boxes.informations[1].title, c.info_title);
+        EXPECT_EQ(w.boxes.informations[1].text, c.info);
+        EXPECT_EQ(w.boxes.informations[1].text.split('\n').size(), 6);
+    }
+}
+
+// Puts `folder` in front of (or, with `alone`, in place of) PATH for the life of the object.
+class PathOverride {
+public:
+    PathOverride(const fs::path& folder, bool alone) : saved_(qgetenv("PATH")) {
+        const QByteArray front = QFile::encodeName(qpath(folder));
+        qputenv("PATH", alone ? front : front + ":" + saved_);
+    }
+    PathOverride(const PathOverride&) = delete;
+    PathOverride& operator=(const PathOverride&) = delete;
+    ~PathOverride() { qputenv("PATH", saved_); }
+
+private:
+    QByteArray saved_;
+};
+
+// A stand-in browser opener that writes its first argument to `record`.
+void write_stand_in_opener(const fs::path& folder, const fs::path& record) {
+    fs::create_directories(folder);
+    const fs::path script = folder / "xdg-open";
+    write_file(script, "#!/bin/sh\nprintf '%s' \"$1\" > '" + record.string() + ".part' && mv '" + record.string() +
+                           ".part' '" + record.string() + "'\n");
+    fs::permissions(script, fs::perms::owner_all);
+}
+
+std::string wait_for_file(const fs::path& path) {
+    for (int i = 0; i < 100 && !fs::exists(path); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return read_bytes(path);
+}
+
+TEST(WindowWebsite, MissingWebsiteShowsAWarning) {
+    if (app_info::find_website_index()) GTEST_SKIP() << "a local website lies beside the test program";
+    Window w;
+    w.app.open_website();
+    ASSERT_EQ(w.boxes.warnings.size(), 1U);
+    EXPECT_EQ(w.boxes.warnings[0].title, "Orvel");
+    EXPECT_EQ(w.boxes.warnings[0].text, "Die lokale Webseite wurde noch nicht gefunden.");
+}
+
+TEST(WindowWebsite, FoundWebsiteGoesToTheBrowserAsAFileUrl) {
+    if (!app_info::find_website_index()) GTEST_SKIP() << "no local website beside the test program";
+    ScratchDir dir;
+    write_stand_in_opener(dir / "bin", dir / "opened");
+    PathOverride path(dir / "bin", false);
+    Window w;
+    w.show();
+    QTest::mouseClick(w.app.buttons()[5], Qt::LeftButton);
+    EXPECT_TRUE(w.boxes.warnings.empty());
+    const QString url = QString::fromStdString(wait_for_file(dir / "opened"));
+    EXPECT_TRUE(url.startsWith("file:///")) << url.toStdString();
+    EXPECT_TRUE(url.endsWith("/website/index.html")) << url.toStdString();
+    EXPECT_TRUE(fs::exists(QUrl(url).toLocalFile().toStdString())) << url.toStdString();
+}
+
+TEST(WindowWebsite, BrowserThatCannotStartShowsAWarning) {
+    if (!app_info::find_website_index()) GTEST_SKIP() << "no local website beside the test program";
+    ScratchDir dir;
+    fs::create_directories(dir / "empty");
+    PathOverride path(dir / "empty", true);
+    Window w("en");
+    w.app.open_website();
+    ASSERT_EQ(w.boxes.warnings.size(), 1U);
+    EXPECT_EQ(w.boxes.warnings[0].title, "Orvel");
+    EXPECT_TRUE(w.boxes.warnings[0].text.contains("website/index.html")) << w.boxes.warnings[0].text.toStdString();
+}
+
+// --- Heading help ------------------------------------------------------------------------------------------------
+
+QPoint heading_point(const QHeaderView* header, int section, int dx = 5) {
+    return {header->sectionViewportPosition(section) + dx, header->height() / 2};
+}
+
+TEST(WindowHeadingHelp, PopUpAppearsBesideThePointerAndStaysWithinAHeading) {
+    Window w;
+    w.show();
+    HeaderTooltip* help = w.app.header_tooltip();
+    const QHeaderView* header = w.app.tree()->horizontalHeader();
+    EXPECT_EQ(help->current(), "");
+    EXPECT_EQ(help->popup(), nullptr);
+
+    const QPoint global(400, 300);
+    help->motion(heading_point(header, NOTE), global);
+    EXPECT_EQ(help->current(), "Prüfhinweis, Ambiguität oder Fehlergrund; sortiert nach Hinweistext.");
+    QLabel* popup = help->popup();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->text(), help->current());
+    EXPECT_EQ(popup->pos(), global + QPoint(14, 18));
+
+    help->motion(heading_point(header, NOTE, 40), global + QPoint(35, 2));
+    EXPECT_EQ(help->popup(), popup);
+    EXPECT_EQ(popup->pos(), global + QPoint(14, 18));
+
+    help->motion(heading_point(header, OUTPUT), QPoint(100, 100));
+    EXPECT_EQ(help->current(), "Erwartete Gegenform der Eingabe; sortiert nach dem erzeugten Text.");
+    ASSERT_NE(help->popup(), nullptr);
+    EXPECT_EQ(help->popup()->pos(), QPoint(114, 118));
+
+    help->motion(QPoint(heading_point(header, OUTPUT).x(), header->height() + 5), QPoint(100, 140));
+    EXPECT_EQ(help->current(), "");
+    EXPECT_EQ(help->popup(), nullptr);
+
+    w.app.set_language("en");
+    help->motion(heading_point(header, NOTE), global);
+    EXPECT_EQ(help->current(), "Validation note, ambiguity or error reason; sorted by note.");
+    help->motion(heading_point(header, INPUT), global);
+    EXPECT_EQ(help->current(), "Original input line; sorted alphabetically.");
+}
+
+// --- The table model ---------------------------------------------------------------------------------------------
+
+std::vector<QString>& model_failures() {
+    static std::vector<QString> failures;
+    return failures;
+}
+
+void collect_model_failures(QtMsgType, const QMessageLogContext& context, const QString& message) {
+    if (context.category != nullptr && std::string_view(context.category) == "qt.modeltest") {
+        model_failures().push_back(message);
+    }
+}
+
+TEST(WindowModel, StaysConsistentThroughEveryAction) {
+    model_failures().clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collect_model_failures);
+    {
+        Window w;
+        QAbstractItemModelTester tester(w.app.model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+        w.app.insert_examples();
+        w.app.sort_by("Ausgabe");
+        w.app.sort_by("Status");
+        w.app.set_language("en");
+        w.app.sort_by("Note");
+        w.boxes.open_answer = qpath(FIXTURES / "table_ades_padded_header.psv");
+        w.app.load_file();
+        w.app.clear_all();
+        w.app.convert_input();
+        w.type("12345\nABC1861\n");
+        w.app.convert_input();
+        w.app.set_language("de");
+        EXPECT_EQ(w.rows(), 2);
+    }
+    qInstallMessageHandler(previous);
+    for (const QString& failure : model_failures())
+        ADD_FAILURE() << failure.toStdString();
+}
+
+// Pointer events as Qt delivers them: to the heading row's viewport and the table body.
+TEST(WindowHeadingHelp, PointerEventsOpenAndCloseThePopUp) {
+    Window w;
+    w.show();
+    w.app.insert_examples();
+    HeaderTooltip* help = w.app.header_tooltip();
+    QHeaderView* header = w.app.tree()->horizontalHeader();
+    const auto move = [](QWidget* widget, QPoint local) {
+        QMouseEvent event(QEvent::MouseMove, local, widget->mapToGlobal(local), Qt::NoButton, Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    };
+
+    move(header->viewport(), heading_point(header, STATUS));
+    EXPECT_EQ(help->current(), "ok, ambiguous oder error; sortiert nach Verarbeitungsstatus.");
+    ASSERT_NE(help->popup(), nullptr);
+    EXPECT_EQ(help->popup()->pos(), header->viewport()->mapToGlobal(heading_point(header, STATUS)) + QPoint(14, 18));
+
+    move(w.app.tree()->viewport(), QPoint(30, 30));  // onto the table body
+    EXPECT_EQ(help->current(), "");
+    EXPECT_EQ(help->popup(), nullptr);
+
+    move(header->viewport(), heading_point(header, DIRECTION));
+    EXPECT_EQ(help->current(), "Erkannte Richtung: pack oder unpack.");
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(header->viewport(), &leave);
+    EXPECT_EQ(help->popup(), nullptr);
+
+    // A refill of the table closes an open pop-up.
+    move(header->viewport(), heading_point(header, OBJECT_TYPE));
+    ASSERT_NE(help->popup(), nullptr);
+    w.app.sort_by("Objektart");
+    EXPECT_EQ(help->popup(), nullptr);
+}
+
+}  // namespace
+}  // namespace orvel_app
