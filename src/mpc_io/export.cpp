@@ -92,9 +92,40 @@ void append_escaped(std::string& out, std::string_view text) {
     }
 }
 
+// Markup-escaped text for an XML file. XML 1.0 cannot hold the control characters other than TAB, LF and CR,
+// nor U+FFFE and U+FFFF, not even as references; each becomes U+FFFD, so that the file stays well-formed and
+// every reader opens it.
+void append_xml_text(std::string& out, std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+            out += "\xEF\xBF\xBD";
+        } else if (c == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+                   (static_cast<unsigned char>(text[i + 2]) == 0xBE ||
+                    static_cast<unsigned char>(text[i + 2]) == 0xBF)) {
+            out += "\xEF\xBF\xBD";
+            i += 2;
+        } else {
+            switch (c) {
+                case '&':
+                    out += "&amp;";
+                    break;
+                case '>':
+                    out += "&gt;";
+                    break;
+                case '<':
+                    out += "&lt;";
+                    break;
+                default:
+                    out += static_cast<char>(c);
+            }
+        }
+    }
+}
+
 void append_ods_cell(std::string& out, std::string_view text) {
     out += "<table:table-cell office:value-type=\"string\"><text:p>";
-    append_escaped(out, text);
+    append_xml_text(out, text);
     out += "</text:p></table:table-cell>";
 }
 
@@ -239,7 +270,7 @@ std::string render_xml(const TableSource& table) {
         out.append("  <result>").append(LINE_END);
         for (std::size_t c = 0; c < names.size(); ++c) {
             out.append("    <").append(names[c]).append(">");
-            append_escaped(out, table.cell(r, c));
+            append_xml_text(out, table.cell(r, c));
             out.append("</").append(names[c]).append(">").append(LINE_END);
         }
         out.append("  </result>").append(LINE_END);

@@ -47,10 +47,10 @@ bool run_chain(std::span<const ChainRow> rows, std::string_view trimmed, Convers
 Expected<ConversionResult> chain(std::span<const ChainRow> rows, std::string_view text,
                                  std::string_view no_row_message) {
     const std::string_view trimmed = trim(text);
-    if (trimmed.empty()) return std::unexpected(ConversionError::constant(MSG_EMPTY));
+    if (trimmed.empty()) return Unexpected(ConversionError::constant(MSG_EMPTY));
     ConversionResult result;
     ConversionError error;
-    if (!run_chain(rows, trimmed, result, error, no_row_message)) return std::unexpected(std::move(error));
+    if (!run_chain(rows, trimmed, result, error, no_row_message)) return Unexpected(std::move(error));
     // A result carries the text as the chain was handed it.
     result.input_text = std::string(text);
     return result;

@@ -8,7 +8,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <expected>
 #include <initializer_list>
 #include <iosfwd>
 #include <memory>
@@ -17,6 +16,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "mpc_packed/expected.hpp"
 
 namespace mpc_packed {
 
@@ -219,7 +220,7 @@ struct ConversionError {
 };
 
 template <typename T>
-using Expected = std::expected<T, ConversionError>;
+using Expected = BasicExpected<T, ConversionError>;
 
 // Builds a chain result: the nine fields as given, except that an empty message becomes "Umwandlung erfolgreich.".
 ConversionResult _result(std::string input_text, std::string output_text, Term direction, Term object_type,

@@ -83,7 +83,7 @@ bool is_name_part(std::string_view rest) noexcept {
 
 Expected<std::string> pack_minor_digits(const DigitRun& run) {
     if (run.value > MAX_MINOR_NUMBER) {
-        return std::unexpected(
+        return Unexpected(
             ConversionError{Text("Nummer " + run.ascii() + " ist größer als der vierstellige Tilde-Base62-Bereich.")});
     }
     return pack_minor_number(run.value);
@@ -93,19 +93,19 @@ Expected<std::string> pack_minor_digits(const DigitRun& run) {
 
 Expected<int> base62_value(char32_t c) {
     if (c < 0x80 && detail::is_base62(c)) return base62_digit(c);
-    return std::unexpected(ConversionError{Text("Unbekanntes Base62-Zeichen: " + quoted_char(c))});
+    return Unexpected(ConversionError{Text("Unbekanntes Base62-Zeichen: " + quoted_char(c))});
 }
 
 Expected<char> base62_char(std::int64_t value) {
     if (value < 0 || value > 61) {
-        return std::unexpected(ConversionError{Text("Base62-Wert außerhalb des Bereichs: " + detail::decimal(value))});
+        return Unexpected(ConversionError{Text("Base62-Wert außerhalb des Bereichs: " + detail::decimal(value))});
     }
     return BASE62[static_cast<std::size_t>(value)];
 }
 
 Expected<std::string> encode_base62_fixed(std::int64_t value, int width) {
     if (value < 0)
-        return std::unexpected(ConversionError::constant("Negative Werte können nicht Base62-kodiert werden."));
+        return Unexpected(ConversionError::constant("Negative Werte können nicht Base62-kodiert werden."));
     // 62^width, or "more than any int64" once it would overflow.
     bool fits = false;
     std::int64_t limit = 1;
@@ -117,7 +117,7 @@ Expected<std::string> encode_base62_fixed(std::int64_t value, int width) {
         limit *= 62;
     }
     if (!fits && value >= limit) {
-        return std::unexpected(ConversionError{
+        return Unexpected(ConversionError{
             Text("Wert " + detail::decimal(value) + " passt nicht in " + detail::decimal(width) + " Base62-Stellen.")});
     }
     std::string out(static_cast<std::size_t>(std::max(width, 0)), '0');
@@ -133,9 +133,9 @@ Expected<std::uint64_t> decode_base62(std::string_view digits) {
     Cursor cursor(digits);
     while (!cursor.done()) {
         const auto digit = base62_value(cursor.take());
-        if (!digit) return std::unexpected(digit.error());
+        if (!digit) return Unexpected(digit.error());
         if (value > (std::numeric_limits<std::uint64_t>::max() - static_cast<std::uint64_t>(*digit)) / 62) {
-            return std::unexpected(ConversionError::constant("Base62-Wert ist zu groß."));
+            return Unexpected(ConversionError::constant("Base62-Wert ist zu groß."));
         }
         value = value * 62 + static_cast<std::uint64_t>(*digit);
     }
@@ -143,7 +143,7 @@ Expected<std::uint64_t> decode_base62(std::string_view digits) {
 }
 
 Expected<std::string> pack_minor_number(std::int64_t number) {
-    if (number < 1) return std::unexpected(ConversionError::constant("Kleinplanetennummern beginnen bei 1."));
+    if (number < 1) return Unexpected(ConversionError::constant("Kleinplanetennummern beginnen bei 1."));
     std::string out;
     if (number < 100000) {
         detail::append_decimal(out, number, 5);
@@ -154,7 +154,7 @@ Expected<std::string> pack_minor_number(std::int64_t number) {
         out.push_back('~');
         out += *encode_base62_fixed(number - 620000, 4);
     } else {
-        return std::unexpected(ConversionError{
+        return Unexpected(ConversionError{
             Text("Nummer " + detail::decimal(number) + " ist größer als der vierstellige Tilde-Base62-Bereich.")});
     }
     return out;
@@ -201,7 +201,7 @@ std::optional<PackedNumber> scan_packed_number(std::string_view text) noexcept {
 Expected<UnpackedMinorNumber> unpack_scanned(const PackedNumber& packed) {
     if (packed.five_digits) {
         if (packed.number == 0) {
-            return std::unexpected(
+            return Unexpected(
                 ConversionError::constant("00000 ist keine gültige permanente Kleinplanetennummer."));
         }
         // Five digits without a leading zero read exactly like the unpacked number.
@@ -216,7 +216,7 @@ Expected<UnpackedMinorNumber> unpack_scanned(const PackedNumber& packed) {
 
 Expected<UnpackedMinorNumber> unpack_minor_number(std::string_view text) {
     const auto packed = scan_packed_number(trim(text));
-    if (!packed) return std::unexpected(ConversionError::constant("Keine gepackte permanente Kleinplanetennummer."));
+    if (!packed) return Unexpected(ConversionError::constant("Keine gepackte permanente Kleinplanetennummer."));
     return unpack_scanned(*packed);
 }
 

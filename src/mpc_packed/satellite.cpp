@@ -56,7 +56,7 @@ void append_roman(std::string& out, std::int64_t number) {
 }  // namespace
 
 Expected<std::string> int_to_roman(std::int64_t number) {
-    if (number < 1 || number > 999) return std::unexpected(ConversionError::constant(MSG_SATELLITE_RANGE));
+    if (number < 1 || number > 999) return Unexpected(ConversionError::constant(MSG_SATELLITE_RANGE));
     std::string out;
     append_roman(out, number);
     return out;
@@ -80,13 +80,13 @@ Expected<int> roman_to_int(std::string_view numeral) {
         }
         if (pos >= numeral.size()) break;
     }
-    if (pos != numeral.size()) return std::unexpected(ConversionError::constant(MSG_BAD_ROMAN));
-    if (value < 1 || value > 999) return std::unexpected(ConversionError::constant(MSG_SATELLITE_RANGE));
+    if (pos != numeral.size()) return Unexpected(ConversionError::constant(MSG_BAD_ROMAN));
+    if (value < 1 || value > 999) return Unexpected(ConversionError::constant(MSG_SATELLITE_RANGE));
     // Only the canonical numeral of the value is accepted (no IIII, IM or VX).
     std::string canonical;
     append_roman(canonical, value);
     if (!std::ranges::equal(canonical, numeral, {}, {}, upper)) {
-        return std::unexpected(ConversionError::constant(MSG_BAD_ROMAN));
+        return Unexpected(ConversionError::constant(MSG_BAD_ROMAN));
     }
     return value;
 }
@@ -95,9 +95,9 @@ Expected<std::string> pack_satellite(std::string_view planet_code, std::int64_t 
     Cursor cursor(planet_code);
     const char32_t code = detail::to_ascii_upper(cursor.take());
     if (!cursor.done() || planet_name(code).empty()) {
-        return std::unexpected(ConversionError::constant("Unbekannter Planetencode für Satelliten."));
+        return Unexpected(ConversionError::constant("Unbekannter Planetencode für Satelliten."));
     }
-    if (number < 1 || number > 999) return std::unexpected(ConversionError::constant(MSG_SATELLITE_RANGE));
+    if (number < 1 || number > 999) return Unexpected(ConversionError::constant(MSG_SATELLITE_RANGE));
     std::string out(1, static_cast<char>(code));
     detail::append_decimal(out, number, 3);
     out.push_back('S');
@@ -106,8 +106,8 @@ Expected<std::string> pack_satellite(std::string_view planet_code, std::int64_t 
 
 Expected<std::string> unpack_satellite(std::string_view text) {
     const auto packed = scan_packed_satellite(trim(text));
-    if (!packed) return std::unexpected(ConversionError::constant("Keine gepackte Planetensatellitenbezeichnung."));
-    if (packed->number == 0) return std::unexpected(ConversionError::constant("Satellitennummer 000 ist ungültig."));
+    if (!packed) return Unexpected(ConversionError::constant("Keine gepackte Planetensatellitenbezeichnung."));
+    if (packed->number == 0) return Unexpected(ConversionError::constant("Satellitennummer 000 ist ungültig."));
     std::string out(planet_name(packed->code));
     out.push_back(' ');
     out += *int_to_roman(packed->number);
@@ -133,7 +133,7 @@ Expected<SatelliteParts> parse_unpacked_satellite(std::string_view text) {
     }
     const std::string_view numeral = cursor.since(number_start);
     if (!spaced || numeral.empty() || !cursor.done()) {
-        return std::unexpected(ConversionError::constant("Keine ungepackte Planetensatellitenbezeichnung."));
+        return Unexpected(ConversionError::constant("Keine ungepackte Planetensatellitenbezeichnung."));
     }
 
     char32_t code = END;
@@ -144,12 +144,12 @@ Expected<SatelliteParts> parse_unpacked_satellite(std::string_view text) {
             return std::ranges::equal(word, planet.name, {}, [](char c) { return char(detail::to_ascii_lower(c)); });
         };
         const auto it = std::ranges::find_if(PLANET_NAME_TO_CODE, same_name);
-        if (it == PLANET_NAME_TO_CODE.end()) return std::unexpected(ConversionError::constant("Unbekannter Planet."));
+        if (it == PLANET_NAME_TO_CODE.end()) return Unexpected(ConversionError::constant("Unbekannter Planet."));
         code = it->code;
     }
     if (digits >= 0) return SatelliteParts{static_cast<char>(code), static_cast<int>(digits)};
     const auto value = roman_to_int(numeral);
-    if (!value) return std::unexpected(value.error());
+    if (!value) return Unexpected(value.error());
     return SatelliteParts{static_cast<char>(code), *value};
 }
 

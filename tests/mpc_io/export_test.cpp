@@ -934,6 +934,32 @@ TEST(ExportRoundTripTest, ImportReadsTheInputColumnBack) {
     }
 }
 
+// Control characters that XML cannot hold (found by fuzzing: "\b/22" made an XML file no reader opened) are
+// written as U+FFFD in the XML and ODS files, which then read back; the other formats keep them.
+TEST(ExportRoundTripTest, ControlCharactersKeepXmlWellFormed) {
+    const ScratchDir dir;
+    const std::vector<std::string> inputs = {std::string("\b/22"),
+                                             std::string("A\x01"
+                                                         "B"),
+                                             std::string("x\xEF\xBF\xBFy")};
+    const auto results = convert_designations(inputs, "auto");
+    const auto xml = dir / "results.xml";
+    write_table(xml, results, "de");
+    EXPECT_EQ(read_candidates_for_report(xml).candidates, (std::vector<std::string>{"\xEF\xBF\xBD/22",
+                                                                                    "A\xEF\xBF\xBD"
+                                                                                    "B",
+                                                                                    "x\xEF\xBF\xBDy"}));
+    const auto json = dir / "results.json";
+    write_table(json, results, "de");
+    EXPECT_EQ(read_candidates_for_report(json).candidates, inputs);
+    const TableSource table{output_columns("de"), results.size(),
+                            [&](std::size_t r, std::size_t c) { return cell_text(results[r], c, "de"); }};
+    const std::string ods = render_ods(table);
+    // content.xml is stored uncompressed, so its text stands in the package as written.
+    EXPECT_EQ(ods.find("\b/22"), std::string::npos);
+    EXPECT_NE(ods.find("\xEF\xBF\xBD/22"), std::string::npos);
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // A real spreadsheet program
 

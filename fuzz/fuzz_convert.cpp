@@ -1,0 +1,33 @@
+// The three conversion modes on any text: they never fail, ok() matches the status, and a conversion of a
+// canonical input converts back to it.
+#include "fuzz_common.hpp"
+#include "mpc_io/io.hpp"
+#include "mpc_packed/codec.hpp"
+
+using namespace mpc_packed;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string text = to_valid_utf8(fuzz::bytes(data, size));
+    for (const auto convert : {convert_auto, convert_force_pack, convert_force_unpack}) {
+        const ConversionResult result = convert(text);
+        fuzz::check(result.ok() == (result.status == STATUS_OK || result.status == STATUS_AMBIGUOUS),
+                    "ok() and status");
+        fuzz::check(is_valid_utf8(result.output_text) && is_valid_utf8(result.message.view()), "valid UTF-8 out");
+        if (!result.ok()) {
+            fuzz::check(result.output_text.empty() && result.direction.empty(), "error results are empty");
+            continue;
+        }
+        fuzz::check(!result.output_text.empty(), "a converted result has an output");
+    }
+    // Round trip: what auto mode converts, auto mode converts back to the normal form, provided the input was
+    // already in the form the codec writes (canonical), which its own output always is.
+    const std::string normal = mpc_io::normalize_designation_text(text);
+    const ConversionResult first = convert_auto(normal);
+    if (first.ok() && first.status == STATUS_OK) {
+        const ConversionResult back = convert_auto(first.output_text);
+        fuzz::check(back.ok(), "the output of a conversion converts again");
+        const ConversionResult again = convert_auto(back.output_text);
+        fuzz::check(again.ok() && again.output_text == first.output_text, "output -> back -> output is stable");
+    }
+    return 0;
+}

@@ -1,0 +1,24 @@
+// Observation lines and plain text over raw bytes (invalid UTF-8 included): never a failure, and every
+// extracted designation is recognised.
+#include "fuzz_common.hpp"
+#include "mpc_io/detail/import.hpp"
+#include "mpc_io/io.hpp"
+#include "mpc_packed/codec.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view raw = fuzz::bytes(data, size);
+    mpc_io::detail::Recognizer recognizer;
+    mpc_io::detail::CollectingSink text_sink, obs_sink;
+    const auto scan = mpc_io::detail::text_candidates(raw, text_sink, recognizer);
+    const auto rows = mpc_io::detail::obs80_candidates(raw, obs_sink, recognizer);
+    fuzz::check(rows == scan.non_blank_lines, "both readers count the same lines");
+    for (const auto& candidate : text_sink.items)
+        fuzz::check(mpc_packed::is_valid_utf8(candidate), "valid UTF-8");
+    const std::string text = mpc_packed::to_valid_utf8(raw);
+    for (const std::string_view line : mpc_io::split_lines(text)) {
+        if (const auto found = mpc_io::extract_from_obs80_line(line)) {
+            fuzz::check(mpc_io::is_recognized_designation(*found), "extracted designations are recognised");
+        }
+    }
+    return 0;
+}
