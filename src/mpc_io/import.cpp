@@ -2,7 +2,10 @@
 // candidates, and the report.
 #include "mpc_io/detail/import.hpp"
 
+#include <unordered_set>
+
 #include "mpc_io/io.hpp"
+#include "mpc_packed/codec.hpp"
 
 namespace mpc_io {
 namespace {
@@ -28,6 +31,7 @@ public:
     explicit PipelineSink(detail::Recognizer& recognizer) : recognizer_(recognizer) {}
 
     void add(std::string_view candidate) override {
+        if (candidate.size() > MAX_CANDIDATE_BYTES) return add_overlong(candidate);
         const std::string_view normal = detail::normal_form(candidate, scratch_);
         if (normal.empty()) return;
         ++candidates_found;
@@ -46,6 +50,25 @@ public:
         }
     }
 
+    // A candidate too long to be a designation: rejected unconverted; repeats are told apart by a hash of its
+    // trimmed bytes rather than by its normal form, which would cost a copy of it.
+    void add_overlong(std::string_view candidate) {
+        const std::string_view trimmed = mpc_packed::trim(candidate);
+        if (trimmed.empty()) return;
+        ++candidates_found;
+        if (!overlong_seen_.insert(std::hash<std::string_view>{}(trimmed)).second) return;
+        ++rejected_count;
+        if (rejected_examples.size() < 3) {
+            std::size_t cut = 0;
+            for (int chars = 0; chars < 64 && cut < trimmed.size(); ++chars) {
+                ++cut;
+                while (cut < trimmed.size() && (static_cast<unsigned char>(trimmed[cut]) & 0xC0) == 0x80)
+                    ++cut;
+            }
+            rejected_examples.push_back(mpc_packed::normalize_white_space(trimmed.substr(0, cut)) + "…");
+        }
+    }
+
     std::vector<std::string> designations;
     std::vector<std::string> rejected_examples;
     std::uint64_t candidates_found = 0;
@@ -55,6 +78,7 @@ public:
 private:
     detail::Recognizer& recognizer_;
     std::string scratch_;
+    std::unordered_set<std::size_t> overlong_seen_;
 };
 
 struct Route {
@@ -123,14 +147,26 @@ std::string ImportReport::summary(std::string_view lang) const {
 CandidateRead read_candidates_for_report(const std::filesystem::path& path) {
     detail::CollectingSink sink;
     detail::Recognizer recognizer;
-    Route route = read_by_route(path, sink, recognizer);
+    Route route;
+    try {
+        route = read_by_route(path, sink, recognizer);
+    } catch (const detail::TooManyCandidates&) {
+        throw ImportError(ImportError::Kind::too_large, detail::display_name(path), 0, 0,
+                          std::to_string(MAX_DISTINCT_BYTES >> 20) + " MiB");
+    }
     return {std::move(sink.items), std::move(route.format_key), route.rows_read};
 }
 
 ImportResult read_designations_with_report(const std::filesystem::path& path) {
     detail::Recognizer recognizer;
     PipelineSink pipeline(recognizer);
-    Route route = read_by_route(path, pipeline, recognizer);
+    Route route;
+    try {
+        route = read_by_route(path, pipeline, recognizer);
+    } catch (const detail::TooManyCandidates&) {
+        throw ImportError(ImportError::Kind::too_large, detail::display_name(path), 0, 0,
+                          std::to_string(MAX_DISTINCT_BYTES >> 20) + " MiB");
+    }
     ImportReport report{
         .source_name = detail::display_name(path.filename()),
         .format_key = std::move(route.format_key),

@@ -172,6 +172,7 @@ public:
         invalid_json,  // not one well-formed JSON document
         invalid_xml,   // not a well-formed XML document
         too_deep,      // nested deeper than the reader follows
+        too_large,     // more distinct candidates than the import keeps in memory
     };
     // `line` counts from 1 (0 when unknown), `offset` is a byte offset in the file, `detail` the parser's words.
     ImportError(Kind kind, std::string file, std::uint64_t line, std::uint64_t offset, std::string detail);
@@ -303,6 +304,14 @@ std::vector<std::string> read_obs80_designations(const std::filesystem::path& pa
 
 // The nesting depth beyond which a JSON or XML document is refused as too deep.
 inline constexpr std::size_t MAX_DOCUMENT_DEPTH = 1000;
+
+// Limits that keep an import of unreasonable input from exhausting memory:
+// - a candidate longer than MAX_CANDIDATE_BYTES is rejected without being normalised or converted (no
+//   designation comes near that length), and its report example is cut to its first 64 characters and "…";
+// - the distinct candidates kept for recognition and counting may take MAX_DISTINCT_BYTES in all; a file with
+//   more ends the import with ImportError (too_large) instead of growing without bound.
+inline constexpr std::size_t MAX_CANDIDATE_BYTES = 64 * 1024;
+inline constexpr std::uint64_t MAX_DISTINCT_BYTES = std::uint64_t{2} << 30;
 
 std::vector<std::string> read_json_candidates(const std::filesystem::path& path);
 std::vector<std::string> read_json_designations(const std::filesystem::path& path);

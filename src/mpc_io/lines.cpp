@@ -79,6 +79,8 @@ std::string english_message(ImportError::Kind kind, const std::string& file, std
             return file + " is not a valid XML document" + place + ": " + detail;
         case ImportError::Kind::too_deep:
             return file + " is nested too deeply" + place + ".";
+        case ImportError::Kind::too_large:
+            return file + " holds more distinct candidates than the import keeps in memory (" + detail + ").";
     }
     return file + ": " + detail;
 }
@@ -105,6 +107,8 @@ std::string ImportError::message(std::string_view lang) const {
             return file_ + " ist kein gültiges XML-Dokument" + place + ": " + detail_;
         case Kind::too_deep:
             return file_ + " ist zu tief verschachtelt" + place + ".";
+        case Kind::too_large:
+            return file_ + " enthält mehr verschiedene Kandidaten, als der Import im Speicher hält (" + detail_ + ").";
     }
     return file_ + ": " + detail_;
 }
@@ -247,14 +251,18 @@ std::string_view normal_form(std::string_view text, std::string& scratch) {
 
 Recognizer::Facts& Recognizer::facts(std::string_view normal) {
     if (last_facts_ != nullptr && normal == last_text_) return *last_facts_;
+    if (table_bytes_ > MAX_DISTINCT_BYTES) throw TooManyCandidates{};
     auto make = [](std::string_view text) { return Facts{mpc_packed::convert_auto(text).ok(), false}; };
     // Only this function inserts, so the pointer stays valid until it runs again.
+    const std::size_t before = table_.size();
     last_facts_ = &table_.find_or_insert(normal, make);
+    if (table_.size() != before) table_bytes_ += normal.size() + 32;  // the text and its slot
     last_text_.assign(normal);
     return *last_facts_;
 }
 
 bool Recognizer::recognized(std::string_view text) {
+    if (text.size() > MAX_CANDIDATE_BYTES) return false;  // far beyond any designation
     const std::string_view normal = normal_form(text, scratch_);
     return !normal.empty() && facts(normal).recognized;
 }

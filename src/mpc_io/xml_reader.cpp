@@ -72,7 +72,10 @@ public:
     static void XMLCALL on_text(void* self, const XML_Char* text, int length) {
         auto& c = *static_cast<Collector*>(self);
         if (!c.open_.empty() && c.open_.back().collecting) {
-            c.open_.back().text.append(text, static_cast<std::size_t>(length));
+            // Beyond the longest candidate the import considers, more text changes nothing but the memory used.
+            std::string& own = c.open_.back().text;
+            const std::size_t room = MAX_CANDIDATE_BYTES + 1 - std::min(own.size(), MAX_CANDIDATE_BYTES + 1);
+            own.append(text, std::min(room, static_cast<std::size_t>(length)));
         }
     }
     static void XMLCALL on_skipped_entity(void* self, const XML_Char* name, int) {

@@ -54,6 +54,8 @@ std::string_view kind_name(Kind kind) {
             return "invalid_xml";
         case Kind::too_deep:
             return "too_deep";
+        case Kind::too_large:
+            return "too_large";
     }
     return "?";
 }

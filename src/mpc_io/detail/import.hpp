@@ -167,6 +167,10 @@ private:
 // written into `scratch`.
 std::string_view normal_form(std::string_view text, std::string& scratch);
 
+// Thrown by Recognizer when the distinct texts outgrow MAX_DISTINCT_BYTES; the pipeline turns it into an
+// ImportError naming the file.
+struct TooManyCandidates {};
+
 // Decides once per distinct normal form whether a text is a recognised designation.
 class Recognizer {
 public:
@@ -183,6 +187,7 @@ public:
 
 private:
     TextTable<Facts> table_;
+    std::uint64_t table_bytes_ = 0;  // memory the distinct texts take, roughly
     std::string scratch_;
     // The last text asked for: a reader asks for a line's designation and the report then counts it, and
     // observation files repeat one object on consecutive lines, so most questions are the last one again.
