@@ -28,6 +28,9 @@ public:
     }
     bool binary(binary_t&) override { return member_value(std::string(OBJECT_TEXT)); }
     bool string(string_t& value) override {
+        // A string beyond the longest candidate the import considers is kept only that far: it stays rejected,
+        // and its copies in the record and among held candidates stay small.
+        if (value.size() > MAX_CANDIDATE_BYTES) value.resize(MAX_CANDIDATE_BYTES + 1);
         if (!frames_.empty() && frames_.back().is_object) frames_.back().record.emplace_back(key_, value);
         emit(value);
         return true;
