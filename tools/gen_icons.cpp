@@ -359,7 +359,16 @@ int main(int argc, char** argv) {
     }
 
     // orvel_256.png is the same mark under the name the window header loads.
-    const bool ok = write_file(out.filePath("orvel.png"), mark) && write_file(out.filePath("orvel_256.png"), mark) &&
-                    write_file(out.filePath("orvel.ico"), ico_bytes(ico_images, ICO_SIZES));
+    bool ok = write_file(out.filePath("orvel.png"), mark) && write_file(out.filePath("orvel_256.png"), mark) &&
+              write_file(out.filePath("orvel.ico"), ico_bytes(ico_images, ICO_SIZES));
+    // The desktop's icon theme takes one image per size (share/icons/hicolor/<N>x<N>/apps/orvel.png).
+    if (ok && (out.exists("hicolor") || out.mkdir("hicolor"))) {
+        for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+            const QByteArray png = png_bytes(draw_mark(size));
+            ok = ok && !png.isEmpty() && write_file(out.filePath(QString("hicolor/orvel_%1.png").arg(size)), png);
+        }
+    } else {
+        ok = false;
+    }
     return ok ? 0 : 1;
 }

@@ -123,6 +123,10 @@ int main(std::string_view program_name, std::string_view default_mode, std::span
     }
     if (parsed.kind == ParseOutcome::Kind::help) {
         out << parser.help() << std::flush;
+        if (!out) {
+            err << parser.program_name() << ": the help could not be written to standard output\n" << std::flush;
+            return EXIT_OUTPUT_FAILED;
+        }
         return EXIT_ALL_OK;
     }
     const Options& options = parsed.options;
@@ -139,6 +143,10 @@ int main(std::string_view program_name, std::string_view default_mode, std::span
         return EXIT_INPUT_FAILED;
     } catch (const std::filesystem::filesystem_error& error) {
         complain(file_failure(error, english, false));
+        return EXIT_INPUT_FAILED;
+    } catch (const std::bad_alloc&) {
+        complain(english ? "the input file " + display(options.input) + " needs more memory than is available"
+                         : "die Eingabedatei " + display(options.input) + " braucht mehr Speicher als verfügbar");
         return EXIT_INPUT_FAILED;
     }
     if (options.import_report) {

@@ -47,9 +47,11 @@ FileBytes::FileBytes(const std::filesystem::path& path) {
             return;
         }
     }
-    // Pipes, devices and files the system will not map: read until the end.
+    // Pipes, devices and files the system will not map: read until the end, but no further than a mapped file
+    // could sensibly be used without mapping (an endless device such as /dev/zero must not eat the memory).
     char chunk[1 << 16];
     for (;;) {
+        if (buffer_.size() > MAX_UNMAPPED_BYTES) fail(path, EFBIG);
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n < 0) {
             if (errno == EINTR) continue;

@@ -121,6 +121,30 @@ private:
     bool too_deep_ = false;
 };
 
+// The byte offset where a JSON text first nests deeper than `limit` (brackets inside strings do not count), or
+// its size. Only asked after the parser has given up on the depth, which it reports without a position.
+std::size_t offset_beyond_depth(std::string_view text, std::size_t limit) {
+    std::size_t depth = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                in_string = false;
+            }
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return i;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return text.size();
+}
+
 }  // namespace
 
 std::vector<std::string> read_json_candidates(const std::filesystem::path& path) {
@@ -146,7 +170,10 @@ void json_candidates(std::string_view file_bytes, const std::string& file_name, 
     const bool ok = nlohmann::json::sax_parse(bytes.begin(), bytes.end(), &walk, nlohmann::json::input_format_t::json,
                                               /*strict=*/true);
     if (ok) return;
-    if (walk.too_deep()) throw ImportError(ImportError::Kind::too_deep, file_name, 0, 0, {});
+    if (walk.too_deep()) {
+        const std::size_t where = offset_beyond_depth(bytes, MAX_DOCUMENT_DEPTH);
+        throw ImportError(ImportError::Kind::too_deep, file_name, line_of(bytes, where), bom + where, {});
+    }
     const std::size_t position = std::min(walk.error_position(), bytes.size());
     throw ImportError(ImportError::Kind::invalid_json, file_name, line_of(bytes, position), bom + position,
                       walk.error().value_or("syntax error"));

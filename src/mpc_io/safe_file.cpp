@@ -37,7 +37,9 @@ fs::path temporary_name(const fs::path& destination) {
     for (int i = 0; i < 8; ++i, value /= 36)
         suffix.push_back(DIGITS[value % 36]);
     const fs::path folder = destination.has_parent_path() ? destination.parent_path() : fs::path(".");
-    return folder / ("." + destination.filename().string() + ".orvel-" + suffix);
+    // The temporary name must fit where the target's name fits (255 bytes on most systems): a long name is cut.
+    const std::string name = destination.filename().string().substr(0, 200);
+    return folder / ("." + name + ".orvel-" + suffix);
 }
 
 }  // namespace

@@ -37,11 +37,12 @@ Unexpected(E) -> Unexpected<E>;
 template <typename T, typename E>
 class BasicExpected {
 public:
-    BasicExpected(const T& value) : state_(std::in_place_index<0>, value) {}                // NOLINT
-    BasicExpected(T&& value) : state_(std::in_place_index<0>, std::move(value)) {}         // NOLINT
+    BasicExpected(const T& value) : state_(std::in_place_index<0>, value) {}        // NOLINT
+    BasicExpected(T&& value) : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT
     template <typename U>
-        requires(std::is_constructible_v<T, U &&> && !std::is_same_v<std::decay_t<U>, BasicExpected>)
-    BasicExpected(U&& value) : state_(std::in_place_index<0>, std::forward<U>(value)) {}  // NOLINT
+    requires(std::is_constructible_v<T, U&&> && !std::is_same_v<std::decay_t<U>, BasicExpected>)
+        BasicExpected(U&& value)
+        : state_(std::in_place_index<0>, std::forward<U>(value)) {}  // NOLINT
     template <typename G>
     BasicExpected(Unexpected<G> error) : state_(std::in_place_index<1>, std::move(error).error()) {}  // NOLINT
 

@@ -104,8 +104,7 @@ Expected<char> base62_char(std::int64_t value) {
 }
 
 Expected<std::string> encode_base62_fixed(std::int64_t value, int width) {
-    if (value < 0)
-        return Unexpected(ConversionError::constant("Negative Werte können nicht Base62-kodiert werden."));
+    if (value < 0) return Unexpected(ConversionError::constant("Negative Werte können nicht Base62-kodiert werden."));
     // 62^width, or "more than any int64" once it would overflow.
     bool fits = false;
     std::int64_t limit = 1;
@@ -201,8 +200,7 @@ std::optional<PackedNumber> scan_packed_number(std::string_view text) noexcept {
 Expected<UnpackedMinorNumber> unpack_scanned(const PackedNumber& packed) {
     if (packed.five_digits) {
         if (packed.number == 0) {
-            return Unexpected(
-                ConversionError::constant("00000 ist keine gültige permanente Kleinplanetennummer."));
+            return Unexpected(ConversionError::constant("00000 ist keine gültige permanente Kleinplanetennummer."));
         }
         // Five digits without a leading zero read exactly like the unpacked number.
         if (!packed.leading_zero) {

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary DESTDIR and checks the installed programs, manual pages and desktop entry.
+# Usage: install_test.sh BUILD_DIR
+set -euo pipefail
+build=${1:?usage: install_test.sh BUILD_DIR}
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+DESTDIR="$stage" cmake --install "$build" --prefix /usr >/dev/null
+prefix="$stage/usr"
+for f in bin/orvel bin/orvel-cli share/orvel/assets/orvel.png share/orvel/assets/orvel.ico \
+         share/orvel/assets/orvel_256.png share/orvel/website/index.html share/applications/orvel.desktop \
+         share/icons/hicolor/16x16/apps/orvel.png share/icons/hicolor/256x256/apps/orvel.png \
+         share/man/man1/orvel.1 share/man/man1/orvel-cli.1 share/bash-completion/completions/orvel-cli; do
+  [ -e "$prefix/$f" ] || fail "not installed: $f"
+done
+
+[ "$("$prefix/bin/orvel" --self-test)" = "Orvel self-test OK: 14 conversions." ] || fail "orvel --self-test"
+"$prefix/bin/orvel-cli" --convert 67P | grep -q $'^67P\tok\tpack\tnummerierter periodischer Komet\t0067P\t' \
+  || fail "orvel-cli --convert 67P"
+
+# --open-website hands the installed manual to the browser: a stand-in xdg-open records what it was given.
+mkdir -p "$stage/fake-bin"
+cat > "$stage/fake-bin/xdg-open" <<SCRIPT
+#!/bin/sh
+echo "\$1" > "$stage/opened"
+SCRIPT
+chmod +x "$stage/fake-bin/xdg-open"
+env -u DISPLAY -u WAYLAND_DISPLAY PATH="$stage/fake-bin:$PATH" "$prefix/bin/orvel" --open-website \
+  || fail "orvel --open-website"
+for _ in 1 2 3 4 5 6 7 8 9 10; do [ -s "$stage/opened" ] && break; sleep 0.2; done
+grep -q "^file://.*/usr/share/orvel/website/index.html$" "$stage/opened" || fail "opened: $(cat "$stage/opened" 2>/dev/null)"
+
+if command -v man >/dev/null; then
+  for page in orvel orvel-cli; do
+    MANWIDTH=80 man -l "$prefix/share/man/man1/$page.1" 2>/dev/null | grep -q "EXIT STATUS" || fail "man -l $page.1"
+  done
+else
+  echo "man is not installed: the manual pages were not rendered"
+fi
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$prefix/share/applications/orvel.desktop" || fail "desktop-file-validate"
+else
+  echo "desktop-file-validate is not installed (desktop-file-utils): the desktop entry was not validated"
+fi
+echo "installed tree checked"
