@@ -198,7 +198,7 @@ private:
 std::string file_extension(const std::filesystem::path& path);
 
 // The most bytes read from a file that cannot be mapped (a pipe, a device); more fail with EFBIG.
-inline constexpr std::size_t MAX_UNMAPPED_BYTES = std::size_t{1} << 30;
+inline constexpr std::size_t MAX_UNMAPPED_BYTES = std::size_t{256} << 20;
 
 // The bytes of a whole file, read once: mapped into memory where the system allows, so that a large file costs
 // no copy. Throws std::filesystem::filesystem_error when the file cannot be opened or read.

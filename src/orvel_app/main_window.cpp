@@ -128,6 +128,9 @@ void HeaderTooltip::hide() {
 }
 
 bool HeaderTooltip::eventFilter(QObject* watched, QEvent* event) {
+    // Only pointer events matter; the table's other events include those of its own destruction, when it is no
+    // longer a table to ask anything.
+    if (event->type() != QEvent::MouseMove && event->type() != QEvent::Leave) return false;
     QHeaderView* header = table_->horizontalHeader();
     const bool on_header = watched == header || watched == header->viewport();
     if (on_header && event->type() == QEvent::MouseMove) {
