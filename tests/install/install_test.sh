@@ -12,7 +12,7 @@ prefix="$stage/usr"
 for f in bin/orvel bin/orvel-cli share/orvel/assets/orvel.png share/orvel/assets/orvel.ico \
          share/orvel/assets/orvel_256.png share/orvel/website/index.html share/applications/orvel.desktop \
          share/icons/hicolor/16x16/apps/orvel.png share/icons/hicolor/256x256/apps/orvel.png \
-         share/man/man1/orvel.1 share/man/man1/orvel-cli.1 share/bash-completion/completions/orvel-cli; do
+         share/man/man1/orvel.1.gz share/man/man1/orvel-cli.1.gz share/bash-completion/completions/orvel-cli; do
   [ -e "$prefix/$f" ] || fail "not installed: $f"
 done
 
@@ -34,7 +34,7 @@ grep -q "^file://.*/usr/share/orvel/website/index.html$" "$stage/opened" || fail
 
 if command -v man >/dev/null; then
   for page in orvel orvel-cli; do
-    MANWIDTH=80 man -l "$prefix/share/man/man1/$page.1" 2>/dev/null | grep -q "EXIT STATUS" || fail "man -l $page.1"
+    MANWIDTH=80 man -l "$prefix/share/man/man1/$page.1.gz" 2>/dev/null | grep -q "EXIT STATUS" || fail "man -l $page.1"
   done
 else
   echo "man is not installed: the manual pages were not rendered"
