@@ -74,22 +74,26 @@ void append_json_string(std::string& out, std::string_view text) {
     out += '"';
 }
 
-void append_escaped(std::string& out, std::string_view text) {
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            default:
-                out += c;
-        }
+// "&", ">" and "<" as references; every other character as itself.
+void append_escaped_char(std::string& out, char c) {
+    switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        default:
+            out += c;
     }
+}
+
+void append_escaped(std::string& out, std::string_view text) {
+    for (const char c : text)
+        append_escaped_char(out, c);
 }
 
 // Markup-escaped text for an XML file. XML 1.0 cannot hold the control characters other than TAB, LF and CR,
@@ -106,19 +110,7 @@ void append_xml_text(std::string& out, std::string_view text) {
             out += "\xEF\xBF\xBD";
             i += 2;
         } else {
-            switch (c) {
-                case '&':
-                    out += "&amp;";
-                    break;
-                case '>':
-                    out += "&gt;";
-                    break;
-                case '<':
-                    out += "&lt;";
-                    break;
-                default:
-                    out += static_cast<char>(c);
-            }
+            append_escaped_char(out, text[i]);
         }
     }
 }
