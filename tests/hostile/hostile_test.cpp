@@ -132,10 +132,30 @@ fs::path cli_path() {
     return fs::read_symlink("/proc/self/exe").parent_path() / "orvel-cli";
 }
 
+// A copy of orvel-cli that uid 65534 can run: the build folder may sit below a folder only its owner may enter
+// (a checkout in a mktemp -d folder, say).
+fs::path unprivileged_cli_path() {
+    static const struct Copy {
+        fs::path folder = fs::temp_directory_path() / ("orvel_hostile_cli_" + std::to_string(getpid()));
+        Copy() {
+            fs::create_directories(folder);
+            fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+            fs::copy_file(cli_path(), folder / "orvel-cli", fs::copy_options::overwrite_existing);
+        }
+        ~Copy() {
+            std::error_code error;
+            fs::remove_all(folder, error);
+        }
+    } copy;
+    return copy.folder / "orvel-cli";
+}
+
 // Runs orvel-cli with `args` and the limits, stdin from /dev/null, and collects what it writes.
 Run run_cli(const std::vector<std::string>& args, const Limits& limits = {}) {
     // Everything the child needs is prepared before fork: between fork and exec it may only make system calls.
-    std::vector<std::string> argv_text{cli_path().string()};
+    const bool unprivileged = limits.unprivileged && geteuid() == 0;
+    std::vector<std::string> argv_text{(unprivileged ? unprivileged_cli_path() : cli_path()).string()};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& arg : argv_text)
