@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "expected_rows.hpp"
 #include "mpc_cli/cli.hpp"
 
 #if defined(__linux__)
@@ -36,22 +37,10 @@ constexpr std::string_view FILE_EOL = "\n";
 #endif
 constexpr std::string_view BOM = "\xEF\xBB\xBF";
 
-constexpr std::string_view HEADER_DE = "Eingabe\tStatus\tRichtung\tObjektart\tAusgabe\tHinweis\n";
-constexpr std::string_view HEADER_EN = "Input\tStatus\tDirection\tObject type\tOutput\tNote\n";
-constexpr std::string_view ROW_K07TF8A =
-    "K07Tf8A\tok\tunpack\tprovisorischer Kleinplanet\t2007 TA418\tUmwandlung erfolgreich.\n";
 constexpr std::string_view ROW_K07TF8A_EN =
     "K07Tf8A\tok\tunpack\tprovisional minor planet\t2007 TA418\tConversion successful.\n";
 constexpr std::string_view ROW_2007_TA418 =
     "2007 TA418\tok\tpack\tprovisorischer Kleinplanet\tK07Tf8A\tUmwandlung erfolgreich.\n";
-constexpr std::string_view ROW_2007_TA418_EN =
-    "2007 TA418\tok\tpack\tprovisional minor planet\tK07Tf8A\tConversion successful.\n";
-constexpr std::string_view ROW_00001 = "00001\tok\tunpack\tnummerierter Kleinplanet\t1\tUmwandlung erfolgreich.\n";
-constexpr std::string_view ROW_1491 = "1491\tok\tpack\tnummerierter Kleinplanet\t01491\tUmwandlung erfolgreich.\n";
-constexpr std::string_view ROW_ABC1861 =
-    "ABC1861\terror\t\t\t\tNicht sicher umwandelbar. Packed-Prüfung: Eingabe ist keine bekannte packed "
-    "designation.. Unpacked-Prüfung: Eingabe ist keine sicher packbare ungepackte MPC-Bezeichnung.. | Nicht als "
-    "gültige MPC packed designation behandeln.\n";
 
 // The files every test folder starts with. DESIGNATIONS holds two designations, a repeat and an unrecognised
 // name twice; NOTHING holds no designation at all.

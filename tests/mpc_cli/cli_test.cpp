@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "expected_rows.hpp"
+
 #if defined(__linux__)
 #include <sys/wait.h>
 #endif
@@ -22,25 +24,13 @@ namespace mpc_cli {
 namespace {
 
 // Lines end with "\n": an in-memory stream never turns it into the platform's separator.
-constexpr std::string_view HEADER_DE = "Eingabe\tStatus\tRichtung\tObjektart\tAusgabe\tHinweis\n";
-constexpr std::string_view HEADER_EN = "Input\tStatus\tDirection\tObject type\tOutput\tNote\n";
 
-constexpr std::string_view ROW_2007_TA418_EN =
-    "2007 TA418\tok\tpack\tprovisional minor planet\tK07Tf8A\tConversion successful.\n";
-constexpr std::string_view ROW_00001 = "00001\tok\tunpack\tnummerierter Kleinplanet\t1\tUmwandlung erfolgreich.\n";
-constexpr std::string_view ROW_1491 = "1491\tok\tpack\tnummerierter Kleinplanet\t01491\tUmwandlung erfolgreich.\n";
 constexpr std::string_view ROW_1491_EN = "1491\tok\tpack\tnumbered minor planet\t01491\tConversion successful.\n";
 constexpr std::string_view ROW_12345 =
     "12345\tambiguous\tunpack\tnummerierter Kleinplanet\t12345\tPacked und ungepackt sind hier identisch. | Zahl "
     "unter 100000: packed und ungepackt sehen identisch aus.\n";
-constexpr std::string_view ROW_K07TF8A =
-    "K07Tf8A\tok\tunpack\tprovisorischer Kleinplanet\t2007 TA418\tUmwandlung erfolgreich.\n";
 constexpr std::string_view ROW_K07TF8A_KEPT =
     "K07Tf8A\tok\tpack\tprovisorischer Kleinplanet\tK07Tf8A\tEingabe war bereits packed; unverändert ausgegeben.\n";
-constexpr std::string_view ROW_ABC1861 =
-    "ABC1861\terror\t\t\t\tNicht sicher umwandelbar. Packed-Prüfung: Eingabe ist keine bekannte packed "
-    "designation.. Unpacked-Prüfung: Eingabe ist keine sicher packbare ungepackte MPC-Bezeichnung.. | Nicht als "
-    "gültige MPC packed designation behandeln.\n";
 constexpr std::string_view ROW_ABC1861_PACK_EN =
     "ABC1861\terror\t\t\t\tNot safely packable. unpacked check: Eingabe ist keine sicher packbare ungepackte "
     "MPC-Bezeichnung.. packed check: Eingabe ist keine bekannte packed designation.. | Do not treat as a valid MPC "
