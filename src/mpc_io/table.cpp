@@ -8,15 +8,8 @@
 namespace mpc_io {
 namespace {
 
+using mpc_packed::ascii_lower;
 using mpc_packed::trim;
-
-std::string ascii_lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 template <std::size_t N>
 bool is_one_of(std::string_view name, const std::array<std::string_view, N>& names) {

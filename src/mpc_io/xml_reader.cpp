@@ -14,6 +14,7 @@
 namespace mpc_io {
 namespace {
 
+using mpc_packed::ascii_lower;
 constexpr XML_Char NAMESPACE_SEPARATOR = '\x01';
 
 // windows-1252 at 0x80..0x9F (the rest is ISO-8859-1); -1 marks the five bytes the code page leaves undefined.
@@ -31,14 +32,6 @@ constexpr std::array<std::pair<int, int>, 8> ISO_8859_15_CHANGES = {{{0xA4, 0x20
                                                                      {0xBC, 0x0152},
                                                                      {0xBD, 0x0153},
                                                                      {0xBE, 0x0178}}};
-
-std::string ascii_lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 int XMLCALL unknown_encoding(void*, const XML_Char* name, XML_Encoding* info) {
     const std::string encoding = ascii_lower(name);

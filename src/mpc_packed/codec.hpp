@@ -468,5 +468,8 @@ struct Utf8Sequence {
 Utf8Sequence utf8_sequence_at(std::string_view bytes, std::size_t pos) noexcept;
 // Appends the UTF-8 form of a code point.
 void append_utf8(std::string& out, char32_t c);
+// `text` with the ASCII capitals turned into small letters; every other byte as it is. Names compared without
+// regard to case (column names, element names, encodings) are compared this way.
+std::string ascii_lower(std::string_view text);
 
 }  // namespace mpc_packed

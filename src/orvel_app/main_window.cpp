@@ -532,9 +532,7 @@ void OrvelApp::sort_by(const std::string& column) {
     for (const auto& result : results) {
         std::string key = mpc_io::cell_text(result, index, lang);
         if (std::ranges::all_of(key, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-            for (char& c : key) {
-                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            }
+            key = mpc_packed::ascii_lower(key);
         } else {
             key = QString::fromStdString(key).toCaseFolded().toStdString();
         }
