@@ -3,12 +3,17 @@
 #include <functional>
 #include <utility>
 
+#include "mpc_io/detail/import.hpp"
 #include "mpc_io/io.hpp"
 
 namespace mpc_io {
 
 std::string normalize_designation_text(std::string_view item) {
-    return mpc_packed::normalize_white_space(item);
+    // Most texts (designations read from files, typed lines) are already normal: checking is cheaper than
+    // rebuilding them code point by code point.
+    std::string scratch;
+    const std::string_view normal = detail::normal_form(item, scratch);
+    return normal.data() == scratch.data() ? std::move(scratch) : std::string(normal);
 }
 
 bool UniqueTexts::add(std::string_view item) {
