@@ -90,6 +90,69 @@ std::pair<std::string_view, std::string_view> fixed_field(std::string_view line)
     return {trim(line.substr(0, cut)), line.substr(cut)};
 }
 
+// The designation columns of an 80-column observation record, or nothing when `line` is not one. A record has
+// its date in columns 16 to 32 ("YYYY MM DD.dddddd", year 1800 to 2199), a blank or the discovery asterisk in
+// column 13 and printable characters or blanks in the two note columns 14 and 15; the test reads fixed
+// positions only. Records are ASCII: a line with other characters in its first 32 columns is left to the other
+// routes, which count columns by characters.
+struct RecordColumns {
+    std::string_view number;       // columns 1 to 5, trimmed: the packed permanent designation
+    std::string_view provisional;  // columns 6 to 12, trimmed: the packed provisional or temporary designation
+    std::string_view whole;        // columns 1 to 12, trimmed
+    bool number_digits_present;    // columns 1 to 4 are not blank: the field is a number, not a comet's type
+};
+
+std::optional<RecordColumns> record_columns(std::string_view line) noexcept {
+    constexpr std::size_t DATE = 15, FRACTION = 26, END = 32;
+    if (line.size() <= FRACTION) return std::nullopt;
+    const std::size_t checked = std::min(line.size(), END);
+    for (std::size_t i = 0; i < checked; ++i) {
+        if (line[i] < 0x20 || line[i] > 0x7E) return std::nullopt;
+    }
+    if (line[12] != ' ' && line[12] != '*') return std::nullopt;
+    const auto number = [&](std::size_t at, std::size_t digits) {
+        int value = 0;
+        for (std::size_t i = at; i < at + digits; ++i) {
+            if (line[i] < '0' || line[i] > '9') return -1;
+            value = value * 10 + (line[i] - '0');
+        }
+        return value;
+    };
+    const int year = number(DATE, 4), month = number(DATE + 5, 2), day = number(DATE + 8, 2);
+    if (year < 1800 || year > 2199 || line[DATE + 4] != ' ' || month < 1 || month > 12 || line[DATE + 7] != ' ' ||
+        day < 1 || day > 31 || line[DATE + 10] != '.' || number(FRACTION, 1) < 0) {
+        return std::nullopt;
+    }
+    // The fraction runs on in digits and may end early in blanks.
+    std::size_t i = FRACTION + 1;
+    while (i < checked && line[i] >= '0' && line[i] <= '9')
+        ++i;
+    while (i < checked && line[i] == ' ')
+        ++i;
+    if (i < checked) return std::nullopt;
+    return RecordColumns{
+        .number = trim(line.substr(0, 5)),
+        .provisional = trim(line.substr(5, 7)),
+        .whole = trim(line.substr(0, 12)),
+        .number_digits_present = line.substr(0, 4).find_first_not_of(' ') != std::string_view::npos,
+    };
+}
+
+// The recognised designation of a record: the whole field when it is one designation, else the permanent
+// designation in columns 1 to 5, else the provisional one in columns 6 to 12.
+std::optional<std::string_view> record_designation(const RecordColumns& record, detail::Recognizer& recognizer) {
+    for (const std::string_view field : {record.whole, record.number, record.provisional}) {
+        if (!field.empty() && recognizer.recognized(field)) return field;
+    }
+    return std::nullopt;
+}
+
+// The field of a record that names its object, recognised or not: columns 1 to 5 when they hold a number,
+// otherwise columns 1 to 12 (a provisional designation, with a comet's type letter in column 5 when present).
+std::string_view record_field(const RecordColumns& record) noexcept {
+    return record.number_digits_present ? record.number : record.whole;
+}
+
 bool begins_skipped(std::string_view trimmed) noexcept {
     return std::ranges::any_of(SKIPPED_BEGINNINGS, [&](std::string_view b) { return trimmed.starts_with(b); });
 }
@@ -160,6 +223,9 @@ std::optional<std::string_view> extract_designation(std::string_view line, Recog
     if (!token_tail.empty() && looks_like_observation_tail(token_tail) && recognizer.recognized(token)) return token;
     const auto [field, field_tail] = fixed_field(line);
     if (!field.empty() && looks_like_observation_tail(field_tail) && recognizer.recognized(field)) return field;
+    // Records that neither route reads: a discovery asterisk, a program code before the note, or the number and
+    // the provisional designation side by side.
+    if (const auto record = record_columns(line)) return record_designation(*record, recognizer);
     return std::nullopt;
 }
 
@@ -189,6 +255,10 @@ std::uint64_t obs80_candidates(std::string_view bytes, CandidateSink& sink, Reco
             continue;
         }
         // Observation lines whose designation is not recognised still give it, to be rejected and counted.
+        if (const auto record = record_columns(line)) {
+            if (const std::string_view field = record_field(*record); !field.empty()) sink.add(field);
+            continue;
+        }
         const auto [token, token_tail] = first_token(trim(line));
         if (looks_like_observation_tail(token_tail)) {
             sink.add(token);

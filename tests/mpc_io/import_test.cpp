@@ -206,11 +206,10 @@ TEST(ImportRouteTest, ExtensionDecidesFirstThenContent) {
 // Reports of the fixtures
 
 TEST(ImportReportTest, FixturesGiveTheirReports) {
-    // The OBS80 records as plain text: header records beginning "COD " and "OBS " are skipped, the "!" line and
-    // the two records whose designation columns are not recognised ("XYZ1234", "K07Tf8A" with the discovery
-    // asterisk) are taken whole and rejected.
+    // The OBS80 records as plain text: header records beginning "COD " and "OBS " are skipped, the discovery
+    // record gives "K07Tf8A" from its columns, and the "!" line and the record whose designation columns are not
+    // recognised ("XYZ1234") are taken whole and rejected.
     const std::string xyz_line = "XYZ1234 C2007 10 10.12345 01 23 46.67 +12 34 50.7 18.4 V 568";
-    const std::string asterisk_line = "K07Tf8A* C2007 10 11.12345 01 23 47.67 +12 34 44.7 18.3 V 568";
     struct Case {
         std::string_view file;
         ImportReport report;
@@ -236,12 +235,12 @@ TEST(ImportReportTest, FixturesGiveTheirReports) {
         // Without header the first cells count, and the comment and blank lines are no rows.
         {"import_no_header.csv", {"import_no_header.csv", "table", 3, 3, 2, 0, 1, {"Ceres"}}, {"K07Tf8A", "1491"}},
         {"import_obs80_records.txt",
-         {"import_obs80_records.txt", "obs80", 8, 6, 2, 1, 3, {"! measured by hand", xyz_line, asterisk_line}},
+         {"import_obs80_records.txt", "obs80", 8, 6, 2, 2, 2, {"! measured by hand", xyz_line}},
          {"K07Tf8A", "0067P"}},
         // The same records as an observation file: lines that are no observations are left out silently, and of
-        // an unrecognised observation only its first token is a candidate.
+        // an unrecognised observation only its designation columns are a candidate.
         {"import_obs80_records.obs",
-         {"import_obs80_records.obs", "obs80", 8, 5, 2, 1, 2, {"XYZ1234", "K07Tf8A*"}},
+         {"import_obs80_records.obs", "obs80", 8, 5, 2, 2, 1, {"XYZ1234"}},
          {"K07Tf8A", "0067P"}},
         // The empty string is read but is no candidate.
         {"import_empty_and_one.json", {"import_empty_and_one.json", "json", 2, 1, 1, 0, 0, {}}, {"K07Tf8A"}},
@@ -281,6 +280,34 @@ TEST(ImportReportTest, RepeatedRejectedCandidatesCountAmongCandidatesOnly) {
     EXPECT_EQ(report.recognized_count + report.duplicates_removed, 1u);
     EXPECT_EQ(report.rejected_count, 4u);
     EXPECT_EQ(report.rejected_examples, (Texts{"Ceres", "Vesta", "Pallas"}));
+}
+
+// An archive of discovery records: the asterisk in column 13, numbers and provisional designations, program
+// codes in column 14. Every record gives its object, under ".obs" and judged by content alike.
+TEST(ImportReportTest, DiscoveryRecordsReadCompletely) {
+    ScratchDir dir;
+    std::string text = "COD 568\n";
+    const std::string_view designations[] = {"00001", "K07Tf8A", "A5896", "0067P", "K16S99K", "~0000"};
+    for (int round = 0; round < 3; ++round) {
+        for (const std::string_view designation : designations) {
+            std::string line(80, ' ');
+            line.replace(designation.size() == 5 ? 0 : 5, designation.size(), designation);
+            line.replace(12, 3, round == 0 ? "* C" : round == 1 ? "*1C" : "*%S");
+            line.replace(15, 17, "2016 09 28.38496 ");
+            line.replace(77, 3, "G96");
+            text += line + "\n";
+        }
+    }
+    const Texts expected(std::begin(designations), std::end(designations));
+    for (const char* name : {"discoveries.obs", "discoveries.txt", "discoveries"}) {
+        SCOPED_TRACE(name);
+        const auto path = dir.write(name, text);
+        const auto [found, report] = read_designations_with_report(path);
+        EXPECT_EQ(found, expected);
+        // The header record is a row but no candidate.
+        EXPECT_EQ(report, (ImportReport{name, "obs80", 19, 18, 6, 12, 0, {}}));
+        expect_report_follows_from_candidates(path);
+    }
 }
 
 TEST(ImportReportTest, FiveLineTextSummaries) {
@@ -331,10 +358,10 @@ TEST(ImportReportTest, SummariesOfFixtures) {
          "XML/ADES XML detected: 10 rows/records read, 10 candidates found, 1 designations recognized, 9 duplicates "
          "removed, 0 candidates rejected."},
         {"import_obs80_records.obs",
-         "OBS80 erkannt: 8 Zeilen/Datensätze gelesen, 5 Kandidaten gefunden, 2 Bezeichnungen erkannt, 1 Dubletten "
-         "entfernt, 2 Kandidaten verworfen (z. B. XYZ1234, K07Tf8A*).",
-         "OBS80 detected: 8 rows/records read, 5 candidates found, 2 designations recognized, 1 duplicates removed, "
-         "2 candidates rejected (for example XYZ1234, K07Tf8A*)."},
+         "OBS80 erkannt: 8 Zeilen/Datensätze gelesen, 5 Kandidaten gefunden, 2 Bezeichnungen erkannt, 2 Dubletten "
+         "entfernt, 1 Kandidaten verworfen (z. B. XYZ1234).",
+         "OBS80 detected: 8 rows/records read, 5 candidates found, 2 designations recognized, 2 duplicates removed, "
+         "1 candidates rejected (for example XYZ1234)."},
         {"import_blank_strings.json",
          "JSON erkannt: 4 Zeilen/Datensätze gelesen, 0 Kandidaten gefunden, 0 Bezeichnungen erkannt, 0 Dubletten "
          "entfernt, 0 Kandidaten verworfen.",
@@ -588,15 +615,13 @@ RealFile import_real(const fs::path& path) {
 
 // OBS80 records under ".mpc", an extension the import does not know: judged by content. No line holds a
 // delimiter, so there is no table header; many lines are observations, so the format is "obs80", and all 55 lines
-// are non-blank rows. Plain-text reading gives one candidate per line (no header keywords): 37 lines yield their
-// packed designation by the first token (00001 three times, 00005, 08359, 08459, DJ93F02w, PK09Y020, XJ79O020,
-// 0009P, 0018D, J001S twice, 00003 four times, 00007 six, 00009 four, ~0000, ~000z, ~AZaz, ~zzzz, DJ93F020 three
-// times, DJ93F02a/b/c). The other 18 are taken whole: combined permanent and provisional fields such as
-// A5896K00SI7G and 0020DJ13S010 are no designations, and a digit before the year (" 3S1996", " 6C2001"), a "%" in
-// column 14, the asterisk after 00019J02U00G or the fragment letters of "0141P      h" and "0073P     bc" keep a
-// line from looking like an observation. Of those whole lines one is nevertheless recognised: the
-// "00001 %C2010 ..." record reads as the number 1 followed by a name. So 22 distinct designations, 15 repeats and
-// 18 distinct rejected lines.
+// are non-blank rows, each giving one candidate. Records give their designation columns: the number in columns 1
+// to 5 where there is one (also beside a provisional designation, as in A5896K00SI7G, 0020DJ13S010, m3390T3S5059
+// and J001SG10J010, or with a program code, an asterisk or fragment letters, as in "00001 %C", "00019J02U00G*",
+// "0141P h 9C" and "0073P bc"), otherwise the provisional designation (CJ96X040 with the program code 3 before
+// its note). Taken whole and rejected are the two tracklet ids AB1023 and AB10234, the satellite SG10J010 and the
+// two K01QW2W records whose date holds a letter. So 55 candidates: 31 designations, 19 repeats, 5 rejected.
+// (Before records were read by their columns, 18 of these lines were taken whole.)
 TEST(RealFileTest, AdesMasterOldTestMpc) {
     const auto path = SHARED_DATA / "ades-master" / "attic_old_tests_mpc_tests_test.mpc";
     SKIP_UNLESS_PRESENT(path);
@@ -606,22 +631,18 @@ TEST(RealFileTest, AdesMasterOldTestMpc) {
                                "obs80",
                                55,
                                55,
-                               22,
-                               15,
-                               18,
-                               {"A5896K00SI7G C2000 09 21.49807 01 24 40.10 +00 32 31.5 19.7 cc0106608",
-                                "m3390T3S5059 C2017 01 04.51885 10 41 28.296+17 20 44.71 21.4 wL~252UF51",
-                                "0020DJ13S010 M1913 10 08.91844 21 23 15.80 +07 51 12.2 pJO002007"},
+                               31,
+                               19,
+                               5,
+                               {"SG10J010 C2006 05 06.00281 18 19 25.53 +32 03 49.6 c56788246",
+                                "AB1023 C2006 05 06.00281 18 19 25.53 +32 03 49.6 c56788246",
+                                "AB10234 C2006 05 06.00281 18 19 25.53 +32 03 49.6 c56788246"},
                            }));
     EXPECT_EQ(real.designations,
-              (Texts{"00001",    "00005",    "00001 %C2010 04 09.44537 18 14 23.37 -21 47 01.4 7.5 Ro~0GFrH06",
-                     "08359",    "08459",    "DJ93F02w",
-                     "PK09Y020", "XJ79O020", "0009P",
-                     "0018D",    "J001S",    "00003",
-                     "00007",    "00009",    "~0000",
-                     "~000z",    "~AZaz",    "~zzzz",
-                     "DJ93F020", "DJ93F02a", "DJ93F02b",
-                     "DJ93F02c"}));
+              (Texts{"00001",    "00005", "A5896",    "08359",    "08459",    "m3390",    "DJ93F02w", "PK09Y020",
+                     "XJ79O020", "0009P", "0018D",    "0020D",    "0217P",    "0084P",    "0141P",    "0073P",
+                     "J001S",    "07968", "CJ96X040", "00003",    "00007",    "00009",    "00019",    "~0000",
+                     "~000z",    "~AZaz", "~zzzz",    "DJ93F020", "DJ93F02a", "DJ93F02b", "DJ93F02c"}));
     expect_report_follows_from_candidates(path);
 }
 
@@ -735,15 +756,15 @@ TEST(RealFileTest, AdesMaster319Json) {
     expect_report_follows_from_candidates(path);
 }
 
-// One tracklet as OBS80 under ".obs". Each of the three records has "K16S99K" in columns 6 to 12, but column 14
-// holds the digit "1" before the note "C": neither the first token's tail nor the tail from column 13 looks like
-// an observation (only one letter may stand before the year). So no line gives a candidate.
+// One tracklet as OBS80 under ".obs". Each of the three records has "K16S99K" in columns 6 to 12 and the
+// program code "1" in column 14 before the note "C": the records are read by their columns, so all three give
+// K16S99K (before program codes were read, the digit before the note kept every line from counting).
 TEST(RealFileTest, Digest2SampleObs) {
     const auto path = SHARED_DATA / "mpc-public-digest2" / "sample.obs";
     SKIP_UNLESS_PRESENT(path);
     const auto real = import_real(path);
-    EXPECT_EQ(real.report, (ImportReport{"sample.obs", "obs80", 3, 0, 0, 0, 0, {}}));
-    EXPECT_TRUE(real.designations.empty());
+    EXPECT_EQ(real.report, (ImportReport{"sample.obs", "obs80", 3, 3, 1, 2, 0, {}}));
+    EXPECT_EQ(real.designations, Texts{"K16S99K"});
     expect_report_follows_from_candidates(path);
 }
 

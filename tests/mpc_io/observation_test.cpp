@@ -204,12 +204,12 @@ TEST(ObservationLineTest, ExtractsRecognisedDesignationsOnly) {
         {"free-form after wide indentation", "              1491 2023 01 15.5", "1491"},
         {"free-form with tabs", "K07Tf8A\t2007\t10\t09.5", "K07Tf8A"},
         {"ambiguous number counts as recognised", "12345 2023 01 15.5", "12345"},
-        // The first token carries the asterisk, and the fixed field's tail begins with it.
-        {"discovery asterisk after provisional", record({{6, "K07Tf8A"}, {13, "*"}, {15, "C"}}), std::nullopt},
-        {"discovery asterisk after number", record({{1, "01491"}, {13, "*"}, {15, "C"}}), std::nullopt},
-        {"note letters in columns 14 and 15", record({{6, "K07Tf8A"}, {14, "K"}, {15, "C"}}), std::nullopt},
-        // Only the column directly before the date may hold a letter.
-        {"note letter in column 14 only", record({{6, "K07Tf8A"}, {14, "K"}}), std::nullopt},
+        // The first token carries the asterisk and the fixed field's tail begins with it: the record's columns
+        // give the designation.
+        {"discovery asterisk after provisional", record({{6, "K07Tf8A"}, {13, "*"}, {15, "C"}}), "K07Tf8A"},
+        {"discovery asterisk after number", record({{1, "01491"}, {13, "*"}, {15, "C"}}), "01491"},
+        {"note letters in columns 14 and 15", record({{6, "K07Tf8A"}, {14, "K"}, {15, "C"}}), "K07Tf8A"},
+        {"note letter in column 14 only", record({{6, "K07Tf8A"}, {14, "K"}}), "K07Tf8A"},
         {"year 1799", record({{6, "K07Tf8A"}, {15, "C"}}, "1799 10 09.12345"), std::nullopt},
         {"year 2200", record({{6, "K07Tf8A"}, {15, "C"}}, "2200 10 09.12345"), std::nullopt},
         {"unrecognised token before a date", record({{6, "ZZZZZZZ"}, {15, "C"}}), std::nullopt},
@@ -220,6 +220,65 @@ TEST(ObservationLineTest, ExtractsRecognisedDesignationsOnly) {
         {"header record", "COD G96", std::nullopt},
         {"blank", "   \t ", std::nullopt},
         {"empty", "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(extract_from_obs80_line(c.line), c.designation);
+    }
+}
+
+// 80-column records are read by their columns when neither route reads them: program codes in column 14, the
+// discovery asterisk in column 13, the number and the provisional designation side by side.
+TEST(ObservationRecordTest, ProgramCodesAndNotesBeforeTheDate) {
+    for (const std::string_view code : {" ", "1", "K", "%", "~", "9"}) {
+        for (const std::string_view note : {" ", "C", "S", "s", "V", "v", "R", "r", "X", "x", "A", "M"}) {
+            for (const std::string_view asterisk : {" ", "*"}) {
+                const std::string provisional = record({{6, "K16S99K"}, {13, asterisk}, {14, code}, {15, note}});
+                const std::string number = record({{1, "01491"}, {13, asterisk}, {14, code}, {15, note}});
+                SCOPED_TRACE(provisional);
+                EXPECT_EQ(extract_from_obs80_line(provisional), "K16S99K");
+                EXPECT_EQ(extract_from_obs80_line(number), "01491");
+            }
+        }
+    }
+}
+
+TEST(ObservationRecordTest, DesignationColumns) {
+    struct Case {
+        std::string_view name;
+        std::string line;
+        std::optional<std::string> designation;
+    };
+    const Case cases[] = {
+        // The permanent designation names the object.
+        {"number and provisional", record({{1, "01491"}, {6, "K07Tf8A"}, {15, "C"}}), "01491"},
+        {"packed number and provisional", record({{1, "A5896"}, {6, "K00SI7G"}, {15, "C"}}), "A5896"},
+        {"numbered comet and provisional", record({{1, "0020D"}, {6, "J13S010"}, {15, "M"}}), "0020D"},
+        {"number, provisional and asterisk", record({{1, "00019"}, {6, "J02U00G"}, {13, "*"}, {15, "X"}}), "00019"},
+        {"unrecognised number, recognised provisional", record({{1, "ZZZZZ"}, {6, "K07Tf8A"}, {15, "C"}}), "K07Tf8A"},
+        {"numbered comet and fragment letters", record({{1, "0073P"}, {11, "bc"}, {15, "C"}}), "0073P"},
+        // A comet's type letter stands in column 5 before its provisional designation.
+        {"comet with program code", record({{5, "CJ96X040"}, {14, "3"}, {15, "S"}}), "CJ96X040"},
+        {"satellite second line", "     K16S99K 1s2022 12 25.38496508 1 - 6861.8061 +  799.8571 -  145.9541   G96",
+         "K16S99K"},
+        {"radar second line", "00007        2r1980 10 01.119444S       140000                      251 JPLRS251",
+         "00007"},
+        {"fraction cut short", "     K07Tf8A 1C2007 10 09.5       01 23 45.678", "K07Tf8A"},
+        {"line ends after the fraction", "     K07Tf8A 1C2007 10 09.5", "K07Tf8A"},
+        {"unrecognised columns", record({{6, "AB1023"}, {14, "1"}, {15, "C"}}), std::nullopt},
+        {"date one column late", "     K07Tf8A 1C 2007 10 09.12345 01 23 45.678", std::nullopt},
+        {"date one column early", "     K07Tf8A 12007 10 09.12345 01 23 45.678", std::nullopt},
+        {"year 1799", record({{6, "K07Tf8A"}, {14, "1"}, {15, "C"}}, "1799 10 09.12345"), std::nullopt},
+        {"year 2200", record({{6, "K07Tf8A"}, {14, "1"}, {15, "C"}}, "2200 10 09.12345"), std::nullopt},
+        {"month 13", record({{6, "K07Tf8A"}, {14, "1"}}, "2007 13 09.12345"), std::nullopt},
+        {"day 00", record({{6, "K07Tf8A"}, {14, "1"}}, "2007 10 00.12345"), std::nullopt},
+        {"day 32", record({{6, "K07Tf8A"}, {14, "1"}}, "2007 10 32.12345"), std::nullopt},
+        {"no fraction digit", record({{6, "K07Tf8A"}, {14, "1"}}, "2007 10 09.      "), std::nullopt},
+        {"text inside the fraction", record({{6, "K07Tf8A"}, {14, "1"}}, "2007 10 09.12 45"), std::nullopt},
+        {"other mark in column 13", record({{6, "K07Tf8A"}, {13, "#"}, {15, "C"}}), std::nullopt},
+        {"accented letter in column 14", record({{6, "K07Tf8A"}, {14, E_ACUTE}, {15, "C"}}), std::nullopt},
+        {"header record", "COD G96", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -263,10 +322,12 @@ const Texts& mixed_lines() {
 TEST_F(ObservationReaderTest, ObservationFileTakesTokensOfObservationLinesOnly) {
     const auto& lines = mixed_lines();
     const Texts expected = {
-        "K07Tf8A",  "0067P", "2007 TA418",
-        "K07Tf9B*",  // the first token with its asterisk, recognised or not
-        "ZZZZZZZ",   // unrecognised token before a date
-        "XX YY",     // unrecognised fixed field before a date
+        "K07Tf8A", "0067P", "2007 TA418",
+        "K07Tf9B",  // discovery records, read by their columns
+        "01491",
+        "ZZZZZZZ",  // unrecognised designation columns of a record
+        "XX YY",
+        "K07Tf8A",  // note letters in columns 14 and 15
         "K07Tf8A",
     };
     // Line ends and a byte-order mark do not change the lines.
@@ -280,17 +341,26 @@ TEST_F(ObservationReaderTest, ObservationFileTakesTokensOfObservationLinesOnly) 
     EXPECT_EQ(read_obs80_candidates(with_bom), Texts{"K07Tf8A"});
 
     const auto path = dir.write_lines("mixed.obs", lines);
-    EXPECT_EQ(read_obs80_designations(path), (Texts{"K07Tf8A", "0067P", "2007 TA418", "K07Tf9B*", "ZZZZZZZ", "XX YY"}));
+    EXPECT_EQ(read_obs80_designations(path),
+              (Texts{"K07Tf8A", "0067P", "2007 TA418", "K07Tf9B", "01491", "ZZZZZZZ", "XX YY"}));
 }
 
 TEST_F(ObservationReaderTest, PlainTextTakesEveryOtherLineWhole) {
     const auto& lines = mixed_lines();
-    Texts expected = {"ACK batch 001", "COM long-term monitoring", "K07Tf8A", "0067P", "2007 TA418"};
-    // Records without a recognised designation are taken whole: asterisks, unrecognised designations, two note
-    // letters, the year 1799.
-    for (std::size_t i = 8; i <= 13; ++i)
-        expected.push_back(trimmed(lines[i]));
-    expected.insert(expected.end(), {"----- end -----", "K07Tf8A"});
+    // Records without a recognised designation are taken whole: unrecognised designations and the year 1799.
+    const Texts expected = {"ACK batch 001",
+                            "COM long-term monitoring",
+                            "K07Tf8A",
+                            "0067P",
+                            "2007 TA418",
+                            "K07Tf9B",
+                            "01491",
+                            trimmed(lines[10]),
+                            trimmed(lines[11]),
+                            "K07Tf8A",
+                            trimmed(lines[13]),
+                            "----- end -----",
+                            "K07Tf8A"};
     const std::string_view ends[] = {"\n", "\r\n", "\r"};
     for (const auto end : ends) {
         SCOPED_TRACE(testing::PrintToString(std::string(end)));
@@ -301,10 +371,12 @@ TEST_F(ObservationReaderTest, PlainTextTakesEveryOtherLineWhole) {
     EXPECT_EQ(read_text_candidates(with_bom), Texts{"K07Tf8A"});
 
     const auto path = dir.write_lines("mixed.txt", lines);
+    // Whole lines come back in their normal form; K07Tf8A stands three times.
     const auto designations = read_text_designations(path);
-    ASSERT_EQ(designations.size(), expected.size() - 1);
-    EXPECT_EQ(Texts(designations.begin(), designations.begin() + 5),
-              (Texts{"ACK batch 001", "COM long-term monitoring", "K07Tf8A", "0067P", "2007 TA418"}));
+    ASSERT_EQ(designations.size(), expected.size() - 2);
+    EXPECT_EQ(
+        Texts(designations.begin(), designations.begin() + 7),
+        (Texts{"ACK batch 001", "COM long-term monitoring", "K07Tf8A", "0067P", "2007 TA418", "K07Tf9B", "01491"}));
 }
 
 TEST_F(ObservationReaderTest, FixedFieldIsCutByCharacters) {
