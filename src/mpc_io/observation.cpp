@@ -1,5 +1,7 @@
 // Observation lines (OBS80) and plain text lists.
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "mpc_io/detail/import.hpp"
 #include "mpc_io/io.hpp"
@@ -14,6 +16,21 @@ using mpc_packed::trim;
 
 // Line beginnings the plain-text reader skips: comments and the OBS80 header keywords.
 constexpr std::array<std::string_view, 7> SKIPPED_BEGINNINGS = {"#", "COD ", "CON ", "OBS ", "MEA ", "TEL ", "NET "};
+
+// True when every byte of `text` is ASCII. Observation files are ASCII, and an ASCII line is scanned byte by byte
+// instead of code point by code point, with the same result.
+bool is_ascii(std::string_view text) noexcept {
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text.data() + i, 8);
+        if ((w & 0x8080808080808080ULL) != 0) return false;
+    }
+    for (; i < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+    }
+    return true;
+}
 
 // A reader over the code points of a text; the observation pattern is matched by hand.
 class Scan {
@@ -76,18 +93,84 @@ std::size_t offset_after_chars(std::string_view text, std::size_t count) noexcep
     return pos;
 }
 
+// White space among the ASCII characters.
+constexpr bool is_ascii_space(char c) noexcept {
+    return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20);
+}
+
+// `text` without white space at either end; `ascii` tells that it holds ASCII only.
+std::string_view trim(std::string_view text, bool ascii) noexcept {
+    if (!ascii) return mpc_packed::trim(text);
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && is_ascii_space(text[begin]))
+        ++begin;
+    while (end > begin && is_ascii_space(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
 // The first token of a trimmed line and its tail.
-std::pair<std::string_view, std::string_view> first_token(std::string_view trimmed) noexcept {
-    Scan scan(trimmed);
-    while (!scan.done() && !is_white_space(scan.peek()))
-        scan.skip();
-    return {trimmed.substr(0, scan.pos()), trimmed.substr(scan.pos())};
+std::pair<std::string_view, std::string_view> first_token(std::string_view trimmed, bool ascii) noexcept {
+    std::size_t end = 0;
+    if (ascii) {
+        while (end < trimmed.size() && !is_ascii_space(trimmed[end]))
+            ++end;
+    } else {
+        Scan scan(trimmed);
+        while (!scan.done() && !is_white_space(scan.peek()))
+            scan.skip();
+        end = scan.pos();
+    }
+    return {trimmed.substr(0, end), trimmed.substr(end)};
 }
 
 // Columns 1 to 12 of the line, trimmed, and the line from column 13 on.
-std::pair<std::string_view, std::string_view> fixed_field(std::string_view line) noexcept {
-    const std::size_t cut = offset_after_chars(line, 12);
-    return {trim(line.substr(0, cut)), line.substr(cut)};
+std::pair<std::string_view, std::string_view> fixed_field(std::string_view line, bool ascii) noexcept {
+    const std::size_t cut = ascii ? std::min<std::size_t>(line.size(), 12) : offset_after_chars(line, 12);
+    return {trim(line.substr(0, cut), ascii), line.substr(cut)};
+}
+
+// The observation-tail pattern over an ASCII text, byte by byte: the same test as the scan over code points,
+// since the white space and the digits of ASCII are the only ones such a text can hold.
+bool looks_like_ascii_tail(std::string_view tail) noexcept {
+    std::size_t i = 0;
+    const std::size_t n = tail.size();
+    const auto spaces = [&] {
+        const std::size_t start = i;
+        while (i < n && is_ascii_space(tail[i]))
+            ++i;
+        return i > start;
+    };
+    const auto digits = [&](std::size_t count) {
+        if (n - i < count) return false;
+        for (std::size_t k = 0; k < count; ++k) {
+            if (tail[i + k] < '0' || tail[i + k] > '9') return false;
+        }
+        i += count;
+        return true;
+    };
+    const auto ascii = [&](char c) {
+        if (i >= n || tail[i] != c) return false;
+        ++i;
+        return true;
+    };
+    if (!spaces()) return false;
+    if (i < n && ((tail[i] >= 'A' && tail[i] <= 'Z') || (tail[i] >= 'a' && tail[i] <= 'z'))) ++i;
+    const bool century = ascii('1') ? (ascii('8') || ascii('9')) : (ascii('2') && (ascii('0') || ascii('1')));
+    return century && digits(2) && spaces() && digits(2) && spaces() && digits(2) && ascii('.') && digits(1);
+}
+
+bool looks_like_tail(std::string_view tail, bool ascii) noexcept {
+    if (ascii) return looks_like_ascii_tail(tail);
+    // \s+[A-Za-z]?(?:18|19|20|21)\d{2}\s+\d{2}\s+\d{2}\.\d+ from the first character on
+    Scan scan(tail);
+    if (scan.spaces() == 0) return false;
+    const char32_t c = scan.peek();
+    if ((c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z')) scan.skip();
+    const bool century = scan.ascii('1') ? (scan.ascii('8') || scan.ascii('9'))
+                                         : (scan.ascii('2') && (scan.ascii('0') || scan.ascii('1')));
+    return century && scan.digits(2) && scan.spaces() > 0 && scan.digits(2) && scan.spaces() > 0 && scan.digits(2) &&
+           scan.ascii('.') && scan.digits(1);
 }
 
 // The designation columns of an 80-column observation record, or nothing when `line` is not one. A record has
@@ -131,9 +214,9 @@ std::optional<RecordColumns> record_columns(std::string_view line) noexcept {
         ++i;
     if (i < checked) return std::nullopt;
     return RecordColumns{
-        .number = trim(line.substr(0, 5)),
-        .provisional = trim(line.substr(5, 7)),
-        .whole = trim(line.substr(0, 12)),
+        .number = trim(line.substr(0, 5), true),
+        .provisional = trim(line.substr(5, 7), true),
+        .whole = trim(line.substr(0, 12), true),
         .number_digits_present = line.substr(0, 4).find_first_not_of(' ') != std::string_view::npos,
     };
 }
@@ -169,15 +252,7 @@ std::vector<std::string> collect(const std::filesystem::path& path, Read read) {
 }  // namespace
 
 bool looks_like_observation_tail(std::string_view tail) noexcept {
-    // \s+[A-Za-z]?(?:18|19|20|21)\d{2}\s+\d{2}\s+\d{2}\.\d+ from the first character on
-    Scan scan(tail);
-    if (scan.spaces() == 0) return false;
-    const char32_t c = scan.peek();
-    if ((c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z')) scan.skip();
-    const bool century = scan.ascii('1') ? (scan.ascii('8') || scan.ascii('9'))
-                                         : (scan.ascii('2') && (scan.ascii('0') || scan.ascii('1')));
-    return century && scan.digits(2) && scan.spaces() > 0 && scan.digits(2) && scan.spaces() > 0 && scan.digits(2) &&
-           scan.ascii('.') && scan.digits(1);
+    return looks_like_tail(tail, is_ascii(tail));
 }
 
 std::optional<std::string> extract_from_obs80_line(std::string_view line) {
@@ -217,12 +292,13 @@ std::vector<std::string> read_obs80_designations(const std::filesystem::path& pa
 namespace detail {
 
 std::optional<std::string_view> extract_designation(std::string_view line, Recognizer& recognizer) {
-    const std::string_view trimmed = trim(line);
+    const bool ascii = is_ascii(line);
+    const std::string_view trimmed = trim(line, ascii);
     if (trimmed.empty()) return std::nullopt;
-    const auto [token, token_tail] = first_token(trimmed);
-    if (!token_tail.empty() && looks_like_observation_tail(token_tail) && recognizer.recognized(token)) return token;
-    const auto [field, field_tail] = fixed_field(line);
-    if (!field.empty() && looks_like_observation_tail(field_tail) && recognizer.recognized(field)) return field;
+    const auto [token, token_tail] = first_token(trimmed, ascii);
+    if (!token_tail.empty() && looks_like_tail(token_tail, ascii) && recognizer.recognized(token)) return token;
+    const auto [field, field_tail] = fixed_field(line, ascii);
+    if (!field.empty() && looks_like_tail(field_tail, ascii) && recognizer.recognized(field)) return field;
     // Records that neither route reads: a discovery asterisk, a program code before the note, or the number and
     // the provisional designation side by side.
     if (const auto record = record_columns(line)) return record_designation(*record, recognizer);
@@ -259,13 +335,14 @@ std::uint64_t obs80_candidates(std::string_view bytes, CandidateSink& sink, Reco
             if (const std::string_view field = record_field(*record); !field.empty()) sink.add(field);
             continue;
         }
-        const auto [token, token_tail] = first_token(trim(line));
-        if (looks_like_observation_tail(token_tail)) {
+        const bool ascii = is_ascii(line);
+        const auto [token, token_tail] = first_token(trim(line, ascii), ascii);
+        if (looks_like_tail(token_tail, ascii)) {
             sink.add(token);
             continue;
         }
-        const auto [field, field_tail] = fixed_field(line);
-        if (!field.empty() && looks_like_observation_tail(field_tail)) sink.add(field);
+        const auto [field, field_tail] = fixed_field(line, ascii);
+        if (!field.empty() && looks_like_tail(field_tail, ascii)) sink.add(field);
     }
     return non_blank;
 }

@@ -171,6 +171,9 @@ TEST(ObservationTailTest, MatchesTheDateAtTheStart) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(looks_like_observation_tail(c.tail), c.looks_like_observation);
+        // ASCII tails are scanned byte by byte, others by code points: a character beyond ASCII at the end moves
+        // a tail to the other scan and changes nothing, since anything may follow a match.
+        EXPECT_EQ(looks_like_observation_tail(c.tail + std::string(E_ACUTE)), c.looks_like_observation);
     }
 }
 
