@@ -148,10 +148,11 @@ std::size_t offset_beyond_depth(std::string_view text, std::size_t limit) {
 }  // namespace
 
 std::vector<std::string> read_json_candidates(const std::filesystem::path& path) {
-    const FileBytes file(path);
-    detail::CollectingSink sink;
-    detail::json_candidates(file.bytes(), detail::display_name(path), sink);
-    return std::move(sink.items);
+    return detail::read_file(path, [&](const FileBytes& file) {
+        detail::CollectingSink sink;
+        detail::json_candidates(file.bytes(), detail::display_name(path), sink);
+        return std::move(sink.items);
+    });
 }
 
 std::vector<std::string> read_json_designations(const std::filesystem::path& path) {

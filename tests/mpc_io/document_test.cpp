@@ -56,6 +56,8 @@ std::string_view kind_name(Kind kind) {
             return "too_deep";
         case Kind::too_large:
             return "too_large";
+        case Kind::changed:
+            return "changed";
     }
     return "?";
 }
