@@ -557,6 +557,21 @@ TEST(ImportFailureTest, JsonFileHoldingATableIsMalformedJson) {
     }
 }
 
+TEST(ImportReportTest, JsonIntegerOfThousandsOfDigitsIsOneRejectedCandidate) {
+    const ScratchDir dir;
+    std::string digits = "1";
+    for (int i = 0; i < 4999; ++i)
+        digits += static_cast<char>('0' + i % 10);
+    const auto path = dir.write("long_integer.json", R"([{"permID": )" + digits + R"(}, "2007 TA418"])");
+    const auto [designations, report] = read_designations_with_report(path);
+    EXPECT_EQ(designations, Texts{"2007 TA418"});
+    EXPECT_EQ(report.rows_read, 2u);
+    EXPECT_EQ(report.candidates_found, 2u);
+    EXPECT_EQ(report.recognized_count, 1u);
+    EXPECT_EQ(report.rejected_count, 1u);
+    EXPECT_EQ(report.duplicates_removed, 0u);
+}
+
 // The memory for distinct candidates has a ceiling; every reader that keeps them stops there with an ImportError
 // naming the file, whichever public function it was reached through. The ceiling is lowered for the test, so that
 // a small file reaches it.
