@@ -58,7 +58,7 @@ std::int64_t status_kib(std::string_view field) {
     for (std::string line; std::getline(status, line);) {
         if (!line.starts_with(field) || line.size() <= field.size() || line[field.size()] != ':') continue;
         std::size_t at = field.size() + 1;
-        while (at < line.size() && line[at] == ' ')
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
             ++at;
         std::int64_t value = 0;
         std::from_chars(line.data() + at, line.data() + line.size(), value);
@@ -122,7 +122,7 @@ void BM_replace_file(benchmark::State& state) {
 }
 BENCHMARK(BM_replace_file)
     ->ArgNames({"bytes", "folder_flush"})
-    ->ArgsProduct({{1 << 10, 64 << 20}, {0, 1}})
+    ->ArgsProduct({{1 << 10, 8 << 20}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
