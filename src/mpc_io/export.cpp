@@ -3,6 +3,7 @@
 
 #include <zip.h>
 
+#include "mpc_io/detail/zip.hpp"
 #include "mpc_io/io.hpp"
 
 namespace mpc_io {
@@ -163,17 +164,44 @@ std::string zip_package(const std::array<std::pair<const char*, std::string_view
     if (zip_close(archive.get()) != 0) zip_failure(zip_strerror(archive.get()));
     (void)archive.release();  // zip_close freed it
 
-    if (zip_source_open(buffer.get()) != 0) zip_failure("cannot read the package back");
-    std::string bytes;
-    char chunk[1 << 15];
-    for (zip_int64_t n; (n = zip_source_read(buffer.get(), chunk, sizeof chunk)) > 0;) {
-        bytes.append(chunk, static_cast<std::size_t>(n));
-    }
-    zip_source_close(buffer.get());
-    return bytes;
+    return detail::read_zip_source(buffer.get());
 }
 
 }  // namespace
+
+namespace detail {
+
+std::string read_zip_source(zip_source_t* source) {
+    const auto reason = [&] { return std::string(zip_error_strerror(zip_source_error(source))); };
+    if (zip_source_open(source) != 0) zip_failure(("cannot read the package back: " + reason()).c_str());
+    struct Closer {
+        zip_source_t* source;
+        bool open = true;
+        ~Closer() {
+            if (open) zip_source_close(source);
+        }
+    } closer{source};
+    // The size the source says it holds, where it knows it: a shorter read is a failure too.
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    const bool sized = zip_source_stat(source, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) != 0;
+    std::string bytes;
+    if (sized) bytes.reserve(static_cast<std::size_t>(stat.size));
+    char chunk[1 << 15];
+    for (;;) {
+        const zip_int64_t n = zip_source_read(source, chunk, sizeof chunk);
+        // A negative count is an error, never the end: taking it for the end would write a shorter package.
+        if (n < 0) zip_failure(("reading the package back failed: " + reason()).c_str());
+        if (n == 0) break;
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+    closer.open = false;
+    if (zip_source_close(source) != 0) zip_failure(("reading the package back failed: " + reason()).c_str());
+    if (sized && bytes.size() != stat.size) zip_failure("the package read back is incomplete");
+    return bytes;
+}
+
+}  // namespace detail
 
 std::string markup_escape(std::string_view text) {
     std::string out;

@@ -86,10 +86,10 @@ struct Route {
     std::uint64_t rows_read = 0;
 };
 
-// Reads `path` with the reader its extension, then its content, chooses.
-Route read_by_route(const std::filesystem::path& path, detail::CandidateSink& sink, detail::Recognizer& recognizer) {
+// Reads `file` with the reader its extension, then its content, chooses.
+Route read_route(const std::filesystem::path& path, const FileBytes& file, detail::CandidateSink& sink,
+                 detail::Recognizer& recognizer) {
     const std::string extension = file_extension(path);
-    const FileBytes file(path);
     if (extension == ".json" || extension == ".xml") {
         RowCountingSink rows(sink);
         if (extension == ".json") {
@@ -111,6 +111,11 @@ Route read_by_route(const std::filesystem::path& path, detail::CandidateSink& si
     }
     const detail::TextScan scan = detail::text_candidates(bytes, sink, recognizer);
     return {scan.any_observation ? "obs80" : "text", scan.non_blank_lines};
+}
+
+// Reads `path` with the reader its extension, then its content, chooses.
+Route read_by_route(const std::filesystem::path& path, detail::CandidateSink& sink, detail::Recognizer& recognizer) {
+    return detail::read_file(path, [&](const FileBytes& file) { return read_route(path, file, sink, recognizer); });
 }
 
 }  // namespace
@@ -147,26 +152,14 @@ std::string ImportReport::summary(std::string_view lang) const {
 CandidateRead read_candidates_for_report(const std::filesystem::path& path) {
     detail::CollectingSink sink;
     detail::Recognizer recognizer;
-    Route route;
-    try {
-        route = read_by_route(path, sink, recognizer);
-    } catch (const detail::TooManyCandidates&) {
-        throw ImportError(ImportError::Kind::too_large, detail::display_name(path), 0, 0,
-                          std::to_string(MAX_DISTINCT_BYTES >> 20) + " MiB");
-    }
+    Route route = read_by_route(path, sink, recognizer);
     return {std::move(sink.items), std::move(route.format_key), route.rows_read};
 }
 
 ImportResult read_designations_with_report(const std::filesystem::path& path) {
     detail::Recognizer recognizer;
     PipelineSink pipeline(recognizer);
-    Route route;
-    try {
-        route = read_by_route(path, pipeline, recognizer);
-    } catch (const detail::TooManyCandidates&) {
-        throw ImportError(ImportError::Kind::too_large, detail::display_name(path), 0, 0,
-                          std::to_string(MAX_DISTINCT_BYTES >> 20) + " MiB");
-    }
+    Route route = read_by_route(path, pipeline, recognizer);
     ImportReport report{
         .source_name = detail::display_name(path.filename()),
         .format_key = std::move(route.format_key),

@@ -173,6 +173,7 @@ public:
         invalid_xml,   // not a well-formed XML document
         too_deep,      // nested deeper than the reader follows
         too_large,     // more distinct candidates than the import keeps in memory
+        changed,       // the file was cut short or rewritten while it was read
     };
     // `line` counts from 1 (0 when unknown), `offset` is a byte offset in the file, `detail` the parser's words.
     ImportError(Kind kind, std::string file, std::uint64_t line, std::uint64_t offset, std::string detail);
@@ -213,11 +214,21 @@ public:
     // The bytes without a leading byte-order mark.
     [[nodiscard]] std::string_view text_bytes() const noexcept;
 
+    // True when the file was cut short, rewritten or extended since it was opened: the bytes are then not one
+    // version of the file (past a cut they read as zeros). Ask after the last use of the bytes.
+    [[nodiscard]] bool changed() const noexcept;
+    // Throws ImportError (changed) naming `path` when changed().
+    void require_unchanged(const std::filesystem::path& path) const;
+
 private:
     const char* data_ = nullptr;
     std::size_t size_ = 0;
     void* mapping_ = nullptr;  // the mapped region, or null when the bytes were read into buffer_
     std::string buffer_;
+    int fd_ = -1;                            // kept open to ask whether the file changed
+    int guard_slot_ = -1;                    // the mapping's entry among the regions the SIGBUS handler guards
+    bool regular_ = false;                   // a regular file, whose version can be compared
+    std::array<std::int64_t, 3> version_{};  // size and modification time (seconds, nanoseconds) when opened
 };
 
 // The file's text decoded strictly: a byte-order mark dropped, CR LF and lone CR turned into LF. Throws

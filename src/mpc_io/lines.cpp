@@ -52,13 +52,14 @@ std::string_view without_bom(std::string_view bytes) noexcept {
 }
 
 std::string decode(const std::filesystem::path& path, bool strict) {
-    const FileBytes file(path);
-    const std::string_view bytes = file.text_bytes();
-    if (strict) detail::require_utf8(bytes, file.bytes().size() - bytes.size(), path);
-    std::string out;
-    out.reserve(bytes.size());
-    append_decoded(out, bytes);
-    return out;
+    return detail::read_file(path, [&](const FileBytes& file) {
+        const std::string_view bytes = file.text_bytes();
+        if (strict) detail::require_utf8(bytes, file.bytes().size() - bytes.size(), path);
+        std::string out;
+        out.reserve(bytes.size());
+        append_decoded(out, bytes);
+        return out;
+    });
 }
 
 }  // namespace
@@ -81,6 +82,8 @@ std::string english_message(ImportError::Kind kind, const std::string& file, std
             return file + " is nested too deeply" + place + ".";
         case ImportError::Kind::too_large:
             return file + " holds more distinct candidates than the import keeps in memory (" + detail + ").";
+        case ImportError::Kind::changed:
+            return file + ": the file changed while it was read.";
     }
     return file + ": " + detail;
 }
@@ -109,6 +112,8 @@ std::string ImportError::message(std::string_view lang) const {
             return file_ + " ist zu tief verschachtelt" + place + ".";
         case Kind::too_large:
             return file_ + " enthält mehr verschiedene Kandidaten, als der Import im Speicher hält (" + detail_ + ").";
+        case Kind::changed:
+            return file_ + ": die Datei wurde während des Lesens verändert.";
     }
     return file_ + ": " + detail_;
 }
@@ -247,7 +252,7 @@ std::string_view normal_form(std::string_view text, std::string& scratch) {
 
 Recognizer::Facts& Recognizer::facts(std::string_view normal) {
     if (last_facts_ != nullptr && normal == last_text_) return *last_facts_;
-    if (table_bytes_ > MAX_DISTINCT_BYTES) throw TooManyCandidates{};
+    if (table_bytes_ > distinct_bytes_ceiling()) throw TooManyCandidates{};
     auto make = [](std::string_view text) { return Facts{mpc_packed::convert_auto(text).ok(), false}; };
     // Only this function inserts, so the pointer stays valid until it runs again.
     const std::size_t before = table_.size();
@@ -255,6 +260,22 @@ Recognizer::Facts& Recognizer::facts(std::string_view normal) {
     if (table_.size() != before) table_bytes_ += normal.size() + 32;  // the text and its slot
     last_text_.assign(normal);
     return *last_facts_;
+}
+
+namespace {
+thread_local std::uint64_t distinct_bytes_limit = MAX_DISTINCT_BYTES;
+}  // namespace
+
+std::uint64_t distinct_bytes_ceiling() noexcept {
+    return distinct_bytes_limit;
+}
+
+DistinctBytesCeiling::DistinctBytesCeiling(std::uint64_t bytes) noexcept : previous_(distinct_bytes_limit) {
+    distinct_bytes_limit = bytes;
+}
+
+DistinctBytesCeiling::~DistinctBytesCeiling() {
+    distinct_bytes_limit = previous_;
 }
 
 bool Recognizer::recognized(std::string_view text) {

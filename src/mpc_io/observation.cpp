@@ -242,11 +242,12 @@ bool begins_skipped(std::string_view trimmed) noexcept {
 
 template <typename Read>
 std::vector<std::string> collect(const std::filesystem::path& path, Read read) {
-    const FileBytes file(path);
-    detail::CollectingSink sink;
-    detail::Recognizer recognizer;
-    read(file.text_bytes(), sink, recognizer);
-    return std::move(sink.items);
+    return detail::read_file(path, [&](const FileBytes& file) {
+        detail::CollectingSink sink;
+        detail::Recognizer recognizer;
+        read(file.text_bytes(), sink, recognizer);
+        return std::move(sink.items);
+    });
 }
 
 }  // namespace
@@ -262,17 +263,18 @@ std::optional<std::string> extract_from_obs80_line(std::string_view line) {
 }
 
 std::vector<std::string> read_text_candidates(const std::filesystem::path& path) {
-    const FileBytes file(path);
-    const std::string_view bytes = file.text_bytes();
-    detail::CollectingSink sink;
-    if (const auto scan = detail::scan_for_header(bytes); scan.header) {
-        // A text holding a table header is read as that table.
-        detail::delimited_candidates(bytes, scan, sink);
-        return unique_preserve(sink.items);
-    }
-    detail::Recognizer recognizer;
-    detail::text_candidates(bytes, sink, recognizer);
-    return std::move(sink.items);
+    return detail::read_file(path, [](const FileBytes& file) {
+        const std::string_view bytes = file.text_bytes();
+        detail::CollectingSink sink;
+        if (const auto scan = detail::scan_for_header(bytes); scan.header) {
+            // A text holding a table header is read as that table.
+            detail::delimited_candidates(bytes, scan, sink);
+            return unique_preserve(sink.items);
+        }
+        detail::Recognizer recognizer;
+        detail::text_candidates(bytes, sink, recognizer);
+        return std::move(sink.items);
+    });
 }
 
 std::vector<std::string> read_text_designations(const std::filesystem::path& path) {

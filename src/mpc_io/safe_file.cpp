@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+#include <windows.h>
 #endif
 
 namespace mpc_io {
@@ -60,6 +61,21 @@ fs::path follow_links(const fs::path& target) {
         path = link.is_absolute() ? link : path.parent_path() / link;
     }
     fail(target, ELOOP);
+}
+
+// Flushes the folder that holds `file`, so that a rename in it survives a power cut; a failure names `target`.
+void sync_folder(const fs::path& file, const fs::path& target) {
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) fail(target, errno);
+    int error = 0;
+    while (::fsync(fd) != 0) {
+        if (errno == EINTR) continue;
+        if (errno != EINVAL && errno != ENOTSUP) error = errno;
+        break;
+    }
+    ::close(fd);
+    if (error != 0) fail(target, error);
 }
 
 }  // namespace
@@ -109,8 +125,16 @@ void SafeFileWriter::commit() {
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) fail(target_, errno);
-    if (!temporary_.empty() && ::rename(temporary_.c_str(), destination_.c_str()) != 0) fail(target_, errno);
+    if (temporary_.empty()) {
+        committed_ = true;
+        return;
+    }
+    if (::rename(temporary_.c_str(), destination_.c_str()) != 0) fail(target_, errno);
     committed_ = true;
+    // The rename lives in the folder: until the folder is flushed too, a power cut can bring back the old
+    // file, or no file at all where there was none. A file system that cannot flush a folder (EINVAL) keeps
+    // its names in order by itself.
+    sync_folder(destination_, target_);
 }
 
 #else
@@ -145,12 +169,16 @@ void SafeFileWriter::write(std::string_view bytes) {
 }
 
 void SafeFileWriter::commit() {
+    if (::_commit(fd_) != 0) fail(target_, errno);
     const int fd = fd_;
     fd_ = -1;
     if (::_close(fd) != 0) fail(target_, errno);
-    std::error_code error;
-    fs::rename(temporary_, destination_, error);
-    if (error) fail(target_, error.value());
+    // Write-through: the call returns only when the new name is on the disk, the folder's flush of POSIX.
+    if (!::MoveFileExW(temporary_.c_str(), destination_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        fail(target_, static_cast<int>(std::error_code(static_cast<int>(::GetLastError()), std::system_category())
+                                           .default_error_condition()
+                                           .value()));
+    }
     committed_ = true;
 }
 

@@ -130,10 +130,11 @@ private:
 }  // namespace
 
 std::vector<std::string> read_xml_candidates(const std::filesystem::path& path) {
-    const FileBytes file(path);
-    detail::CollectingSink sink;
-    detail::xml_candidates(file.bytes(), detail::display_name(path), sink);
-    return std::move(sink.items);
+    return detail::read_file(path, [&](const FileBytes& file) {
+        detail::CollectingSink sink;
+        detail::xml_candidates(file.bytes(), detail::display_name(path), sink);
+        return std::move(sink.items);
+    });
 }
 
 std::vector<std::string> read_xml_designations(const std::filesystem::path& path) {

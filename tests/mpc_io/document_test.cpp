@@ -56,6 +56,8 @@ std::string_view kind_name(Kind kind) {
             return "too_deep";
         case Kind::too_large:
             return "too_large";
+        case Kind::changed:
+            return "changed";
     }
     return "?";
 }
@@ -126,6 +128,9 @@ struct JsonCase {
 };
 
 TEST_F(DocumentTest, JsonWalkAndRecordLookup) {
+    // Integers far beyond what a double holds: the parser alone would call them an overflow.
+    const std::string long_digits = "1" + repeat("234567890", 555);  // 4996 digits
+    const std::string other_digits = "9" + repeat("87654321", 50);
     const JsonCase cases[] = {
         {"array of strings, empty and blank kept",
          R"(["K07Tf8A", "", "  ", "2007 TA418"])",
@@ -165,6 +170,15 @@ TEST_F(DocumentTest, JsonWalkAndRecordLookup) {
         {"negative integer beyond 64 bits",
          R"([{"number": -123456789012345678901234567890}])",
          {"-123456789012345678901234567890"}},
+        {"integer of thousands of digits keeps them",
+         R"([{"permID": )" + long_digits + R"(}, "2007 TA418"])",
+         {long_digits, "2007 TA418"}},
+        {"negative integer of thousands of digits", R"({"number": -)" + long_digits + "}", {"-" + long_digits}},
+        {"candidates before, between and after such integers, each once",
+         R"(["K07Tf8A", )" + long_digits + R"(, {"note": "x", "n": )" + other_digits + R"(}, {"number": )" +
+             other_digits + R"(}, "1491", [)" + long_digits + "]]",
+         {"K07Tf8A", "x", other_digits, "1491"}},
+        {"such an integer as the whole document", long_digits, {}},
         // Repeated keys: the later member decides, even when it is empty.
         {"duplicate key, last wins", R"([{"provID": "K07Tf8A", "provID": "2007 TA418"}])", {"2007 TA418"}},
         {"duplicate key, later empty value", R"([{"provID": "K07Tf8A", "PROVID": ""}])", {"K07Tf8A", ""}},
@@ -183,6 +197,8 @@ TEST_F(DocumentTest, JsonNonIntegerLookupValuesAreNeverDesignations) {
         R"({"number": 1491.0})",
         R"({"number": 1.5e3})",
         R"({"number": 1e3})",
+        R"({"number": 1e999})",
+        R"({"number": -25e-1200000})",
         R"({"permID": true})",
         R"({"permID": false})",
         R"({"provID": ["2007 TA418", "K07Tf8A"]})",
@@ -237,6 +253,9 @@ TEST_F(DocumentTest, JsonFailures) {
         {"comment", R"(["K07Tf8A" /* packed */])", Kind::invalid_json},
         {"single quotes", "['K07Tf8A']", Kind::invalid_json},
         {"bare word", "K07Tf8A", Kind::invalid_json},
+        {"malformed long number", "[" + repeat("9", 400) + ".]", Kind::invalid_json},
+        {"leading zero in a long number", "[0" + repeat("9", 400) + "]", Kind::invalid_json},
+        {"syntax error after a long number", "[" + repeat("9", 400) + ", ]", Kind::invalid_json},
         {"invalid byte in a string", "[\"K07\xFF\"]", Kind::invalid_utf8},
         {"invalid byte outside strings", "[\"K07Tf8A\"]\xFF", Kind::invalid_utf8},
         {"overlong encoding", "[\"\xC0\xAF\"]", Kind::invalid_utf8},

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -19,7 +21,9 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <zip.h>
 
+#include "mpc_io/detail/zip.hpp"
 #include "mpc_io/io.hpp"
 #include "mpc_packed/codec.hpp"
 
@@ -656,6 +660,84 @@ std::string nlohmann_text(const Table& table) {
         array.push_back(std::move(object));
     }
     return std::string(BOM) + platform(array.dump(2, ' ', false));
+}
+
+// A libzip source over some bytes that fails at one step, as a package read back from a failing medium would.
+struct FlakySource {
+    enum class Failure { none, open, read, short_read };
+    std::string bytes;
+    Failure failure = Failure::none;
+    std::size_t at = 0;
+    zip_error_t error{};
+
+    static zip_int64_t callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+        auto& self = *static_cast<FlakySource*>(state);
+        const auto fail = [&] {
+            zip_error_set(&self.error, ZIP_ER_READ, EIO);
+            return zip_int64_t{-1};
+        };
+        switch (command) {
+            case ZIP_SOURCE_OPEN:
+                self.at = 0;
+                return self.failure == Failure::open ? fail() : 0;
+            case ZIP_SOURCE_READ: {
+                // Half the bytes come through before a read fails or the data ends early.
+                const std::size_t end = self.failure == Failure::read || self.failure == Failure::short_read
+                                            ? self.bytes.size() / 2
+                                            : self.bytes.size();
+                if (self.at >= end && self.failure == Failure::read) return fail();
+                const std::size_t n = std::min<std::size_t>(length, end - std::min(end, self.at));
+                std::memcpy(data, self.bytes.data() + self.at, n);
+                self.at += n;
+                return static_cast<zip_int64_t>(n);
+            }
+            case ZIP_SOURCE_CLOSE:
+                return 0;
+            case ZIP_SOURCE_STAT: {
+                auto* stat = static_cast<zip_stat_t*>(data);
+                zip_stat_init(stat);
+                stat->size = self.bytes.size();
+                stat->valid |= ZIP_STAT_SIZE;
+                return sizeof(zip_stat_t);
+            }
+            case ZIP_SOURCE_ERROR:
+                return zip_error_to_data(&self.error, data, length);
+            case ZIP_SOURCE_FREE:
+                return 0;
+            case ZIP_SOURCE_SUPPORTS:
+                return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                                      ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+            default:
+                zip_error_set(&self.error, ZIP_ER_OPNOTSUPP, 0);
+                return -1;
+        }
+    }
+};
+
+TEST(ExportOdsTest, PackageReadBackWholeOrAFailureNeverShorter) {
+    using Failure = FlakySource::Failure;
+    const std::pair<const char*, Failure> cases[] = {
+        {"whole", Failure::none},
+        {"open fails", Failure::open},
+        {"read fails", Failure::read},
+        {"ends early", Failure::short_read},
+    };
+    for (const auto& [name, failure] : cases) {
+        SCOPED_TRACE(name);
+        FlakySource state{std::string(100'000, 'p'), failure};
+        zip_error_init(&state.error);
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t* source = zip_source_function_create(&FlakySource::callback, &state, &error);
+        ASSERT_NE(source, nullptr);
+        if (failure == Failure::none) {
+            EXPECT_EQ(detail::read_zip_source(source), state.bytes);
+        } else {
+            EXPECT_THROW((void)detail::read_zip_source(source), std::runtime_error);
+        }
+        zip_source_free(source);
+        zip_error_fini(&state.error);
+    }
 }
 
 TEST(ExportJsonTest, LayoutIsNlohmannsDump) {

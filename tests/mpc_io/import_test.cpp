@@ -1,11 +1,14 @@
 // The import pipeline: which reader a file gets (by its extension, else by its content), what each route counts
 // as rows read, the report's fields and its sentence in German and English, failures, and real files written by
 // others.
+#include "mpc_io/detail/import.hpp"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <ostream>
 #include <random>
 #include <string>
@@ -578,6 +581,83 @@ TEST(ImportFailureTest, JsonFileHoldingATableIsMalformedJson) {
         FAIL() << "no ImportError";
     } catch (const ImportError& error) {
         EXPECT_EQ(error.kind(), ImportError::Kind::invalid_json);
+    }
+}
+
+TEST(ImportReportTest, JsonIntegerOfThousandsOfDigitsIsOneRejectedCandidate) {
+    const ScratchDir dir;
+    std::string digits = "1";
+    for (int i = 0; i < 4999; ++i)
+        digits += static_cast<char>('0' + i % 10);
+    const auto path = dir.write("long_integer.json", R"([{"permID": )" + digits + R"(}, "2007 TA418"])");
+    const auto [designations, report] = read_designations_with_report(path);
+    EXPECT_EQ(designations, Texts{"2007 TA418"});
+    EXPECT_EQ(report.rows_read, 2u);
+    EXPECT_EQ(report.candidates_found, 2u);
+    EXPECT_EQ(report.recognized_count, 1u);
+    EXPECT_EQ(report.rejected_count, 1u);
+    EXPECT_EQ(report.duplicates_removed, 0u);
+}
+
+// The memory for distinct candidates has a ceiling; every reader that keeps them stops there with an ImportError
+// naming the file, whichever public function it was reached through. The ceiling is lowered for the test, so that
+// a small file reaches it.
+TEST(ImportFailureTest, EveryReaderStopsAtItsCandidateCeiling) {
+    const ScratchDir dir;
+    std::string lines, json = "[", xml = "<ades>";
+    for (int i = 0; i < 200; ++i) {
+        const std::string candidate = "2007 TA" + std::to_string(100 + i);
+        lines += candidate + "\n";
+        json += (i > 0 ? ", \"" : "\"") + candidate + "\"";
+        xml += "<provID>" + candidate + "</provID>";
+    }
+    std::string obs80;
+    for (int i = 0; i < 200; ++i)
+        obs80 += "     K07T" + std::to_string(10 + i % 90) + std::string(1, static_cast<char>('A' + i / 90)) +
+                 "  C2007 10 09.12345 01 23 45.67 +12 34 56.7          18.5 V      G96\n";
+    const auto text = dir.write("list.txt", lines);
+    const auto obs = dir.write("archive.obs", obs80);
+    const auto obs_as_text = dir.write("archive.txt", obs80);
+    const auto table = dir.write("table.csv", "provID\n" + lines);
+    const auto document = dir.write("list.json", json + "]");
+    const auto xml_document = dir.write("list.xml", xml + "</ades>");
+    using Read = std::function<void(const fs::path&)>;
+    const Read pipeline = [](const fs::path& p) { (void)read_designations_with_report(p); };
+    const Read candidates = [](const fs::path& p) { (void)read_candidates_for_report(p); };
+    struct Case {
+        const char* name;
+        Read read;
+        fs::path path;
+    };
+    const Case cases[] = {
+        {"pipeline, text", pipeline, text},
+        {"pipeline, obs80", pipeline, obs},
+        {"pipeline, obs80 lines in a text", pipeline, obs_as_text},
+        {"pipeline, table", pipeline, table},
+        {"pipeline, json", pipeline, document},
+        {"pipeline, xml", pipeline, xml_document},
+        {"read_designations", [](const fs::path& p) { (void)read_designations(p); }, text},
+        {"candidates for the report, obs80 lines in a text", candidates, obs_as_text},
+        {"candidates for the report, obs80", candidates, obs},
+        {"read_text_candidates", [](const fs::path& p) { (void)read_text_candidates(p); }, obs_as_text},
+        {"read_text_designations", [](const fs::path& p) { (void)read_text_designations(p); }, obs_as_text},
+        {"read_obs80_candidates", [](const fs::path& p) { (void)read_obs80_candidates(p); }, obs},
+        {"read_obs80_designations", [](const fs::path& p) { (void)read_obs80_designations(p); }, obs},
+    };
+    const detail::DistinctBytesCeiling ceiling(1024);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.read(c.path);
+            ADD_FAILURE() << "no ImportError";
+        } catch (const ImportError& error) {
+            EXPECT_EQ(error.kind(), ImportError::Kind::too_large);
+            EXPECT_EQ(error.file(), c.path.string());
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << "another exception: " << error.what();
+        } catch (...) {
+            ADD_FAILURE() << "an exception outside std::exception";
+        }
     }
 }
 

@@ -1,7 +1,10 @@
 // Reading files: the extension of a path, the bytes of a file, strict and lenient UTF-8 decoding with its line-end
 // conversion, the line boundaries and blank lines.
+#include <chrono>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -9,6 +12,12 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -136,6 +145,82 @@ TEST_F(FileBytesTest, MissingFileOrFolderIsAFileSystemError) {
     EXPECT_THROW(FileBytes(dir_ / "missing.txt"), fs::filesystem_error);
     EXPECT_THROW(FileBytes{dir_}, fs::filesystem_error);
 }
+
+#if defined(__unix__) || defined(__APPLE__)
+
+// Reads every byte, as a reader would; the sum keeps the reads from being optimised away.
+unsigned touch_every_byte(std::string_view bytes) {
+    unsigned sum = 0;
+    for (const char c : bytes)
+        sum += static_cast<unsigned char>(c);
+    return sum;
+}
+
+TEST_F(FileBytesTest, FileCutShortWhileMappedReadsZerosAndCountsAsChanged) {
+    // Several pages, cut inside the second: the pages past the cut are gone from the mapping, and reading them
+    // must neither kill the process nor go unnoticed.
+    const std::string bytes(5 * 4096 + 100, 'x');
+    const fs::path path = write("cut.obs", bytes);
+    const FileBytes file(path);
+    ASSERT_EQ(file.bytes().size(), bytes.size());
+    EXPECT_FALSE(file.changed());
+    fs::resize_file(path, 4096 + 10);
+    const unsigned sum = touch_every_byte(file.bytes());
+    EXPECT_LE(sum, bytes.size() * unsigned{'x'});
+    EXPECT_TRUE(file.changed());
+    try {
+        file.require_unchanged(path);
+        ADD_FAILURE() << "no ImportError";
+    } catch (const ImportError& error) {
+        EXPECT_EQ(error.kind(), ImportError::Kind::changed);
+        EXPECT_EQ(error.message("en"), path.string() + ": the file changed while it was read.");
+        EXPECT_EQ(error.message("de"), path.string() + ": die Datei wurde während des Lesens verändert.");
+    }
+}
+
+TEST_F(FileBytesTest, FileRewrittenOrExtendedWhileReadCountsAsChanged) {
+    struct Case {
+        const char* name;
+        void (*change)(const fs::path&);
+    };
+    const Case cases[] = {
+        {"same size, new time",
+         [](const fs::path& path) { fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(5)); }},
+        {"extended", [](const fs::path& path) { std::ofstream(path, std::ios::app) << "K07Tf8A\n"; }},
+        {"emptied", [](const fs::path& path) { fs::resize_file(path, 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = write("changed.txt", "2007 TA418\nK07Tf8A\n");
+        const FileBytes file(path);
+        c.change(path);
+        EXPECT_TRUE(file.changed());
+        EXPECT_THROW(file.require_unchanged(path), ImportError);
+    }
+    const fs::path path = write("kept.txt", "2007 TA418\n");
+    const FileBytes file(path);
+    (void)touch_every_byte(file.bytes());
+    EXPECT_FALSE(file.changed());
+    EXPECT_NO_THROW(file.require_unchanged(path));
+}
+
+TEST_F(FileBytesTest, BusErrorOutsideAMappedFileStillEndsTheProcess) {
+    // The guard serves the mapped files only: any other SIGBUS keeps its usual effect.
+    const fs::path path = write("other.bin", std::string(3 * 4096, 'y'));
+    const FileBytes guarded(path);  // the guard is in place
+    const fs::path unguarded = write("unguarded.bin", std::string(3 * 4096, 'z'));
+    EXPECT_DEATH(
+        {
+            const int fd = ::open(unguarded.c_str(), O_RDONLY);
+            auto* data = static_cast<const volatile char*>(::mmap(nullptr, 3 * 4096, PROT_READ, MAP_PRIVATE, fd, 0));
+            ::ftruncate(::open(unguarded.c_str(), O_WRONLY), 0);
+            std::fprintf(stderr, "%d\n", data[2 * 4096]);
+        },
+        "");
+    EXPECT_DEATH(::raise(SIGBUS), "");
+}
+
+#endif
 
 using DecodingTest = FileTest;
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include <QAbstractItemModelTester>
@@ -36,6 +37,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include "../common/changing_files.hpp"
 #include "orvel_app/app_info.hpp"
 #include "orvel_app/main_window.hpp"
 #include "orvel_app/result_model.hpp"
@@ -665,6 +667,32 @@ TEST(WindowLoad, UnreadableFileShowsAWarningAndChangesNothing) {
         ASSERT_EQ(w.boxes.warnings.size(), 1U);
         EXPECT_EQ(w.boxes.warnings[0].title, "Orvel");
         EXPECT_TRUE(w.boxes.warnings[0].text.contains(name)) << w.boxes.warnings[0].text.toStdString();
+        EXPECT_TRUE(snapshot(w) == before);
+    }
+}
+
+TEST(WindowLoad, FileCutShortWhileReadShowsAWarningAndChangesNothing) {
+    ScratchDir dir;
+    const std::pair<const char*, orvel_test::InputKind> files[] = {
+        {"archive.obs", orvel_test::InputKind::obs80},
+        {"table.psv", orvel_test::InputKind::table},
+        {"list.txt", orvel_test::InputKind::text},
+    };
+    for (const auto& [name, kind] : files) {
+        SCOPED_TRACE(name);
+        const std::string bytes = orvel_test::large_input(kind, 16 << 20);
+        write_file(dir / name, bytes);
+        Window w;
+        w.app.insert_examples();
+        const Snapshot before = snapshot(w);
+        w.boxes.open_answer = qpath(dir / name);
+        orvel_test::CutWhenMapped cut(getpid(), dir / name, bytes.size() / 3);
+        w.app.load_file();
+        ASSERT_TRUE(cut.finish()) << "the file was not cut while mapped";
+        ASSERT_EQ(w.boxes.warnings.size(), 1U);
+        const std::string text = w.boxes.warnings[0].text.toStdString();
+        EXPECT_TRUE(text.contains(name)) << text;
+        EXPECT_TRUE(text.contains("die Datei wurde während des Lesens verändert")) << text;
         EXPECT_TRUE(snapshot(w) == before);
     }
 }

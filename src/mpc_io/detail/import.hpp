@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -167,9 +168,49 @@ private:
 // written into `scratch`.
 std::string_view normal_form(std::string_view text, std::string& scratch);
 
-// Thrown by Recognizer when the distinct texts outgrow MAX_DISTINCT_BYTES; the pipeline turns it into an
-// ImportError naming the file.
-struct TooManyCandidates {};
+// Thrown by Recognizer when the distinct texts outgrow their ceiling; read_file turns it into an ImportError
+// (too_large) naming the file.
+struct TooManyCandidates : std::runtime_error {
+    TooManyCandidates() : std::runtime_error("too many distinct candidates") {}
+};
+
+// The memory the distinct texts of one import may take: MAX_DISTINCT_BYTES, unless lowered for the current
+// thread by a DistinctBytesCeiling (which tests use to reach the ceiling with a small file).
+std::uint64_t distinct_bytes_ceiling() noexcept;
+class DistinctBytesCeiling {
+public:
+    explicit DistinctBytesCeiling(std::uint64_t bytes) noexcept;
+    ~DistinctBytesCeiling();
+    DistinctBytesCeiling(const DistinctBytesCeiling&) = delete;
+    DistinctBytesCeiling& operator=(const DistinctBytesCeiling&) = delete;
+
+private:
+    std::uint64_t previous_;
+};
+
+// The file name as a text for messages: its bytes decoded leniently.
+std::string display_name(const std::filesystem::path& path);
+
+// Reads the file at `path` once and returns what `read` makes of its FileBytes. Whatever `read` gives or
+// throws is replaced by ImportError (changed) when the file changed meanwhile, since the bytes were then not
+// the file's; a reader's TooManyCandidates becomes ImportError (too_large). Every reader of a named file goes
+// through here, so that neither a changed file nor an internal exception type reaches a caller.
+template <typename Read>
+auto read_file(const std::filesystem::path& path, Read&& read) {
+    const FileBytes file(path);
+    try {
+        auto result = read(file);
+        file.require_unchanged(path);
+        return result;
+    } catch (const TooManyCandidates&) {
+        file.require_unchanged(path);
+        throw ImportError(ImportError::Kind::too_large, display_name(path), 0, 0,
+                          std::to_string(distinct_bytes_ceiling() >> 20) + " MiB");
+    } catch (...) {
+        file.require_unchanged(path);
+        throw;
+    }
+}
 
 // Decides once per distinct normal form whether a text is a recognised designation.
 class Recognizer {
@@ -219,8 +260,6 @@ void xml_candidates(std::string_view file_bytes, const std::string& file_name, C
 // extract_from_obs80_line with a shared recognition cache.
 std::optional<std::string_view> extract_designation(std::string_view line, Recognizer& recognizer);
 
-// The file name as a text for messages: its bytes decoded leniently.
-std::string display_name(const std::filesystem::path& path);
 // The line (from 1) on which byte `offset` of `bytes` stands.
 std::uint64_t line_of(std::string_view bytes, std::size_t offset);
 // Throws ImportError when `bytes` is not UTF-8; `bom` counts the bytes dropped before `bytes`.
