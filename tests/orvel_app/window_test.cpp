@@ -302,11 +302,12 @@ TEST(WindowConstruction, FreshWindowIsGermanEmptyAndReady) {
     EXPECT_EQ(frame_titles(w.app), QStringList({"Eingabe", "Ergebnisse"}));
     EXPECT_EQ(button_texts(w.app),
               QStringList({"Umwandeln", "Beispiele", "Leeren", "Kopieren", "Exportieren", "Webseite"}));
-    EXPECT_EQ(titles_of(w.app.menuBar()->actions()), QStringList({"Datei", "Sprache", "Hilfe"}));
+    EXPECT_EQ(titles_of(w.app.menuBar()->actions()), QStringList({"Datei", "Sprache", "Optionen", "Hilfe"}));
     EXPECT_EQ(titles_of(menu(w.app, 0)->actions()),
               QStringList({"Datei laden...", "Exportieren...", "Tabelle kopieren\tStrg+C", "", "Beenden"}));
     EXPECT_EQ(titles_of(menu(w.app, 1)->actions()), QStringList({"Deutsch", "English"}));
-    EXPECT_EQ(titles_of(menu(w.app, 2)->actions()), QStringList({"Hilfe", "Lokale Webseite öffnen", "Info"}));
+    EXPECT_EQ(titles_of(menu(w.app, 2)->actions()), QStringList({"Erweiterte MPC-Formen"}));
+    EXPECT_EQ(titles_of(menu(w.app, 3)->actions()), QStringList({"Hilfe", "Lokale Webseite öffnen", "Info"}));
     EXPECT_EQ(w.app.status_text(), READY_DE);
 
     EXPECT_TRUE(w.app.placeholder_active);
@@ -336,11 +337,12 @@ TEST(WindowLanguage, SwitchToEnglishRelabelsEveryPart) {
     EXPECT_EQ(w.app.windowTitle(), "Orvel 2026.07.09.6");
     EXPECT_EQ(frame_titles(w.app), QStringList({"Input", "Results"}));
     EXPECT_EQ(button_texts(w.app), QStringList({"Convert", "Examples", "Clear", "Copy", "Export", "Website"}));
-    EXPECT_EQ(titles_of(w.app.menuBar()->actions()), QStringList({"File", "Language", "Help"}));
+    EXPECT_EQ(titles_of(w.app.menuBar()->actions()), QStringList({"File", "Language", "Options", "Help"}));
     EXPECT_EQ(titles_of(menu(w.app, 0)->actions()),
               QStringList({"Load file...", "Export...", "Copy table\tStrg+C", "", "Exit"}));
     EXPECT_EQ(titles_of(menu(w.app, 1)->actions()), QStringList({"Deutsch", "English"}));
-    EXPECT_EQ(titles_of(menu(w.app, 2)->actions()), QStringList({"Help", "Open local website", "About"}));
+    EXPECT_EQ(titles_of(menu(w.app, 2)->actions()), QStringList({"Extended MPC forms"}));
+    EXPECT_EQ(titles_of(menu(w.app, 3)->actions()), QStringList({"Help", "Open local website", "About"}));
     EXPECT_EQ(w.headings(), COLUMNS_EN);
     // The placeholder was showing, so it shows again in English.
     EXPECT_TRUE(w.app.placeholder_active);
@@ -411,7 +413,7 @@ TEST(WindowLanguage, LanguageMenuSwitchesAndTheOtherMenusReachTheirActions) {
     EXPECT_EQ(w.headings(), COLUMNS_EN);
 
     // The menu bar was rebuilt; its new entries are live.
-    entry(menu(w.app, 2), "About")->trigger();
+    entry(menu(w.app, 3), "About")->trigger();
     entry(menu(w.app, 0), "Export...")->trigger();
     entry(menu(w.app, 0), "Load file...")->trigger();
     ASSERT_EQ(w.boxes.informations.size(), 2U);
@@ -422,7 +424,7 @@ TEST(WindowLanguage, LanguageMenuSwitchesAndTheOtherMenusReachTheirActions) {
 
     entry(menu(w.app, 1), "Deutsch")->trigger();
     EXPECT_EQ(w.app.lang, "de");
-    entry(menu(w.app, 2), "Hilfe")->trigger();
+    entry(menu(w.app, 3), "Hilfe")->trigger();
     ASSERT_EQ(w.boxes.informations.size(), 3U);
     EXPECT_EQ(w.boxes.informations[2].title, "Hilfe");
 }
