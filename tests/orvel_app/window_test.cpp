@@ -429,6 +429,51 @@ TEST(WindowLanguage, LanguageMenuSwitchesAndTheOtherMenusReachTheirActions) {
     EXPECT_EQ(w.boxes.informations[2].title, "Hilfe");
 }
 
+// --- Extended rules -----------------------------------------------------------------------------------------------
+
+// The entry starts off, survives a change of language, converts nothing when switched, and the next conversion
+// and load follow it.
+TEST(WindowOptions, ExtendedFormsEntrySwitchesTheRulesOfTheNextConversionAndLoad) {
+    Window w;
+    QAction* extended = entry(menu(w.app, 2), "Erweiterte MPC-Formen");
+    ASSERT_NE(extended, nullptr);
+    EXPECT_TRUE(extended->isCheckable());
+    EXPECT_FALSE(extended->isChecked());
+    EXPECT_FALSE(w.app.extended_rules);
+
+    w.type("2026 CA620\n1I\nK07Tf8A\n");
+    w.app.convert_input();
+    EXPECT_EQ(w.column(STATUS), QStringList({"error", "error", "ok"}));
+    const QString before = w.table_text();
+
+    extended->trigger();
+    EXPECT_TRUE(w.app.extended_rules);
+    EXPECT_EQ(w.table_text(), before);  // switching converts nothing by itself
+    w.app.convert_input();
+    EXPECT_EQ(w.column(OUTPUT), QStringList({"_QC0000", "0001I", "2007 TA418"}));
+    EXPECT_EQ(w.cell(1, NOTE), "Umwandlung erfolgreich. | Erweiterte MPC-Form.");
+    EXPECT_EQ(w.app.status_text(), "3 Zeilen verarbeitet, 3 umgewandelt, 0 markiert.");
+
+    // The rebuilt menu bar of the other language shows the state and still switches it.
+    w.app.set_language("en");
+    extended = entry(menu(w.app, 2), "Extended MPC forms");
+    ASSERT_NE(extended, nullptr);
+    EXPECT_TRUE(extended->isChecked());
+    w.boxes.open_answer = QString::fromStdString((FIXTURES / "import_extended_list.txt").string());
+    w.app.load_file();
+    EXPECT_EQ(w.rows(), 9);
+    EXPECT_EQ(w.cell(1, NOTE), "Conversion successful. | Extended MPC form.");
+
+    extended->trigger();
+    EXPECT_FALSE(w.app.extended_rules);
+    w.app.load_file();
+    EXPECT_EQ(w.column(INPUT), QStringList({"K07Tf8A"}));
+    EXPECT_EQ(w.app.status_text(),
+              "import_extended_list.txt: text detected: 11 rows/records read, 10 candidates found, 1 designations "
+              "recognized, 0 duplicates removed, 9 candidates rejected (for example 1P/1986 F1, 0001PJ86F010, "
+              "_QC0000).");
+}
+
 // --- Placeholder and input lines ---------------------------------------------------------------------------------
 
 TEST(WindowPlaceholder, FocusEntersAndLeavesTheEditor) {
