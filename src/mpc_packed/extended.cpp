@@ -313,32 +313,49 @@ RowStatus pack_row_interstellar(std::string_view trimmed, ConversionResult& out,
     return packed(out, TYPE_NUMBERED_INTERSTELLAR);
 }
 
+// The provisional designation of a numbered comet is a comet's, or an asteroid-style one for a comet first
+// designated as a minor planet (217P/2001 MD7 = 0217PK01M07D).
 RowStatus unpack_row_numbered_provisional(std::string_view trimmed, ConversionResult& out, ConversionError&) {
     Cursor cursor(trimmed);
     const auto n = take_packed_comet_number(cursor);
-    const auto body = n ? take_packed_comet_body(cursor) : std::nullopt;
-    if (!body) return RowStatus::skipped;
+    if (!n) return RowStatus::skipped;
+    const std::string_view rest = cursor.rest();
+    const auto body = take_packed_comet_body(cursor);
+    const auto provisional = body ? std::nullopt : scan_any_packed_provisional(rest);
+    if (!body && !provisional) return RowStatus::skipped;
     out.output_text = detail::decimal(n->number);
     out.output_text.push_back(static_cast<char>(n->type));
     out.output_text.push_back('/');
-    append_unpacked_comet_body(out.output_text, *body);
+    if (body) {
+        append_unpacked_comet_body(out.output_text, *body);
+    } else {
+        append_unpacked_provisional(out.output_text, *provisional);
+    }
     return unpacked(out, numbered_type(n->type), FORM_PACKED_COMET_NUMBER);
 }
 
 RowStatus pack_row_numbered_provisional(std::string_view trimmed, ConversionResult& out, ConversionError&) {
-    // (\d{1,4})([PDI])\s*/\s*(\d{4})\s+([A-HJ-Y])(\d{1,3})(?:-([A-Z]))?, ignoring case.
+    // (\d{1,4})([PDI])\s*/\s*, then a comet's provisional designation (\d{4})\s+([A-HJ-Y])(\d{1,3})(?:-([A-Z]))? or
+    // an asteroid-style one, ignoring case.
     Cursor cursor(trimmed);
     const auto n = take_unpacked_comet_number(cursor);
     if (!n) return RowStatus::skipped;
     cursor.skip_white_space();
     if (!cursor.take_if(U'/')) return RowStatus::skipped;
     cursor.skip_white_space();
-    const auto body = take_unpacked_comet_body(cursor);
-    if (!body) return RowStatus::skipped;
+    Cursor asteroid_style = cursor;
     out.output_text.clear();
     detail::append_decimal(out.output_text, n->number, 4);
     out.output_text.push_back(static_cast<char>(n->type));
-    append_packed_comet_body(out.output_text, *body);
+    if (const auto body = take_unpacked_comet_body(cursor)) {
+        append_packed_comet_body(out.output_text, *body);
+    } else {
+        const auto provisional = take_unpacked_provisional(asteroid_style);
+        if (!provisional) return RowStatus::skipped;
+        const auto code = pack_any_provisional(*provisional);
+        if (!code) return RowStatus::skipped;
+        out.output_text += *code;
+    }
     return packed(out, numbered_type(n->type));
 }
 
@@ -386,42 +403,39 @@ RowStatus pack_row_survey(std::string_view trimmed, ConversionResult& out, Conve
 // ---------------------------------------------------------------------------------------------------------------
 // Provisional satellite designations
 
+// The packed form is that of a comet whose half-month letter is the planet's and whose fragment is always "0";
+// like comets, satellites found before 1800 have the century letters A to H (S/1610 J 1 = SG10J010).
 RowStatus unpack_row_provisional_satellite(std::string_view trimmed, ConversionResult& out, ConversionError&) {
-    // S([IJKL])(\d{2})([JSUN])([0-9A-Za-z])(\d)0, a number from 1 to 619.
-    if (!trimmed.starts_with('S')) return RowStatus::skipped;
-    std::string_view rest;
-    const auto seven = detail::scan_packed_seven(trimmed.substr(1), rest);
-    if (!seven || !rest.empty() || !is_satellite_planet(seven->half_month) || seven->last != U'0')
+    // S([A-L])(\d{2})([JSUN])([0-9A-Za-z])(\d)0, a number from 1 to 619.
+    Cursor cursor(trimmed);
+    if (!cursor.take_if(U'S')) return RowStatus::skipped;
+    const auto body = take_packed_comet_body(cursor);
+    if (!body || !is_satellite_planet(body->half_month) || body->fragment != U'0' || body->sequence == 0)
         return RowStatus::skipped;
-    const int number = detail::sequence_of(*seven);
-    if (number == 0) return RowStatus::skipped;
     out.output_text = "S/";
-    detail::append_decimal(out.output_text, detail::year_of(*seven), 4);
+    detail::append_decimal(out.output_text, body->year, 4);
     out.output_text.push_back(' ');
-    out.output_text.push_back(static_cast<char>(seven->half_month));
+    out.output_text.push_back(static_cast<char>(body->half_month));
     out.output_text.push_back(' ');
-    detail::append_decimal(out.output_text, number);
+    detail::append_decimal(out.output_text, body->sequence);
     return unpacked(out, TYPE_SATELLITE, FORM_PACKED_SATELLITE);
 }
 
 RowStatus pack_row_provisional_satellite(std::string_view trimmed, ConversionResult& out, ConversionError&) {
-    // S\s*/\s*(\d{4})\s+([JSUN])\s+(\d{1,3}), ignoring case, a year from 1800 to 2199 and a number from 1 to 619.
+    // S\s*/\s*(\d{4})\s+([JSUN])\s+(\d{1,3}), ignoring case, a year from 1000 to 2199 and a number from 1 to 619.
     Cursor cursor(trimmed);
     if (detail::to_ascii_upper(cursor.take()) != U'S') return RowStatus::skipped;
     cursor.skip_white_space();
     if (!cursor.take_if(U'/')) return RowStatus::skipped;
     cursor.skip_white_space();
     const std::int64_t year = cursor.take_digits(4, 4);
-    if (year < 0 || cursor.skip_white_space() == 0) return RowStatus::skipped;
+    if (year < 1000 || year > 2199 || cursor.skip_white_space() == 0) return RowStatus::skipped;
     const char32_t planet = detail::to_ascii_upper(cursor.take());
     if (!is_satellite_planet(planet) || cursor.skip_white_space() == 0) return RowStatus::skipped;
     const std::int64_t number = cursor.take_digits(1, 3);
-    auto code = year_to_code(year);
-    if (number < 1 || number > 619 || !cursor.done() || !code) return RowStatus::skipped;
-    out.output_text = "S" + *code;
-    out.output_text.push_back(static_cast<char>(planet));
-    out.output_text += *pack_two_digit_sequence(number);
-    out.output_text.push_back('0');
+    if (number < 1 || number > 619 || !cursor.done()) return RowStatus::skipped;
+    out.output_text = "S";
+    append_packed_comet_body(out.output_text, {static_cast<int>(year), planet, static_cast<int>(number), U'0'});
     return packed(out, TYPE_SATELLITE);
 }
 

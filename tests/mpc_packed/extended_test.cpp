@@ -82,6 +82,8 @@ const Form FORMS[] = {
     {"0001IK17U010", "1I/2017 U1", TYPE_NUMBERED_INTERSTELLAR, FORM_PACKED_COMET_NUMBER},
     {"0073PJ95S01c", "73P/1995 S1-C", TYPE_NUMBERED_COMET, FORM_PACKED_COMET_NUMBER},
     {"0001PG82Q010", "1P/1682 Q1", TYPE_NUMBERED_COMET, FORM_PACKED_COMET_NUMBER},
+    {"0217PK01M07D", "217P/2001 MD7", TYPE_NUMBERED_COMET, FORM_PACKED_COMET_NUMBER},
+    {"0300P_QC0000", "300P/2026 CA620", TYPE_NUMBERED_COMET, FORM_PACKED_COMET_NUMBER},
     // Survey designations (the numbers the standard rules do not read as a number with a name).
     {"PLS2040", "2040 P-L", TYPE_PROVISIONAL_MINOR},
     {"T1S2199", "2199 T-1", TYPE_PROVISIONAL_MINOR},
@@ -92,6 +94,7 @@ const Form FORMS[] = {
     {"SK03J020", "S/2003 J 2", TYPE_SATELLITE, FORM_PACKED_SATELLITE},
     {"SK21U010", "S/2021 U 1", TYPE_SATELLITE, FORM_PACKED_SATELLITE},
     {"SK21Nz90", "S/2021 N 619", TYPE_SATELLITE, FORM_PACKED_SATELLITE},
+    {"SG10J010", "S/1610 J 1", TYPE_SATELLITE, FORM_PACKED_SATELLITE},
     // Comets before 1800.
     {"CH50M010", "C/1750 M1", TYPE_COMET},
     {"CH99Y010", "C/1799 Y1", TYPE_COMET},
@@ -193,6 +196,8 @@ TEST(ExtendedFormsTest, ErrorsStayTheStandardError) {
         "0001XJ86F010",
         "1P/1986 F620",
         "1P/999 F1",
+        "1P/2001 MI620",
+        "0217PK01M07",
         // Surveys: number 0, 10000, other names, packed forms off by one character.
         "0 P-L",
         "PLS0000",
@@ -209,9 +214,10 @@ TEST(ExtendedFormsTest, ErrorsStayTheStandardError) {
         "SK19E010",
         "SK19S000",
         "SK19S221",
-        "S/1799 J 1",
+        "S/0999 J 1",
         "S/2200 J 1",
-        "SH99J010",
+        "SM99J010",
+        "SK19S22a",
         // Nothing of the kind.
         "ABC1861",
         "_",
