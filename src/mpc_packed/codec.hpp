@@ -269,9 +269,21 @@ std::vector<ConversionResult> convert_many(std::span<const std::string_view> lin
 // give an error are the extended forms tried (the unpack side, then the pack side in auto mode; the pack side in
 // pack mode and the unpack side in unpack mode, the other side giving the "already" result), and the first form
 // that takes the text gives the result, with the note "Erweiterte MPC-Form."; otherwise the error stands.
-ConversionResult convert_auto(std::string_view text, RuleSet rules);
-ConversionResult convert_force_pack(std::string_view text, RuleSet rules);
-ConversionResult convert_force_unpack(std::string_view text, RuleSet rules);
+namespace detail {
+ConversionResult convert_auto_extended(std::string_view text);
+ConversionResult convert_force_pack_extended(std::string_view text);
+ConversionResult convert_force_unpack_extended(std::string_view text);
+}  // namespace detail
+// Inline, so that the standard rules cost one comparison over the plain call.
+inline ConversionResult convert_auto(std::string_view text, RuleSet rules) {
+    return rules == RuleSet::standard ? convert_auto(text) : detail::convert_auto_extended(text);
+}
+inline ConversionResult convert_force_pack(std::string_view text, RuleSet rules) {
+    return rules == RuleSet::standard ? convert_force_pack(text) : detail::convert_force_pack_extended(text);
+}
+inline ConversionResult convert_force_unpack(std::string_view text, RuleSet rules) {
+    return rules == RuleSet::standard ? convert_force_unpack(text) : detail::convert_force_unpack_extended(text);
+}
 std::vector<ConversionResult> convert_many(std::span<const std::string> lines, RuleSet rules);
 std::vector<ConversionResult> convert_many(std::span<const std::string_view> lines, RuleSet rules);
 

@@ -509,12 +509,6 @@ void extend(ConversionResult& result, std::string_view text, Mode mode) {
     result = std::move(found);
 }
 
-// The standard result of `text` under the extended rules.
-ConversionResult extended(ConversionResult result, std::string_view text, Mode mode) {
-    if (result.status == STATUS_ERROR) extend(result, text, mode);
-    return result;
-}
-
 template <typename Line>
 std::vector<ConversionResult> convert_lines(std::span<const Line> lines, RuleSet rules) {
     std::vector<ConversionResult> results;
@@ -579,19 +573,24 @@ Expected<ConversionResult> pack_extended(std::string_view text) {
     return side(PACK_ROWS, text, MSG_NOT_EXTENDED_UNPACKED);
 }
 
-// The standard rules return the standard conversion itself, so that they cost nothing over it.
-ConversionResult convert_auto(std::string_view text, RuleSet rules) {
-    if (rules == RuleSet::standard) return convert_auto(text);
-    return extended(convert_auto(text), text, Mode::automatic);
+// Each result is made in place and returned by name: a conversion that the standard rules make moves no record.
+namespace detail {
+ConversionResult convert_auto_extended(std::string_view text) {
+    ConversionResult result = convert_auto(text);
+    if (result.status == STATUS_ERROR) extend(result, text, Mode::automatic);
+    return result;
 }
-ConversionResult convert_force_pack(std::string_view text, RuleSet rules) {
-    if (rules == RuleSet::standard) return convert_force_pack(text);
-    return extended(convert_force_pack(text), text, Mode::force_pack);
+ConversionResult convert_force_pack_extended(std::string_view text) {
+    ConversionResult result = convert_force_pack(text);
+    if (result.status == STATUS_ERROR) extend(result, text, Mode::force_pack);
+    return result;
 }
-ConversionResult convert_force_unpack(std::string_view text, RuleSet rules) {
-    if (rules == RuleSet::standard) return convert_force_unpack(text);
-    return extended(convert_force_unpack(text), text, Mode::force_unpack);
+ConversionResult convert_force_unpack_extended(std::string_view text) {
+    ConversionResult result = convert_force_unpack(text);
+    if (result.status == STATUS_ERROR) extend(result, text, Mode::force_unpack);
+    return result;
 }
+}  // namespace detail
 std::vector<ConversionResult> convert_many(std::span<const std::string> lines, RuleSet rules) {
     return convert_lines(lines, rules);
 }
