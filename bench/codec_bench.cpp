@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,16 @@ const std::vector<std::string> INVALID = {
     "",        "   ",
 };
 
+constexpr auto STANDARD = mpc_packed::RuleSet::standard;
+constexpr auto EXTENDED = mpc_packed::RuleSet::extended;
+
+// Designations of the extended forms, packed and unpacked: errors under the standard rules.
+const std::vector<std::string> EXTENDED_FORMS = {
+    "_QC0000",      "2026 CA620", "_TFzzzz",   "2029 FL591673", "PK23B00A", "P/2023 BA",    "P_PD0000",
+    "P/2025 DA620", "AK17U010",   "A/2017 U1", "0001I",         "1I",       "0001PJ86F010", "1P/1986 F1",
+    "PLS2040",      "2040 P-L",   "SK19S220",  "S/2019 S 22",   "CH50M010", "C/1750 M1",
+};
+
 // A million distinct values: unpacked and packed numbers and provisional designations, some of them invalid.
 std::vector<std::string> million_values() {
     std::vector<std::string> values;
@@ -109,12 +120,14 @@ void report(benchmark::State& state, std::size_t conversions, std::size_t alloca
         benchmark::Counter(static_cast<double>(allocated) / static_cast<double>(conversions));
 }
 
-void convert_auto_over(benchmark::State& state, const std::vector<std::string>& inputs) {
+// convert_auto without a rule set (the standard rules), or with the one given.
+void convert_auto_over(benchmark::State& state, const std::vector<std::string>& inputs,
+                       std::optional<mpc_packed::RuleSet> rules = std::nullopt) {
     std::size_t conversions = 0;
     const std::size_t before = allocations.load();
     for (auto _ : state) {
         for (const std::string& input : inputs) {
-            auto result = mpc_packed::convert_auto(input);
+            auto result = rules ? mpc_packed::convert_auto(input, *rules) : mpc_packed::convert_auto(input);
             benchmark::DoNotOptimize(result);
         }
         conversions += inputs.size();
@@ -122,11 +135,12 @@ void convert_auto_over(benchmark::State& state, const std::vector<std::string>& 
     report(state, conversions, allocations.load() - before);
 }
 
-void convert_designations_over(benchmark::State& state, const std::vector<std::string>& values) {
+void convert_designations_over(benchmark::State& state, const std::vector<std::string>& values,
+                               mpc_packed::RuleSet rules = mpc_packed::RuleSet::standard) {
     std::size_t conversions = 0;
     const std::size_t before = allocations.load();
     for (auto _ : state) {
-        auto results = mpc_io::convert_designations(values);
+        auto results = mpc_io::convert_designations(values, "auto", rules);
         benchmark::DoNotOptimize(results);
         conversions += values.size();
     }
@@ -155,6 +169,21 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("convert_auto/invalid", [](benchmark::State& s) { convert_auto_over(s, INVALID); });
     benchmark::RegisterBenchmark("convert_designations/1M_distinct_values", [](benchmark::State& s) {
         convert_designations_over(s, million);
+    })->Unit(benchmark::kMillisecond);
+    // The same under the rule sets: standard must cost what the plain calls cost; extended costs more only on
+    // texts that the standard rules refuse.
+    benchmark::RegisterBenchmark("convert_auto/standard/valid_mixed",
+                                 [](benchmark::State& s) { convert_auto_over(s, VALID_MIXED, STANDARD); });
+    benchmark::RegisterBenchmark("convert_auto/extended/valid_mixed",
+                                 [](benchmark::State& s) { convert_auto_over(s, VALID_MIXED, EXTENDED); });
+    benchmark::RegisterBenchmark("convert_auto/extended/invalid",
+                                 [](benchmark::State& s) { convert_auto_over(s, INVALID, EXTENDED); });
+    benchmark::RegisterBenchmark("convert_auto/standard/extended_forms",
+                                 [](benchmark::State& s) { convert_auto_over(s, EXTENDED_FORMS, STANDARD); });
+    benchmark::RegisterBenchmark("convert_auto/extended/extended_forms",
+                                 [](benchmark::State& s) { convert_auto_over(s, EXTENDED_FORMS, EXTENDED); });
+    benchmark::RegisterBenchmark("convert_designations/extended/1M_distinct_values", [](benchmark::State& s) {
+        convert_designations_over(s, million, EXTENDED);
     })->Unit(benchmark::kMillisecond);
 
     static std::vector<std::string> from_file;

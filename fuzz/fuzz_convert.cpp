@@ -1,5 +1,5 @@
-// The three conversion modes on any text: they never fail, ok() matches the status, and a conversion of a
-// canonical input converts back to it.
+// The three conversion modes on any text: they never fail, ok() matches the status, the extended rules change
+// only errors, and a conversion of a canonical input converts back to it.
 #include "fuzz_common.hpp"
 #include "mpc_io/io.hpp"
 #include "mpc_packed/codec.hpp"
@@ -8,8 +8,14 @@ using namespace mpc_packed;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text = to_valid_utf8(fuzz::bytes(data, size));
-    for (const auto convert : {convert_auto, convert_force_pack, convert_force_unpack}) {
-        const ConversionResult result = convert(text);
+    using Mode = ConversionResult (*)(std::string_view, RuleSet);
+    for (const Mode convert : {Mode(convert_auto), Mode(convert_force_pack), Mode(convert_force_unpack)}) {
+        const ConversionResult result = convert(text, RuleSet::standard);
+        // The extended rules keep every conversion and only turn an error into a conversion with their note.
+        const ConversionResult extended = convert(text, RuleSet::extended);
+        fuzz::check(extended == result || (!result.ok() && extended.ok() && extended.notes.size() > 0 &&
+                                           extended.notes[extended.notes.size() - 1] == NOTE_EXTENDED),
+                    "the extended rules change only errors");
         fuzz::check(result.ok() == (result.status == STATUS_OK || result.status == STATUS_AMBIGUOUS),
                     "ok() and status");
         fuzz::check(is_valid_utf8(result.output_text) && is_valid_utf8(result.message.view()), "valid UTF-8 out");

@@ -54,6 +54,10 @@ bool print_table(std::ostream& out, const std::vector<mpc_io::ConversionResult>&
     return static_cast<bool>(out);
 }
 
+mpc_packed::RuleSet rules_of(const Options& options) {
+    return options.extended ? mpc_packed::RuleSet::extended : mpc_packed::RuleSet::standard;
+}
+
 // A path as the bytes given, decoded for a message.
 std::string display(const std::filesystem::path& path) {
     return mpc_packed::to_valid_utf8(path.string());
@@ -96,6 +100,11 @@ Parser build_parser(std::string_view program_name, std::string_view default_mode
          .long_name = "--import-report",
          .takes_value = false,
          .help = "Gibt bei --input einen Importbericht auf stderr aus. Writes an import report to stderr."},
+        {.dest = "extended",
+         .long_name = "--extended",
+         .takes_value = false,
+         .help = "Erweiterte MPC-Formen umwandeln und erkennen (z. B. 2026 CA620, 1I, 2040 P-L). Convert and "
+                 "recognise the extended MPC forms."},
     };
     return Parser(std::string(program_name), std::string(description_for(default_mode)), std::string(default_mode),
                   std::move(options));
@@ -105,7 +114,8 @@ Inputs collect_inputs(const Options& options) {
     Inputs inputs;
     if (options.convert) inputs.values = *options.convert;
     if (!options.input.empty()) {
-        mpc_io::ImportResult imported = mpc_io::read_designations_with_report(options.input);
+        mpc_io::ImportResult imported =
+            mpc_io::read_designations_with_report(options.input, {.rules = rules_of(options)});
         inputs.values.insert(inputs.values.end(), std::make_move_iterator(imported.designations.begin()),
                              std::make_move_iterator(imported.designations.end()));
         inputs.reports.push_back(std::move(imported.report));
@@ -160,7 +170,7 @@ int main(std::string_view program_name, std::string_view default_mode, std::span
         return EXIT_USAGE;
     }
 
-    const auto results = mpc_io::convert_designations(inputs.values, options.mode);
+    const auto results = mpc_io::convert_designations(inputs.values, options.mode, rules_of(options));
     if (!options.output.empty()) {
         try {
             mpc_io::write_table(options.output, results, options.lang);

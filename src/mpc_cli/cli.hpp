@@ -44,6 +44,7 @@ struct Options {
     std::string lang = "de";
     std::string mode = "auto";
     bool import_report = false;
+    bool extended = false;  // the extended rule set, for --convert values and the --input file alike
     friend bool operator==(const Options&, const Options&) = default;
 };
 

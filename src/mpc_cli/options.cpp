@@ -234,6 +234,7 @@ ParseOutcome Parser::parse(std::span<const std::string> args) const {
             if (attached)
                 return fail("argument " + option_names(*option) + ": ignored explicit argument " + quote(*attached));
             if (option->dest == "import_report") options.import_report = true;
+            if (option->dest == "extended") options.extended = true;
             continue;
         }
 

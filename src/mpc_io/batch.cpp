@@ -53,19 +53,27 @@ bool UniqueTexts::add_normalized(std::string normal_form) {
     return true;
 }
 
-bool is_recognized_designation(std::string_view item) {
+bool is_recognized_designation(std::string_view item, RuleSet rules) {
     const std::string normal_form = normalize_designation_text(item);
-    return !normal_form.empty() && mpc_packed::convert_auto(normal_form).ok();
+    return !normal_form.empty() && mpc_packed::convert_auto(normal_form, rules).ok();
 }
 
-Converter converter_for_mode(std::string_view mode) noexcept {
-    if (mode == "pack") return mpc_packed::convert_force_pack;
-    if (mode == "unpack") return mpc_packed::convert_force_unpack;
-    return mpc_packed::convert_auto;
+Converter converter_for_mode(std::string_view mode, RuleSet rules) noexcept {
+    using mpc_packed::convert_auto, mpc_packed::convert_force_pack, mpc_packed::convert_force_unpack;
+    if (rules == RuleSet::extended) {
+        if (mode == "pack") return [](std::string_view text) { return convert_force_pack(text, RuleSet::extended); };
+        if (mode == "unpack")
+            return [](std::string_view text) { return convert_force_unpack(text, RuleSet::extended); };
+        return [](std::string_view text) { return convert_auto(text, RuleSet::extended); };
+    }
+    if (mode == "pack") return convert_force_pack;
+    if (mode == "unpack") return convert_force_unpack;
+    return convert_auto;
 }
 
-std::vector<ConversionResult> convert_normalized(std::span<const std::string> normal_forms, std::string_view mode) {
-    const Converter convert = converter_for_mode(mode);
+std::vector<ConversionResult> convert_normalized(std::span<const std::string> normal_forms, std::string_view mode,
+                                                 RuleSet rules) {
+    const Converter convert = converter_for_mode(mode, rules);
     std::vector<ConversionResult> results;
     results.reserve(normal_forms.size());
     for (const std::string& value : normal_forms)

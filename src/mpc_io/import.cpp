@@ -149,15 +149,15 @@ std::string ImportReport::summary(std::string_view lang) const {
            " Dubletten entfernt, " + n(rejected_count) + " Kandidaten verworfen" + examples + ".";
 }
 
-CandidateRead read_candidates_for_report(const std::filesystem::path& path) {
+CandidateRead read_candidates_for_report(const std::filesystem::path& path, const ImportOptions& options) {
     detail::CollectingSink sink;
-    detail::Recognizer recognizer;
+    detail::Recognizer recognizer(options.rules);
     Route route = read_by_route(path, sink, recognizer);
     return {std::move(sink.items), std::move(route.format_key), route.rows_read};
 }
 
-ImportResult read_designations_with_report(const std::filesystem::path& path) {
-    detail::Recognizer recognizer;
+ImportResult read_designations_with_report(const std::filesystem::path& path, const ImportOptions& options) {
+    detail::Recognizer recognizer(options.rules);
     PipelineSink pipeline(recognizer);
     Route route = read_by_route(path, pipeline, recognizer);
     ImportReport report{
@@ -173,8 +173,8 @@ ImportResult read_designations_with_report(const std::filesystem::path& path) {
     return {std::move(pipeline.designations), std::move(report)};
 }
 
-std::vector<std::string> read_designations(const std::filesystem::path& path) {
-    return read_designations_with_report(path).designations;
+std::vector<std::string> read_designations(const std::filesystem::path& path, const ImportOptions& options) {
+    return read_designations_with_report(path, options).designations;
 }
 
 }  // namespace mpc_io

@@ -20,6 +20,7 @@
 namespace mpc_io {
 
 using mpc_packed::ConversionResult;
+using mpc_packed::RuleSet;
 
 // ---------------------------------------------------------------------------------------------------------------
 // Column names and English wording
@@ -35,12 +36,13 @@ struct Translation {
     std::string_view en;
 };
 // English names of the object types.
-inline constexpr std::array<Translation, 5> TYPE_EN = {{
+inline constexpr std::array<Translation, 6> TYPE_EN = {{
     {"nummerierter Kleinplanet", "numbered minor planet"},
     {"provisorischer Kleinplanet", "provisional minor planet"},
     {"Komet", "comet"},
     {"nummerierter periodischer Komet", "numbered periodic comet"},
     {"Planetensatellit", "planetary satellite"},
+    {"nummeriertes interstellares Objekt", "numbered interstellar object"},
 }};
 // The first four replacements of translate_note, in the order they are applied.
 inline constexpr std::array<Translation, 4> MESSAGE_EN = {{
@@ -50,13 +52,14 @@ inline constexpr std::array<Translation, 4> MESSAGE_EN = {{
     {"Eingabe war bereits ungepackt; unverändert ausgegeben.", "Input was already unpacked; returned unchanged."},
 }};
 // The replacements that follow MESSAGE_EN.
-inline constexpr std::array<Translation, 6> NOTE_EN = {{
+inline constexpr std::array<Translation, 7> NOTE_EN = {{
     {"Nicht sicher umwandelbar.", "Not safely convertible."},
     {"Nicht sicher packbar.", "Not safely packable."},
     {"Nicht sicher entpackbar.", "Not safely unpackable."},
     {"Nicht als gültige MPC packed designation behandeln.", "Do not treat as a valid MPC packed designation."},
     {"Packed-Prüfung", "packed check"},
     {"Unpacked-Prüfung", "unpacked check"},
+    {"Erweiterte MPC-Form.", "Extended MPC form."},
 }};
 
 // True for the language code "en"; every other code means German.
@@ -105,16 +108,16 @@ std::vector<std::string> unique_preserve(R&& items) {
     return std::move(unique).take();
 }
 
-// True when the normal form of `item` is not empty and its automatic conversion is ok (status "ok" or
-// "ambiguous"), whatever mode a later conversion uses.
-bool is_recognized_designation(std::string_view item);
+// True when the normal form of `item` is not empty and its automatic conversion under `rules` is ok (status "ok"
+// or "ambiguous"), whatever mode a later conversion uses.
+bool is_recognized_designation(std::string_view item, RuleSet rules = RuleSet::standard);
 
 // The distinct normal forms of the recognised items, in order of first appearance.
 template <std::ranges::input_range R>
-std::vector<std::string> recognized_designations(R&& items) {
+std::vector<std::string> recognized_designations(R&& items, RuleSet rules = RuleSet::standard) {
     UniqueTexts unique;
     for (const auto& item : items) {
-        if (is_recognized_designation(std::string_view(item))) unique.add(std::string_view(item));
+        if (is_recognized_designation(std::string_view(item), rules)) unique.add(std::string_view(item));
     }
     return std::move(unique).take();
 }
@@ -124,18 +127,20 @@ std::vector<std::string> recognized_designations(R&& items) {
 
 using Converter = ConversionResult (*)(std::string_view);
 
-// "pack" gives convert_force_pack, "unpack" convert_force_unpack, every other mode convert_auto.
-Converter converter_for_mode(std::string_view mode) noexcept;
+// "pack" gives convert_force_pack, "unpack" convert_force_unpack, every other mode convert_auto; under the
+// extended rules each of them with RuleSet::extended.
+Converter converter_for_mode(std::string_view mode, RuleSet rules = RuleSet::standard) noexcept;
 
 // Converts the distinct non-empty normal forms of `values` in order of first appearance: one result per distinct
 // value, whose input text is the normal form.
 std::vector<ConversionResult> convert_normalized(std::span<const std::string> normal_forms,
-                                                 std::string_view mode = "auto");
+                                                 std::string_view mode = "auto", RuleSet rules = RuleSet::standard);
 
 template <std::ranges::input_range R>
-std::vector<ConversionResult> convert_designations(R&& values, std::string_view mode = "auto") {
+std::vector<ConversionResult> convert_designations(R&& values, std::string_view mode = "auto",
+                                                   RuleSet rules = RuleSet::standard) {
     const auto unique = unique_preserve(std::forward<R>(values));
-    return convert_normalized(unique, mode);
+    return convert_normalized(unique, mode, rules);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -375,8 +380,13 @@ struct CandidateRead {
     std::string format_key;
     std::uint64_t rows_read = 0;
 };
+// How an import recognises designations.
+struct ImportOptions {
+    mpc_packed::RuleSet rules = mpc_packed::RuleSet::standard;
+};
+
 // Chooses the reader by the extension, then by the content, and reads the file's candidates.
-CandidateRead read_candidates_for_report(const std::filesystem::path& path);
+CandidateRead read_candidates_for_report(const std::filesystem::path& path, const ImportOptions& options = {});
 
 struct ImportResult {
     std::vector<std::string> designations;  // recognised, distinct, in order of first appearance
@@ -384,8 +394,8 @@ struct ImportResult {
 };
 // Reads a file's recognised designations and reports what was found. Memory grows with the number of distinct
 // candidates, not with the file's length.
-ImportResult read_designations_with_report(const std::filesystem::path& path);
-std::vector<std::string> read_designations(const std::filesystem::path& path);
+ImportResult read_designations_with_report(const std::filesystem::path& path, const ImportOptions& options = {});
+std::vector<std::string> read_designations(const std::filesystem::path& path, const ImportOptions& options = {});
 
 // ---------------------------------------------------------------------------------------------------------------
 // Result files

@@ -253,7 +253,7 @@ std::string_view normal_form(std::string_view text, std::string& scratch) {
 Recognizer::Facts& Recognizer::facts(std::string_view normal) {
     if (last_facts_ != nullptr && normal == last_text_) return *last_facts_;
     if (table_bytes_ > distinct_bytes_ceiling()) throw TooManyCandidates{};
-    auto make = [](std::string_view text) { return Facts{mpc_packed::convert_auto(text).ok(), false}; };
+    auto make = [this](std::string_view text) { return Facts{mpc_packed::convert_auto(text, rules_).ok(), false}; };
     // Only this function inserts, so the pointer stays valid until it runs again.
     const std::size_t before = table_.size();
     last_facts_ = &table_.find_or_insert(normal, make);

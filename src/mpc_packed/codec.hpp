@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "mpc_packed/expected.hpp"
+#include "mpc_packed/rules.hpp"
 
 namespace mpc_packed {
 
@@ -136,13 +137,15 @@ inline constexpr std::string_view TYPE_PROVISIONAL_MINOR = "provisorischer Klein
 inline constexpr std::string_view TYPE_COMET = "Komet";
 inline constexpr std::string_view TYPE_NUMBERED_COMET = "nummerierter periodischer Komet";
 inline constexpr std::string_view TYPE_SATELLITE = "Planetensatellit";
+// Only the extended rules give this type (1I, 1I/2017 U1).
+inline constexpr std::string_view TYPE_NUMBERED_INTERSTELLAR = "nummeriertes interstellares Objekt";
 inline constexpr std::string_view FORM_PACKED = "packed";
 inline constexpr std::string_view FORM_UNPACKED = "unpacked";
 inline constexpr std::string_view FORM_PACKED_COMET_NUMBER = "packed comet number";
 inline constexpr std::string_view FORM_PACKED_SATELLITE = "packed satellite";
 
 // Every word a result's status, direction, object type or form can hold; index 0 is the empty text.
-inline constexpr std::array<std::string_view, 15> TERMS = {
+inline constexpr std::array<std::string_view, 16> TERMS = {
     "",
     STATUS_OK,
     STATUS_AMBIGUOUS,
@@ -158,6 +161,7 @@ inline constexpr std::array<std::string_view, 15> TERMS = {
     FORM_UNPACKED,
     FORM_PACKED_COMET_NUMBER,
     FORM_PACKED_SATELLITE,
+    TYPE_NUMBERED_INTERSTELLAR,
 };
 
 // One word of TERMS, held as its index so that a result stays small. Made from a constant only: a word outside
@@ -193,6 +197,8 @@ inline constexpr std::string_view NOTE_AMBIGUOUS_NUMBER =
 inline constexpr std::string_view NOTE_NOT_PACKED = "Nicht als gültige MPC packed designation behandeln.";
 inline constexpr std::string_view MSG_ALREADY_PACKED = "Eingabe war bereits packed; unverändert ausgegeben.";
 inline constexpr std::string_view MSG_ALREADY_UNPACKED = "Eingabe war bereits ungepackt; unverändert ausgegeben.";
+// The note of every result that only the extended rules give.
+inline constexpr std::string_view NOTE_EXTENDED = "Erweiterte MPC-Form.";
 
 // The outcome of one conversion. An immutable value once made: nothing changes a result after it is returned.
 struct ConversionResult {
@@ -257,6 +263,29 @@ ConversionResult convert_force_unpack(std::string_view text);
 // convert_auto of every line that is not blank, in order; repeats are converted again.
 std::vector<ConversionResult> convert_many(std::span<const std::string> lines);
 std::vector<ConversionResult> convert_many(std::span<const std::string_view> lines);
+
+// The same under a rule set. With RuleSet::standard each gives exactly the result of the function above. With
+// RuleSet::extended a result with status "ok" or "ambiguous" is the same as well; only where the standard rules
+// give an error are the extended forms tried (the unpack side, then the pack side in auto mode; the pack side in
+// pack mode and the unpack side in unpack mode, the other side giving the "already" result), and the first form
+// that takes the text gives the result, with the note "Erweiterte MPC-Form."; otherwise the error stands.
+namespace detail {
+ConversionResult convert_auto_extended(std::string_view text);
+ConversionResult convert_force_pack_extended(std::string_view text);
+ConversionResult convert_force_unpack_extended(std::string_view text);
+}  // namespace detail
+// Inline, so that the standard rules cost one comparison over the plain call.
+inline ConversionResult convert_auto(std::string_view text, RuleSet rules) {
+    return rules == RuleSet::standard ? convert_auto(text) : detail::convert_auto_extended(text);
+}
+inline ConversionResult convert_force_pack(std::string_view text, RuleSet rules) {
+    return rules == RuleSet::standard ? convert_force_pack(text) : detail::convert_force_pack_extended(text);
+}
+inline ConversionResult convert_force_unpack(std::string_view text, RuleSet rules) {
+    return rules == RuleSet::standard ? convert_force_unpack(text) : detail::convert_force_unpack_extended(text);
+}
+std::vector<ConversionResult> convert_many(std::span<const std::string> lines, RuleSet rules);
+std::vector<ConversionResult> convert_many(std::span<const std::string_view> lines, RuleSet rules);
 
 // The unpack chain: reads `text` as a packed designation. Fails with the message of the row that ended the chain,
 // or "Eingabe ist keine bekannte packed designation." when no row takes the text.

@@ -330,6 +330,13 @@ void OrvelApp::build_menu() {
         connect(entry, &QAction::triggered, this, [this, code = std::string(code)] { set_language(code); });
     }
 
+    // Switching the rules converts nothing by itself; the next conversion or load follows them.
+    QMenu* options = bar->addMenu("&" + tr("options"));
+    QAction* extended = options->addAction(tr("extended_forms"));
+    extended->setCheckable(true);
+    extended->setChecked(extended_rules);
+    connect(extended, &QAction::toggled, this, [this](bool on) { extended_rules = on; });
+
     QMenu* help = bar->addMenu("&" + tr("help_menu"));
     help->addAction(tr("help"), QKeySequence::HelpContents, this, &OrvelApp::show_help);
     help->addAction(tr("open_site"), this, &OrvelApp::open_website);
@@ -462,7 +469,7 @@ void OrvelApp::finish_fill() {
 // --- Actions -----------------------------------------------------------------------------------------------------
 
 void OrvelApp::convert_input() {
-    results = mpc_io::convert_designations(input_lines(), "auto");
+    results = mpc_io::convert_designations(input_lines(), "auto", rules());
     refresh_tree();
     const auto ok = static_cast<std::size_t>(std::ranges::count_if(results, &mpc_packed::ConversionResult::ok));
     set_status(QString::fromStdString(
@@ -486,7 +493,7 @@ bool OrvelApp::load_path(const QString& path) {
     const QString name = QFileInfo(path).fileName();
     mpc_io::ImportResult imported;
     try {
-        imported = mpc_io::read_designations_with_report(local_path(path));
+        imported = mpc_io::read_designations_with_report(local_path(path), {.rules = rules()});
     } catch (const mpc_io::ImportError& error) {
         dialogs_.warning(this, qstring(app_info::APP_NAME),
                          QString::fromStdString(fill(window_text(lang, "load_failed"),
@@ -499,7 +506,7 @@ bool OrvelApp::load_path(const QString& path) {
         return false;
     }
     replace_input(imported.designations);
-    results = mpc_io::convert_designations(imported.designations, "auto");
+    results = mpc_io::convert_designations(imported.designations, "auto", rules());
     refresh_tree();
     set_status(QString::fromStdString(
         fill(window_text(lang, "loaded_report"), {{"name", utf8(name)}, {"report", imported.report.summary(lang)}})));

@@ -76,6 +76,10 @@ public:
     void refresh_tree();
     // The editor's lines that are not blank, each trimmed; none while the placeholder shows.
     [[nodiscard]] std::vector<std::string> input_lines() const;
+    // The rule set that conversions and loads follow.
+    [[nodiscard]] mpc_packed::RuleSet rules() const noexcept {
+        return extended_rules ? mpc_packed::RuleSet::extended : mpc_packed::RuleSet::standard;
+    }
 
     // The actions.
     void convert_input();
@@ -93,6 +97,8 @@ public:
 
     // State, read by the program entry and the tests.
     std::string lang;
+    // The extended rule set for conversions and loads; off at start and never stored, like the language.
+    bool extended_rules = false;
     std::vector<mpc_packed::ConversionResult> results;
     std::map<std::string, bool> sort_reverse;
     bool placeholder_active = false;

@@ -20,7 +20,7 @@ inline constexpr std::string_view PLACEHOLDER_EN = "Enter your designation(s) he
 
 // The window's texts by key. "title" and "info_text" are made from the application identity (window_text).
 // Templates hold names in braces that the actions fill.
-inline constexpr std::array<WindowText, 33> TEXT = {{
+inline constexpr std::array<WindowText, 35> TEXT = {{
     {"subtitle", "Packed Designations erkennen, packen und entpacken",
      "Detect, pack and unpack MPC packed designations"},
     {"file", "Datei", "File"},
@@ -29,6 +29,8 @@ inline constexpr std::array<WindowText, 33> TEXT = {{
     {"copy", "Tabelle kopieren", "Copy table"},
     {"exit", "Beenden", "Exit"},
     {"language", "Sprache", "Language"},
+    {"options", "Optionen", "Options"},
+    {"extended_forms", "Erweiterte MPC-Formen", "Extended MPC forms"},
     {"help_menu", "Hilfe", "Help"},
     {"help", "Hilfe", "Help"},
     {"open_site", "Lokale Webseite öffnen", "Open local website"},

@@ -286,6 +286,39 @@ INSTANTIATE_TEST_SUITE_P(
             "InPrefixAfterEquals", {"--in={dir}/numbers.txt"}, cat({HEADER_DE, ROW_00001, ROW_1491}), "", EXIT_ALL_OK}),
     [](const testing::TestParamInfo<FileRunCase>& info) { return std::string(info.param.name); });
 
+// An ADES table holding designations of the extended forms: the rules decide what the report counts as
+// recognised, and so what reaches the table.
+TEST(ExtendedFileTest, ReportAndTableFollowTheRules) {
+    const std::string path = std::string(ORVEL_FIXTURES_DIR) + "/import_extended_ades.psv";
+    const auto standard = run({"-i", path, "--import-report", "--lang", "en"});
+    EXPECT_EQ(
+        standard.err,
+        "import_extended_ades.psv: ADES table detected: 10 rows/records read, 10 candidates found, 1 designations "
+        "recognized, 0 duplicates removed, 8 candidates rejected (for example 2026 CA620, _PD0000, 1I).\n");
+    EXPECT_EQ(standard.out, cat({HEADER_EN, ROW_2007_TA418_EN}));
+    EXPECT_EQ(standard.status, EXIT_ALL_OK);
+
+    const auto extended = run({"-i", path, "--import-report", "--lang", "en", "--extended"});
+    EXPECT_EQ(
+        extended.err,
+        "import_extended_ades.psv: ADES table detected: 10 rows/records read, 10 candidates found, 7 designations "
+        "recognized, 1 duplicates removed, 2 candidates rejected (for example 2062 CA620, P10vY9r).\n");
+    EXPECT_EQ(extended.status, EXIT_ALL_OK);
+    std::istringstream lines(extended.out);
+    std::vector<std::string> outputs;
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> cells;
+        std::istringstream row(line);
+        for (std::string cell; std::getline(row, cell, '\t');)
+            cells.push_back(cell);
+        ASSERT_EQ(cells.size(), 6U) << line;
+        outputs.push_back(cells[0] + " -> " + cells[4]);
+    }
+    EXPECT_EQ(outputs, (std::vector<std::string>{"Input -> Output", "2026 CA620 -> _QC0000", "_PD0000 -> 2025 DA620",
+                                                 "1I -> 0001I", "C/2024 CZ3 -> CK24C03Z", "2040 P-L -> PLS2040",
+                                                 "S/2019 S 22 -> SK19S220", "2007 TA418 -> K07Tf8A"}));
+}
+
 TEST(FileArgumentsTest, AmbiguousPrefixReadsAndWritesNothing) {
     const TempFolder folder;
     add_input_files(folder);

@@ -184,6 +184,24 @@ INSTANTIATE_TEST_SUITE_P(
                        EXIT_SOME_ERROR},
         ConversionCase{
             "DefaultModeOfTheEntry", {"--convert", "K07Tf8A"}, cat({HEADER_DE, ROW_K07TF8A_KEPT}), EXIT_ALL_OK, "pack"},
+        // The extended rules convert what the standard rules refuse, and change nothing else.
+        ConversionCase{"ExtendedConvertsNewForms",
+                       {"--extended", "--lang", "en", "--convert", "1I", "--convert", "1491"},
+                       cat({HEADER_EN,
+                            "1I\tok\tpack\tnumbered interstellar object\t0001I\tConversion successful. | Extended "
+                            "MPC form.\n",
+                            ROW_1491_EN}),
+                       EXIT_ALL_OK},
+        ConversionCase{"ExtendedPrefixAndForcedMode",
+                       {"--ex", "--mode", "unpack", "--convert", "_QC0000"},
+                       cat({HEADER_DE,
+                            "_QC0000\tok\tunpack\tprovisorischer Kleinplanet\t2026 CA620\tUmwandlung "
+                            "erfolgreich. | Erweiterte MPC-Form.\n"}),
+                       EXIT_ALL_OK},
+        ConversionCase{"ExtendedKeepsErrors",
+                       {"--extended", "--convert", "ABC1861", "--convert", "1491"},
+                       cat({HEADER_DE, ROW_ABC1861, ROW_1491}),
+                       EXIT_SOME_ERROR},
         ConversionCase{"ModeOverridesTheEntryDefault",
                        {"--convert", "K07Tf8A", "--mode", "auto"},
                        cat({HEADER_DE, ROW_K07TF8A}),
@@ -233,7 +251,11 @@ INSTANTIATE_TEST_SUITE_P(
                     RejectionCase{"AmbiguousPrefix", {"--i", "a.txt", "--convert", "1491"}, "--i"},
                     RejectionCase{"UnknownLongOption", {"--verbose", "--convert", "1491"}, "--verbose"},
                     RejectionCase{"UnknownShortOption", {"-x", "--convert", "1491"}, "-x"},
-                    RejectionCase{"EntrySwitchesAreNotOptions", {"--self", "--convert", "1491"}, "--self"}),
+                    RejectionCase{"EntrySwitchesAreNotOptions", {"--self", "--convert", "1491"}, "--self"},
+                    RejectionCase{"ExtendedTakesNoValue",
+                                  {"--extended=yes", "--convert", "1491"},
+                                  "--extended",
+                                  "ignored explicit argument 'yes'"}),
     [](const testing::TestParamInfo<RejectionCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -279,6 +301,9 @@ TEST(HelpTest, ListsTheOptionsInOrderWithTheirTexts) {
         {{"--mode"}, "Konvertierungsmodus."},
         {{"--import-report"},
          "Gibt bei --input einen Importbericht auf stderr aus. Writes an import report to stderr."},
+        {{"--extended"},
+         "Erweiterte MPC-Formen umwandeln und erkennen (z. B. 2026 CA620, 1I, 2040 P-L). Convert and recognise the "
+         "extended MPC forms."},
     };
     const auto help = collapse_white_space(build_parser().help());
     // The option listing follows the description; the usage line before it is free in its layout.
@@ -383,6 +408,10 @@ public:
         options_.import_report = true;
         return *this;
     }
+    ParsedOptions& extended() {
+        options_.extended = true;
+        return *this;
+    }
     operator Options() const { return options_; }  // NOLINT(google-explicit-constructor)
 
 private:
@@ -410,6 +439,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"LastInputWins", {"-i", "a.txt", "--input", "b.txt"}, ParsedOptions().input("b.txt")},
         ParseCase{"Output", {"-o", "r.csv", "--out=s.csv"}, ParsedOptions().output("s.csv")},
         ParseCase{"ImPrefixIsImportReport", {"--im"}, ParsedOptions().import_report()},
+        ParseCase{"EPrefixIsExtended", {"--e", "--extended"}, ParsedOptions().extended()},
         ParseCase{"PathsKeepTheirBytes",
                   {"-i", "\xFF.txt", "-o", "\xC3("},
                   ParsedOptions().input("\xFF.txt").output("\xC3(")},

@@ -304,11 +304,12 @@ TEST(WindowConstruction, FreshWindowIsGermanEmptyAndReady) {
     EXPECT_EQ(frame_titles(w.app), QStringList({"Eingabe", "Ergebnisse"}));
     EXPECT_EQ(button_texts(w.app),
               QStringList({"Umwandeln", "Beispiele", "Leeren", "Kopieren", "Exportieren", "Webseite"}));
-    EXPECT_EQ(titles_of(w.app.menuBar()->actions()), QStringList({"Datei", "Sprache", "Hilfe"}));
+    EXPECT_EQ(titles_of(w.app.menuBar()->actions()), QStringList({"Datei", "Sprache", "Optionen", "Hilfe"}));
     EXPECT_EQ(titles_of(menu(w.app, 0)->actions()),
               QStringList({"Datei laden...", "Exportieren...", "Tabelle kopieren\tStrg+C", "", "Beenden"}));
     EXPECT_EQ(titles_of(menu(w.app, 1)->actions()), QStringList({"Deutsch", "English"}));
-    EXPECT_EQ(titles_of(menu(w.app, 2)->actions()), QStringList({"Hilfe", "Lokale Webseite öffnen", "Info"}));
+    EXPECT_EQ(titles_of(menu(w.app, 2)->actions()), QStringList({"Erweiterte MPC-Formen"}));
+    EXPECT_EQ(titles_of(menu(w.app, 3)->actions()), QStringList({"Hilfe", "Lokale Webseite öffnen", "Info"}));
     EXPECT_EQ(w.app.status_text(), READY_DE);
 
     EXPECT_TRUE(w.app.placeholder_active);
@@ -338,11 +339,12 @@ TEST(WindowLanguage, SwitchToEnglishRelabelsEveryPart) {
     EXPECT_EQ(w.app.windowTitle(), "Orvel 2026.07.09.6");
     EXPECT_EQ(frame_titles(w.app), QStringList({"Input", "Results"}));
     EXPECT_EQ(button_texts(w.app), QStringList({"Convert", "Examples", "Clear", "Copy", "Export", "Website"}));
-    EXPECT_EQ(titles_of(w.app.menuBar()->actions()), QStringList({"File", "Language", "Help"}));
+    EXPECT_EQ(titles_of(w.app.menuBar()->actions()), QStringList({"File", "Language", "Options", "Help"}));
     EXPECT_EQ(titles_of(menu(w.app, 0)->actions()),
               QStringList({"Load file...", "Export...", "Copy table\tStrg+C", "", "Exit"}));
     EXPECT_EQ(titles_of(menu(w.app, 1)->actions()), QStringList({"Deutsch", "English"}));
-    EXPECT_EQ(titles_of(menu(w.app, 2)->actions()), QStringList({"Help", "Open local website", "About"}));
+    EXPECT_EQ(titles_of(menu(w.app, 2)->actions()), QStringList({"Extended MPC forms"}));
+    EXPECT_EQ(titles_of(menu(w.app, 3)->actions()), QStringList({"Help", "Open local website", "About"}));
     EXPECT_EQ(w.headings(), COLUMNS_EN);
     // The placeholder was showing, so it shows again in English.
     EXPECT_TRUE(w.app.placeholder_active);
@@ -413,7 +415,7 @@ TEST(WindowLanguage, LanguageMenuSwitchesAndTheOtherMenusReachTheirActions) {
     EXPECT_EQ(w.headings(), COLUMNS_EN);
 
     // The menu bar was rebuilt; its new entries are live.
-    entry(menu(w.app, 2), "About")->trigger();
+    entry(menu(w.app, 3), "About")->trigger();
     entry(menu(w.app, 0), "Export...")->trigger();
     entry(menu(w.app, 0), "Load file...")->trigger();
     ASSERT_EQ(w.boxes.informations.size(), 2U);
@@ -424,9 +426,54 @@ TEST(WindowLanguage, LanguageMenuSwitchesAndTheOtherMenusReachTheirActions) {
 
     entry(menu(w.app, 1), "Deutsch")->trigger();
     EXPECT_EQ(w.app.lang, "de");
-    entry(menu(w.app, 2), "Hilfe")->trigger();
+    entry(menu(w.app, 3), "Hilfe")->trigger();
     ASSERT_EQ(w.boxes.informations.size(), 3U);
     EXPECT_EQ(w.boxes.informations[2].title, "Hilfe");
+}
+
+// --- Extended rules -----------------------------------------------------------------------------------------------
+
+// The entry starts off, survives a change of language, converts nothing when switched, and the next conversion
+// and load follow it.
+TEST(WindowOptions, ExtendedFormsEntrySwitchesTheRulesOfTheNextConversionAndLoad) {
+    Window w;
+    QAction* extended = entry(menu(w.app, 2), "Erweiterte MPC-Formen");
+    ASSERT_NE(extended, nullptr);
+    EXPECT_TRUE(extended->isCheckable());
+    EXPECT_FALSE(extended->isChecked());
+    EXPECT_FALSE(w.app.extended_rules);
+
+    w.type("2026 CA620\n1I\nK07Tf8A\n");
+    w.app.convert_input();
+    EXPECT_EQ(w.column(STATUS), QStringList({"error", "error", "ok"}));
+    const QString before = w.table_text();
+
+    extended->trigger();
+    EXPECT_TRUE(w.app.extended_rules);
+    EXPECT_EQ(w.table_text(), before);  // switching converts nothing by itself
+    w.app.convert_input();
+    EXPECT_EQ(w.column(OUTPUT), QStringList({"_QC0000", "0001I", "2007 TA418"}));
+    EXPECT_EQ(w.cell(1, NOTE), "Umwandlung erfolgreich. | Erweiterte MPC-Form.");
+    EXPECT_EQ(w.app.status_text(), "3 Zeilen verarbeitet, 3 umgewandelt, 0 markiert.");
+
+    // The rebuilt menu bar of the other language shows the state and still switches it.
+    w.app.set_language("en");
+    extended = entry(menu(w.app, 2), "Extended MPC forms");
+    ASSERT_NE(extended, nullptr);
+    EXPECT_TRUE(extended->isChecked());
+    w.boxes.open_answer = QString::fromStdString((FIXTURES / "import_extended_list.txt").string());
+    w.app.load_file();
+    EXPECT_EQ(w.rows(), 9);
+    EXPECT_EQ(w.cell(1, NOTE), "Conversion successful. | Extended MPC form.");
+
+    extended->trigger();
+    EXPECT_FALSE(w.app.extended_rules);
+    w.app.load_file();
+    EXPECT_EQ(w.column(INPUT), QStringList({"K07Tf8A"}));
+    EXPECT_EQ(w.app.status_text(),
+              "import_extended_list.txt: text detected: 11 rows/records read, 10 candidates found, 1 designations "
+              "recognized, 0 duplicates removed, 9 candidates rejected (for example 1P/1986 F1, 0001PJ86F010, "
+              "_QC0000).");
 }
 
 // --- Placeholder and input lines ---------------------------------------------------------------------------------

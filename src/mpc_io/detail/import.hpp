@@ -212,9 +212,10 @@ auto read_file(const std::filesystem::path& path, Read&& read) {
     }
 }
 
-// Decides once per distinct normal form whether a text is a recognised designation.
+// Decides once per distinct normal form whether a text is a recognised designation under a rule set.
 class Recognizer {
 public:
+    explicit Recognizer(RuleSet rules = RuleSet::standard) noexcept : rules_(rules) {}
     struct Facts {
         bool recognized = false;
         bool counted = false;  // already counted by the import report
@@ -227,6 +228,7 @@ public:
     void prefetch(std::string_view text) const noexcept { table_.prefetch(text); }
 
 private:
+    RuleSet rules_;
     TextTable<Facts> table_;
     std::uint64_t table_bytes_ = 0;  // memory the distinct texts take, roughly
     std::string scratch_;
