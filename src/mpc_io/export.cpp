@@ -135,6 +135,17 @@ struct ZipSourceFree {
     void operator()(zip_source_t* source) const { zip_source_free(source); }
 };
 
+// The words of a libzip error. zip_error_strerror keeps its text in the error until zip_error_fini, which the
+// owner of a source's error never calls, so the text is made on a copy.
+std::string zip_error_text(const zip_error_t* error) {
+    zip_error_t copy;
+    zip_error_init(&copy);
+    zip_error_set(&copy, zip_error_code_zip(error), zip_error_code_system(error));
+    std::string text = zip_error_strerror(&copy);
+    zip_error_fini(&copy);
+    return text;
+}
+
 [[noreturn]] void zip_failure(const char* what) {
     throw std::runtime_error(std::string("ODS package: ") + what);
 }
@@ -144,9 +155,9 @@ std::string zip_package(const std::array<std::pair<const char*, std::string_view
     zip_error_t error;
     zip_error_init(&error);
     std::unique_ptr<zip_source_t, ZipSourceFree> buffer(zip_source_buffer_create(nullptr, 0, 0, &error));
-    if (!buffer) zip_failure(zip_error_strerror(&error));
+    if (!buffer) zip_failure(zip_error_text(&error).c_str());
     std::unique_ptr<zip_t, ZipFree> archive(zip_open_from_source(buffer.get(), ZIP_TRUNCATE, &error));
-    if (!archive) zip_failure(zip_error_strerror(&error));
+    if (!archive) zip_failure(zip_error_text(&error).c_str());
     zip_source_keep(buffer.get());  // the archive releases it on close; its bytes are read afterwards
 
     for (const auto& [name, content] : entries) {
@@ -172,7 +183,7 @@ std::string zip_package(const std::array<std::pair<const char*, std::string_view
 namespace detail {
 
 std::string read_zip_source(zip_source_t* source) {
-    const auto reason = [&] { return std::string(zip_error_strerror(zip_source_error(source))); };
+    const auto reason = [&] { return zip_error_text(zip_source_error(source)); };
     if (zip_source_open(source) != 0) zip_failure(("cannot read the package back: " + reason()).c_str());
     struct Closer {
         zip_source_t* source;

@@ -66,23 +66,29 @@ enum class InputKind { obs80, table, text };
 
 inline std::string large_input(InputKind kind, std::size_t bytes) {
     constexpr std::string_view LETTERS = "ABCDEFGHJKLMNOPQRSTUVWXYZ";
+    constexpr std::string_view OBSERVATION = "  C2007 10 09.12345 01 23 45.67 +12 34 56.7          18.5 V      G96\n";
     std::string out = kind == InputKind::table ? "permID|provID|trkSub\n" : "";
+    out.reserve(bytes + 128);
     for (std::size_t i = 0; out.size() < bytes; ++i) {
-        // 2007 TA1 ... : provisional designations, packed as K07T, a two-character cycle count and the letter.
+        // Provisional designations of 2007, packed: K07T, a two-character cycle count and the second letter.
         const std::size_t cycle = i / LETTERS.size() % 360;
-        std::string packed = "K07T";
-        packed += static_cast<char>(cycle < 100 ? '0' + cycle / 10 : 'A' + (cycle - 100) / 10 % 26);
-        packed += static_cast<char>('0' + cycle % 10);
-        packed += LETTERS[i % LETTERS.size()];
+        const char packed[] = {'K',
+                               '0',
+                               '7',
+                               'T',
+                               static_cast<char>(cycle < 100 ? '0' + cycle / 10 : 'A' + (cycle - 100) / 10),
+                               static_cast<char>('0' + cycle % 10),
+                               LETTERS[i % LETTERS.size()]};
+        const std::string_view designation(packed, sizeof packed);
         switch (kind) {
             case InputKind::obs80:
-                out += "     " + packed + "  C2007 10 09.12345 01 23 45.67 +12 34 56.7          18.5 V      G96\n";
+                out.append("     ").append(designation).append(OBSERVATION);
                 break;
             case InputKind::table:
-                out += "|" + packed + "|\n";
+                out.append("|").append(designation).append("|\n");
                 break;
             case InputKind::text:
-                out += packed + "\n";
+                out.append(designation).append("\n");
                 break;
         }
     }

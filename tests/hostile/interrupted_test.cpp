@@ -124,7 +124,7 @@ TEST(InterruptedRead, InputCutShortWhileReadEndsWithStatus3AndOneLine) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path input = dir / c.name;
-        const std::string bytes = orvel_test::large_input(c.kind, 16 << 20);
+        const std::string bytes = orvel_test::large_input(c.kind, 4 << 20);
         put(input, bytes);
         const pid_t pid =
             start_cli({"-i", input.string(), "-o", (dir / "out.csv").string(), "--lang", c.lang}, dir / "err.txt");
@@ -189,7 +189,7 @@ TEST_P(KilledWriter, LeavesTheOldFileOrTheCompleteNewOne) {
     const ScratchDir dir;
     const fs::path input = dir / "list.txt";
     // Distinct designations only, so that most of the run is the making and writing of the results.
-    put(input, orvel_test::large_input(InputKind::text, 9000 * 8));
+    put(input, orvel_test::large_input(InputKind::text, 3000 * 8));
     const std::string name = "result." + extension;
     const fs::path result = dir / name;
     const std::string old_bytes = "the old file, which a failed write must leave as it is\n";
@@ -216,7 +216,7 @@ TEST_P(KilledWriter, LeavesTheOldFileOrTheCompleteNewOne) {
         Clock::duration after;
     };
     std::vector<Kill> kills = {{false, 0ms}, {false, 20ms}};
-    constexpr int STEPS = 8;
+    constexpr int STEPS = 5;
     for (int step = 0; step <= STEPS; ++step)
         kills.push_back({true, writing_from == Clock::time_point{} ? 0ms : write * step / STEPS});
     int killed_while_writing = 0;

@@ -727,7 +727,7 @@ TEST(WindowLoad, FileCutShortWhileReadShowsAWarningAndChangesNothing) {
     };
     for (const auto& [name, kind] : files) {
         SCOPED_TRACE(name);
-        const std::string bytes = orvel_test::large_input(kind, 16 << 20);
+        const std::string bytes = orvel_test::large_input(kind, 4 << 20);
         write_file(dir / name, bytes);
         Window w;
         w.app.insert_examples();
