@@ -1,4 +1,5 @@
 // The result files: tab-separated text, CSV, JSON, XML, an HTML table under .xls, and an ODS package.
+#include <algorithm>
 #include <memory>
 
 #include <zip.h>
@@ -19,7 +20,9 @@ void save(const std::filesystem::path& path, std::string_view bytes) {
 
 // A cell of the CSV file, quoted only when it holds ";", a double quote, CR or LF.
 void append_csv_field(std::string& out, std::string_view text) {
-    if (text.find_first_of(";\"\r\n") == std::string_view::npos) {
+    // One pass over the few bytes of a cell; find_first_of would search the cell once per special character.
+    const auto special = [](char c) { return c == ';' || c == '"' || c == '\r' || c == '\n'; };
+    if (std::none_of(text.begin(), text.end(), special)) {
         out += text;
         return;
     }
