@@ -258,7 +258,8 @@ RowStatus pack_row_minor_number(std::string_view trimmed, ConversionResult& out,
     if (!run) return RowStatus::skipped;
     out.output_text.clear();
     if (append_packed_minor_number(out.output_text, run->value)) return packed(out, TYPE_NUMBERED_MINOR);
-    return fail(error, std::move(pack_minor_digits(*run).error()));
+    auto failure = pack_minor_digits(*run);
+    return fail(error, std::move(failure.error()));
 }
 
 }  // namespace detail
