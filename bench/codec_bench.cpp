@@ -4,12 +4,15 @@
 //   build/bin/codec_bench --input FILE          also FILE's lines (one designation per line), so that the same
 //                                               inputs can be timed against other converters
 // Any other argument goes to Google Benchmark (--benchmark_filter=..., --benchmark_min_time=...).
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <malloc.h>
 #include <new>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -17,43 +20,67 @@
 
 #include "mpc_io/io.hpp"
 #include "mpc_packed/codec.hpp"
+#include "mpc_packed/detail/rows.hpp"
 
-// Every heap allocation of the process is counted, so that a benchmark can report allocations per conversion.
+// Every heap allocation of the process is counted, so that a benchmark can report allocations per conversion,
+// and the bytes in use are followed, so that it can report the most a run held at once.
 namespace {
 std::atomic<std::size_t> allocations{0};
+std::atomic<std::int64_t> heap_bytes{0};
+std::atomic<std::int64_t> heap_peak{0};
+
+void forget(void* p) noexcept {
+    if (p != nullptr) heap_bytes.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
+    std::free(p);
 }
+}  // namespace
 
 void* operator new(std::size_t size) {
     allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        const auto now =
+            heap_bytes.fetch_add(static_cast<std::int64_t>(malloc_usable_size(p)), std::memory_order_relaxed) +
+            static_cast<std::int64_t>(malloc_usable_size(p));
+        for (auto peak = heap_peak.load(std::memory_order_relaxed);
+             now > peak && !heap_peak.compare_exchange_weak(peak, now, std::memory_order_relaxed);) {
+        }
+        return p;
+    }
     throw std::bad_alloc();
 }
 void* operator new[](std::size_t size) {
     return operator new(size);
 }
 void operator delete(void* p) noexcept {
-    std::free(p);
+    forget(p);
 }
 void operator delete[](void* p) noexcept {
-    std::free(p);
+    forget(p);
 }
 void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
+    forget(p);
 }
 void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
+    forget(p);
 }
 
 namespace {
 
-// Valid designations of every kind, packed and unpacked.
-const std::vector<std::string> VALID_MIXED = {
-    "00001",      "1491",       "C3456",       "~0100",      "800000",     "~0kpE",    "1500000",     "~3gvY",
-    "K07Tf8A",    "2007 TA418", "K20RB8X",     "2020 RX118", "C/2023 S3",  "CK23S030", "J013S",       "Jupiter XIII",
-    "0067P",      "67P",        "1994 P1-B",   "J94P01b",    "(433) Eros", "12345",    "P/2023 S3-A", "PK23S03a",
-    "Neptune II", "N002S",      "2007 TA",     "K07T00A",    "z9999",      "~zzzz",    "15396335",    "D/1993 F2-A",
-    "DJ93F02a",   "1799 AA1",   "Saturn xlix", "S049S",
+// Valid designations of every kind, unpacked (packing) and packed (unpacking).
+const std::vector<std::string> VALID_UNPACKED = {
+    "1491",         "800000",   "1500000",     "2007 TA418",  "2020 RX118",  "C/2023 S3",
+    "Jupiter XIII", "67P",      "1994 P1-B",   "(433) Eros",  "P/2023 S3-A", "Neptune II",
+    "2007 TA",      "15396335", "D/1993 F2-A", "Saturn xlix", "1799 AA1",
 };
+const std::vector<std::string> VALID_PACKED = {
+    "00001",   "C3456", "~0100",    "~0kpE", "~3gvY",   "K07Tf8A", "K20RB8X", "CK23S030", "J013S", "0067P",
+    "J94P01b", "12345", "PK23S03a", "N002S", "K07T00A", "z9999",   "~zzzz",   "DJ93F02a", "S049S",
+};
+const std::vector<std::string> VALID_MIXED = [] {
+    std::vector<std::string> all = VALID_UNPACKED;
+    all.insert(all.end(), VALID_PACKED.begin(), VALID_PACKED.end());
+    return all;
+}();
 
 // Texts that no chain converts.
 const std::vector<std::string> INVALID = {
@@ -100,6 +127,37 @@ std::vector<std::string> million_values() {
     return values;
 }
 
+// A million values, a quarter of them repeats of earlier ones: valid designations of the kinds of an archive
+// (60 % numbered, 30 % provisional, 10 % comets), half of them packed, in a fixed shuffled order.
+std::vector<std::string> million_with_repeats() {
+    std::mt19937 random(13);
+    const auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    constexpr std::string_view HALF = "ABCDEFGHJKLMNOPQRSTUVWXY";
+    std::vector<std::string> values;
+    values.reserve(1'000'000);
+    while (values.size() < 750'000) {
+        const int kind = uniform(0, 9);
+        std::string unpacked;
+        const int year = uniform(1900, 2099);
+        if (kind < 6) {
+            unpacked = std::to_string(uniform(1, 800'000));
+        } else if (kind < 9) {
+            unpacked = std::to_string(year) + " " + HALF[static_cast<std::size_t>(uniform(0, 23))] +
+                       char('A' + uniform(0, 25)) + std::to_string(uniform(1, 619));
+        } else {
+            unpacked = "C/" + std::to_string(year) + " " + HALF[static_cast<std::size_t>(uniform(0, 23))] +
+                       std::to_string(uniform(1, 99));
+        }
+        const auto result = mpc_packed::convert_auto(unpacked);
+        values.push_back(uniform(0, 1) ? unpacked : result.output_text);
+    }
+    const std::size_t distinct_draws = values.size();
+    while (values.size() < 1'000'000)
+        values.push_back(values[static_cast<std::size_t>(uniform(0, static_cast<int>(distinct_draws) - 1))]);
+    std::shuffle(values.begin(), values.end(), random);
+    return values;
+}
+
 std::vector<std::string> lines_of(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -120,14 +178,13 @@ void report(benchmark::State& state, std::size_t conversions, std::size_t alloca
         benchmark::Counter(static_cast<double>(allocated) / static_cast<double>(conversions));
 }
 
-// convert_auto without a rule set (the standard rules), or with the one given.
-void convert_auto_over(benchmark::State& state, const std::vector<std::string>& inputs,
-                       std::optional<mpc_packed::RuleSet> rules = std::nullopt) {
+template <typename Convert>
+void convert_over(benchmark::State& state, const std::vector<std::string>& inputs, Convert convert) {
     std::size_t conversions = 0;
     const std::size_t before = allocations.load();
     for (auto _ : state) {
         for (const std::string& input : inputs) {
-            auto result = rules ? mpc_packed::convert_auto(input, *rules) : mpc_packed::convert_auto(input);
+            auto result = convert(input);
             benchmark::DoNotOptimize(result);
         }
         conversions += inputs.size();
@@ -135,16 +192,39 @@ void convert_auto_over(benchmark::State& state, const std::vector<std::string>& 
     report(state, conversions, allocations.load() - before);
 }
 
+// convert_auto without a rule set (the standard rules), or with the one given.
+void convert_auto_over(benchmark::State& state, const std::vector<std::string>& inputs,
+                       std::optional<mpc_packed::RuleSet> rules = std::nullopt) {
+    if (rules) {
+        convert_over(state, inputs, [rules](std::string_view text) { return mpc_packed::convert_auto(text, *rules); });
+    } else {
+        convert_over(state, inputs, [](std::string_view text) { return mpc_packed::convert_auto(text); });
+    }
+}
+
+// The reference the gated dispatch is measured against: every row of each chain tried in turn.
+void convert_every_row_over(benchmark::State& state, const std::vector<std::string>& inputs) {
+    convert_over(state, inputs, [](std::string_view text) {
+        return mpc_packed::detail::convert_with_every_row(text, mpc_packed::detail::ChainMode::automatic);
+    });
+}
+
 void convert_designations_over(benchmark::State& state, const std::vector<std::string>& values,
                                mpc_packed::RuleSet rules = mpc_packed::RuleSet::standard) {
     std::size_t conversions = 0;
     const std::size_t before = allocations.load();
+    std::int64_t peak = 0;
     for (auto _ : state) {
+        const std::int64_t base = heap_bytes.load();
+        heap_peak.store(base);
         auto results = mpc_io::convert_designations(values, "auto", rules);
         benchmark::DoNotOptimize(results);
+        peak = std::max(peak, heap_peak.load() - base);
         conversions += values.size();
     }
     report(state, conversions, allocations.load() - before);
+    // The heap the conversion held at its most, beyond the values it was given.
+    state.counters["peak_heap_MB"] = benchmark::Counter(static_cast<double>(peak) / 1e6);
 }
 
 }  // namespace
@@ -163,13 +243,33 @@ int main(int argc, char** argv) {
         }
     }
 
-    static const std::vector<std::string> million = million_values();
+    benchmark::RegisterBenchmark("convert_auto/valid_unpacked",
+                                 [](benchmark::State& s) { convert_auto_over(s, VALID_UNPACKED); });
+    benchmark::RegisterBenchmark("convert_auto/valid_packed",
+                                 [](benchmark::State& s) { convert_auto_over(s, VALID_PACKED); });
+    benchmark::RegisterBenchmark("convert_every_row/valid_unpacked",
+                                 [](benchmark::State& s) { convert_every_row_over(s, VALID_UNPACKED); });
+    benchmark::RegisterBenchmark("convert_every_row/valid_packed",
+                                 [](benchmark::State& s) { convert_every_row_over(s, VALID_PACKED); });
+    benchmark::RegisterBenchmark("convert_every_row/invalid",
+                                 [](benchmark::State& s) { convert_every_row_over(s, INVALID); });
     benchmark::RegisterBenchmark("convert_auto/valid_mixed",
                                  [](benchmark::State& s) { convert_auto_over(s, VALID_MIXED); });
     benchmark::RegisterBenchmark("convert_auto/invalid", [](benchmark::State& s) { convert_auto_over(s, INVALID); });
-    benchmark::RegisterBenchmark("convert_designations/1M_distinct_values", [](benchmark::State& s) {
-        convert_designations_over(s, million);
-    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("convert_designations/1M_distinct_values",
+                                 [](benchmark::State& s) {
+                                     static const auto million = million_values();  // made when first asked for
+                                     convert_designations_over(s, million);
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("convert_designations/1M_values_25pct_repeats",
+                                 [](benchmark::State& s) {
+                                     static const auto million_repeats = million_with_repeats();
+                                     convert_designations_over(s, million_repeats);
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     // The same under the rule sets: standard must cost what the plain calls cost; extended costs more only on
     // texts that the standard rules refuse.
     benchmark::RegisterBenchmark("convert_auto/standard/valid_mixed",
@@ -182,9 +282,13 @@ int main(int argc, char** argv) {
                                  [](benchmark::State& s) { convert_auto_over(s, EXTENDED_FORMS, STANDARD); });
     benchmark::RegisterBenchmark("convert_auto/extended/extended_forms",
                                  [](benchmark::State& s) { convert_auto_over(s, EXTENDED_FORMS, EXTENDED); });
-    benchmark::RegisterBenchmark("convert_designations/extended/1M_distinct_values", [](benchmark::State& s) {
-        convert_designations_over(s, million, EXTENDED);
-    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("convert_designations/extended/1M_distinct_values",
+                                 [](benchmark::State& s) {
+                                     static const auto million = million_values();
+                                     convert_designations_over(s, million, EXTENDED);
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
 
     static std::vector<std::string> from_file;
     if (!input_path.empty()) {

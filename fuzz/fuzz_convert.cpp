@@ -1,8 +1,10 @@
 // The three conversion modes on any text: they never fail, ok() matches the status, the extended rules change
-// only errors, and a conversion of a canonical input converts back to it.
+// only errors, they give what the chains tried row after row give, and a conversion of a canonical input converts
+// back to it.
 #include "fuzz_common.hpp"
 #include "mpc_io/io.hpp"
 #include "mpc_packed/codec.hpp"
+#include "mpc_packed/detail/rows.hpp"
 
 using namespace mpc_packed;
 
@@ -25,6 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         fuzz::check(!result.output_text.empty(), "a converted result has an output");
     }
+    // The gates that skip rows change no result: each mode equals the chains tried row after row.
+    using detail::ChainMode;
+    fuzz::check(convert_auto(text) == detail::convert_with_every_row(text, ChainMode::automatic), "gated auto");
+    fuzz::check(convert_force_pack(text) == detail::convert_with_every_row(text, ChainMode::force_pack), "gated pack");
+    fuzz::check(convert_force_unpack(text) == detail::convert_with_every_row(text, ChainMode::force_unpack),
+                "gated unpack");
     // Round trip: what auto mode converts, auto mode converts back to the normal form, provided the input was
     // already in the form the codec writes (canonical), which its own output always is.
     const std::string normal = mpc_io::normalize_designation_text(text);

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <unordered_set>
 
 #include "mpc_io/io.hpp"
 #include "mpc_packed/codec.hpp"
@@ -123,6 +124,45 @@ Inputs collect_inputs(const Options& options) {
     return inputs;
 }
 
+namespace {
+
+// What collect_inputs gives, already converted: the results of the --convert values and the file's designations
+// together, in order of first appearance without repeats across both, and the file's report. The file's
+// designations come converted from the import, which converts each of them once.
+struct Collected {
+    std::size_t value_count = 0;  // --convert values and recognised file designations, as collect_inputs counts
+    std::vector<mpc_io::ConversionResult> results;
+    std::vector<mpc_io::ImportReport> reports;
+};
+
+Collected collect_results(const Options& options) {
+    Collected collected;
+    if (options.convert) {
+        collected.value_count = options.convert->size();
+        collected.results = mpc_io::convert_designations(*options.convert, options.mode, rules_of(options));
+    }
+    if (options.input.empty()) return collected;
+    mpc_io::ConvertedImport imported =
+        mpc_io::import_and_convert(options.input, options.mode, {.rules = rules_of(options)});
+    collected.value_count += imported.results.size();
+    collected.reports.push_back(std::move(imported.report));
+    if (collected.results.empty()) {
+        collected.results = std::move(imported.results);
+        return collected;
+    }
+    // A result's input text is the normal form it was made from: a file designation equal to a --convert value
+    // gives no second row.
+    std::unordered_set<std::string> given;
+    for (const auto& result : collected.results)
+        given.insert(result.input_text);
+    for (auto& result : imported.results) {
+        if (!given.contains(result.input_text)) collected.results.push_back(std::move(result));
+    }
+    return collected;
+}
+
+}  // namespace
+
 int main(std::string_view program_name, std::string_view default_mode, std::span<const std::string> args,
          std::ostream& out, std::ostream& err) {
     const Parser parser = build_parser(program_name, default_mode);
@@ -145,9 +185,9 @@ int main(std::string_view program_name, std::string_view default_mode, std::span
         err << parser.program_name() << ": " << message << "\n" << std::flush;
     };
 
-    Inputs inputs;
+    Collected inputs;
     try {
-        inputs = collect_inputs(options);
+        inputs = collect_results(options);
     } catch (const mpc_io::ImportError& error) {
         complain(error.message(options.lang));
         return EXIT_INPUT_FAILED;
@@ -165,12 +205,12 @@ int main(std::string_view program_name, std::string_view default_mode, std::span
         }
         err << std::flush;
     }
-    if (inputs.values.empty()) {
+    if (inputs.value_count == 0) {
         out << parser.help() << std::flush;
         return EXIT_USAGE;
     }
 
-    const auto results = mpc_io::convert_designations(inputs.values, options.mode, rules_of(options));
+    const auto& results = inputs.results;
     if (!options.output.empty()) {
         try {
             mpc_io::write_table(options.output, results, options.lang);

@@ -1,6 +1,8 @@
 // Normal forms, de-duplication, batch conversion and the result table.
 #include <algorithm>
+#include <exception>
 #include <functional>
+#include <thread>
 #include <utility>
 
 #include "mpc_io/detail/import.hpp"
@@ -16,17 +18,12 @@ std::string normalize_designation_text(std::string_view item) {
     return normal.data() == scratch.data() ? std::move(scratch) : std::string(normal);
 }
 
-bool UniqueTexts::add(std::string_view item) {
-    return add_normalized(normalize_designation_text(item));
-}
-
-void UniqueTexts::reserve(std::size_t count) {
-    items_.reserve(count);
+void detail::TextIndex::reserve(std::size_t count) {
     while (slots_.size() < 2 * count)
         grow();
 }
 
-void UniqueTexts::grow() {
+void detail::TextIndex::grow() {
     std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(std::max<std::size_t>(16, slots_.size() * 2)));
     const std::size_t mask = slots_.size() - 1;
     for (const Slot& slot : old) {
@@ -38,18 +35,20 @@ void UniqueTexts::grow() {
     }
 }
 
+bool UniqueTexts::add(std::string_view item) {
+    return add_normalized(normalize_designation_text(item));
+}
+
+void UniqueTexts::reserve(std::size_t count) {
+    items_.reserve(count);
+    index_.reserve(count);
+}
+
 bool UniqueTexts::add_normalized(std::string normal_form) {
     if (normal_form.empty()) return false;
-    // At most half full, so that a probe ends soon.
-    if (2 * (items_.size() + 1) > slots_.size()) grow();
-    const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(normal_form));
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t i = hash & mask;
-    for (; slots_[i].index_plus_one != 0; i = (i + 1) & mask) {
-        if (slots_[i].hash == hash && items_[slots_[i].index_plus_one - 1] == normal_form) return false;
-    }
+    if (!index_.insert(normal_form, items_.size(), [this](std::size_t i) -> const std::string& { return items_[i]; }))
+        return false;
     items_.push_back(std::move(normal_form));
-    slots_[i] = {hash, static_cast<std::uint32_t>(items_.size())};
     return true;
 }
 
@@ -71,14 +70,68 @@ Converter converter_for_mode(std::string_view mode, RuleSet rules) noexcept {
     return convert_auto;
 }
 
+namespace {
+
+// Runs `work(begin, end)` over [0, count) in one contiguous part per core, the last part on this thread; a count
+// too small to repay starting a thread stays on this thread whole. The first exception of a part is rethrown.
+template <typename Work>
+void on_every_core(std::size_t count, Work work) {
+    constexpr std::size_t MIN_PART = 16384;
+    const std::size_t cores = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 16);
+    const std::size_t parts = std::clamp<std::size_t>(count / MIN_PART, 1, cores);
+    if (parts == 1) return work(std::size_t{0}, count);
+    std::vector<std::exception_ptr> failures(parts);
+    std::vector<std::thread> threads;
+    const auto run_part = [&](std::size_t part) {
+        try {
+            work(count * part / parts, count * (part + 1) / parts);
+        } catch (...) {
+            failures[part] = std::current_exception();
+        }
+    };
+    for (std::size_t part = 0; part + 1 < parts; ++part)
+        threads.emplace_back(run_part, part);
+    run_part(parts - 1);
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) std::rethrow_exception(failure);
+    }
+}
+
+}  // namespace
+
 std::vector<ConversionResult> convert_normalized(std::span<const std::string> normal_forms, std::string_view mode,
                                                  RuleSet rules) {
     const Converter convert = converter_for_mode(mode, rules);
-    std::vector<ConversionResult> results;
-    results.reserve(normal_forms.size());
-    for (const std::string& value : normal_forms)
-        results.push_back(convert(value));
+    std::vector<ConversionResult> results(normal_forms.size());
+    on_every_core(results.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            results[i] = convert(normal_forms[i]);
+    });
     return results;
+}
+
+void PendingResults::reserve(std::size_t count) {
+    results_.reserve(count);
+    index_.reserve(count);
+}
+
+void PendingResults::add(std::string_view value) {
+    const std::string_view normal = detail::normal_form(value, scratch_);
+    if (normal.empty()) return;
+    const auto input_text = [this](std::size_t i) -> const std::string& { return results_[i].input_text; };
+    if (index_.insert(normal, results_.size(), input_text)) results_.emplace_back().input_text.assign(normal);
+}
+
+std::vector<ConversionResult> PendingResults::convert(std::string_view mode, RuleSet rules) && {
+    const Converter convert = converter_for_mode(mode, rules);
+    // Every converter gives a normal form back as the result's input text, so each record is replaced whole.
+    on_every_core(results_.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            results_[i] = convert(results_[i].input_text);
+    });
+    return std::move(results_);
 }
 
 std::string translate_note(std::string_view note) {
@@ -111,24 +164,44 @@ const Columns& output_columns(std::string_view lang) noexcept {
 }
 
 std::string cell_text(const ConversionResult& result, std::size_t column, std::string_view lang) {
+    std::string text;
+    append_cell_text(text, result, column, lang);
+    return text;
+}
+
+void append_cell_text(std::string& out, const ConversionResult& result, std::size_t column, std::string_view lang) {
     const bool english = is_english(lang);
     switch (column) {
         case 0:
-            return result.input_text;
+            out += result.input_text;
+            break;
         case 1:
-            return std::string(result.status);
+            out += result.status.view();
+            break;
         case 2:
-            return std::string(result.direction);
+            out += result.direction.view();
+            break;
         case 3:
-            return std::string(english ? type_en(result.object_type) : result.object_type.view());
+            out += english ? type_en(result.object_type) : result.object_type.view();
+            break;
         case 4:
-            return result.output_text;
+            out += result.output_text;
+            break;
         case 5: {
-            std::string note = mpc_packed::joined_note(result);
-            return english ? translate_note(note) : note;
+            // The usual note is the message alone with nothing to strip at its ends: no joined text to make.
+            const std::string_view message = result.message.view();
+            const auto is_edge = [](char c) { return c == ' ' || c == '|'; };
+            if (!english && result.notes.empty() && !message.empty() && !is_edge(message.front()) &&
+                !is_edge(message.back())) {
+                out += message;
+            } else {
+                const std::string note = mpc_packed::joined_note(result);
+                out += english ? translate_note(note) : note;
+            }
+            break;
         }
         default:
-            return {};
+            break;
     }
 }
 

@@ -1,4 +1,5 @@
 // The result files: tab-separated text, CSV, JSON, XML, an HTML table under .xls, and an ODS package.
+#include <algorithm>
 #include <memory>
 
 #include <zip.h>
@@ -20,7 +21,9 @@ void save(const std::filesystem::path& path, std::string_view bytes) {
 
 // A cell of the CSV file, quoted only when it holds ";", a double quote, CR or LF.
 void append_csv_field(std::string& out, std::string_view text) {
-    if (text.find_first_of(";\"\r\n") == std::string_view::npos) {
+    // One pass over the few bytes of a cell; find_first_of would search the cell once per special character.
+    const auto special = [](char c) { return c == ';' || c == '"' || c == '\r' || c == '\n'; };
+    if (std::none_of(text.begin(), text.end(), special)) {
         out += text;
         return;
     }
@@ -120,6 +123,75 @@ void append_ods_cell(std::string& out, std::string_view text) {
     out += "<table:table-cell office:value-type=\"string\"><text:p>";
     append_xml_text(out, text);
     out += "</text:p></table:table-cell>";
+}
+
+// The two delimited formats: tab-separated text with the platform's line ends and unquoted cells, and CSV with
+// ";", CR LF and quoting.
+struct DelimitedStyle {
+    char separator;
+    std::string_view line_end;
+    bool quoted;
+};
+constexpr DelimitedStyle TEXT_STYLE{'\t', LINE_END, false};
+constexpr DelimitedStyle CSV_STYLE{';', "\r\n", true};
+
+// Appends a delimited table to `out`: the byte-order mark, the header line and one line per row, where
+// `append_cell(cell, row, column)` appends a cell's text to an empty `cell`. `flush(out)` is offered the bytes
+// after every line, so that a writer can pass them on in chunks instead of holding the whole file.
+template <typename AppendCell, typename Flush>
+void emit_delimited(std::string& out, const DelimitedStyle& style, const Columns& columns, std::size_t row_count,
+                    AppendCell&& append_cell, Flush&& flush) {
+    const auto field = [&](std::string_view text) {
+        if (style.quoted) {
+            append_csv_field(out, text);
+        } else {
+            out += text;
+        }
+    };
+    out += BOM;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        if (c > 0) out += style.separator;
+        field(columns[c]);
+    }
+    out += style.line_end;
+    std::string cell;
+    for (std::size_t r = 0; r < row_count; ++r) {
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            if (c > 0) out += style.separator;
+            cell.clear();
+            append_cell(cell, r, c);
+            field(cell);
+        }
+        out += style.line_end;
+        flush(out);
+    }
+}
+
+std::string render_delimited(const DelimitedStyle& style, const TableSource& table) {
+    std::string out;
+    emit_delimited(
+        out, style, table.columns, table.row_count,
+        [&](std::string& cell, std::size_t r, std::size_t c) { cell = table.cell(r, c); }, [](std::string&) {});
+    return out;
+}
+
+// Writes results as a delimited file in chunks, each cell appended straight from its result.
+void write_delimited(const std::filesystem::path& path, const DelimitedStyle& style,
+                     std::span<const ConversionResult> results, std::string_view lang) {
+    constexpr std::size_t CHUNK = 1 << 20;
+    SafeFileWriter writer(path);
+    std::string out;
+    out.reserve(CHUNK + 4096);
+    emit_delimited(
+        out, style, output_columns(lang), results.size(),
+        [&](std::string& cell, std::size_t r, std::size_t c) { append_cell_text(cell, results[r], c, lang); },
+        [&](std::string& bytes) {
+            if (bytes.size() < CHUNK) return;
+            writer.write(bytes);
+            bytes.clear();
+        });
+    writer.write(out);
+    writer.commit();
 }
 
 TableSource rows_source(std::span<const Row> rows, const Columns& columns) {
@@ -240,33 +312,11 @@ std::string xml_element_name(std::string_view column) {
 }
 
 std::string render_text(const TableSource& table) {
-    std::string out(BOM);
-    const auto line = [&](auto value_of) {
-        for (std::size_t c = 0; c < table.columns.size(); ++c) {
-            if (c > 0) out += '\t';
-            out += value_of(c);
-        }
-        out += LINE_END;
-    };
-    line([&](std::size_t c) { return std::string(table.columns[c]); });
-    for (std::size_t r = 0; r < table.row_count; ++r)
-        line([&](std::size_t c) { return table.cell(r, c); });
-    return out;
+    return render_delimited(TEXT_STYLE, table);
 }
 
 std::string render_csv(const TableSource& table) {
-    std::string out(BOM);
-    const auto record = [&](auto value_of) {
-        for (std::size_t c = 0; c < table.columns.size(); ++c) {
-            if (c > 0) out += ';';
-            append_csv_field(out, value_of(c));
-        }
-        out += "\r\n";
-    };
-    record([&](std::size_t c) { return std::string(table.columns[c]); });
-    for (std::size_t r = 0; r < table.row_count; ++r)
-        record([&](std::size_t c) { return table.cell(r, c); });
-    return out;
+    return render_delimited(CSV_STYLE, table);
 }
 
 std::string render_json(const TableSource& table) {
@@ -397,11 +447,11 @@ void write_table(const std::filesystem::path& path, std::span<const ConversionRe
                             [&](std::size_t row, std::size_t column) { return cell_text(results[row], column, lang); }};
     const std::string extension = file_extension(path);
     if (extension == ".json") return save(path, render_json(table));
-    if (extension == ".csv") return save(path, render_csv(table));
+    if (extension == ".csv") return write_delimited(path, CSV_STYLE, results, lang);
     if (extension == ".xml") return save(path, render_xml(table));
     if (extension == ".ods") return save(path, render_ods(table));
     if (extension == ".xls") return save(path, render_xls_html(table));
-    save(path, render_text(table));
+    write_delimited(path, TEXT_STYLE, results, lang);
 }
 
 }  // namespace mpc_io

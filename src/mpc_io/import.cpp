@@ -25,10 +25,12 @@ private:
 };
 
 // Normalises, recognises (once per distinct text) and de-duplicates candidates as they come, keeping only the
-// distinct texts: the counts of the report and the list of designations.
+// distinct texts: the counts of the report and the list of designations, or instead of that list the auto
+// conversions that recognised them.
 class PipelineSink final : public detail::CandidateSink {
 public:
-    explicit PipelineSink(detail::Recognizer& recognizer) : recognizer_(recognizer) {}
+    enum class Keep { designations, conversions };
+    PipelineSink(detail::Recognizer& recognizer, Keep keep) : recognizer_(recognizer), keep_(keep) {}
 
     void add(std::string_view candidate) override {
         if (candidate.size() > MAX_CANDIDATE_BYTES) return add_overlong(candidate);
@@ -39,10 +41,12 @@ public:
         const bool first_time = !facts.counted;
         facts.counted = true;
         if (facts.recognized) {
-            if (first_time) {
-                designations.emplace_back(normal);
-            } else {
+            if (!first_time) {
                 ++duplicates_removed;
+            } else if (keep_ == Keep::conversions) {
+                conversions.push_back(recognizer_.conversion(normal));
+            } else {
+                designations.emplace_back(normal);
             }
         } else if (first_time) {
             ++rejected_count;
@@ -69,7 +73,12 @@ public:
         }
     }
 
+    [[nodiscard]] std::uint64_t recognized_count() const noexcept {
+        return keep_ == Keep::conversions ? conversions.size() : designations.size();
+    }
+
     std::vector<std::string> designations;
+    std::vector<ConversionResult> conversions;
     std::vector<std::string> rejected_examples;
     std::uint64_t candidates_found = 0;
     std::uint64_t duplicates_removed = 0;
@@ -77,6 +86,7 @@ public:
 
 private:
     detail::Recognizer& recognizer_;
+    Keep keep_;
     std::string scratch_;
     std::unordered_set<std::size_t> overlong_seen_;
 };
@@ -156,21 +166,44 @@ CandidateRead read_candidates_for_report(const std::filesystem::path& path, cons
     return {std::move(sink.items), std::move(route.format_key), route.rows_read};
 }
 
-ImportResult read_designations_with_report(const std::filesystem::path& path, const ImportOptions& options) {
-    detail::Recognizer recognizer(options.rules);
-    PipelineSink pipeline(recognizer);
+namespace {
+
+// Runs the pipeline over a file; the sink keeps the designations or their conversions and the counts.
+ImportReport import_into(const std::filesystem::path& path, PipelineSink& pipeline, detail::Recognizer& recognizer) {
     Route route = read_by_route(path, pipeline, recognizer);
-    ImportReport report{
+    return ImportReport{
         .source_name = detail::display_name(path.filename()),
         .format_key = std::move(route.format_key),
         .rows_read = route.rows_read,
         .candidates_found = pipeline.candidates_found,
-        .recognized_count = pipeline.designations.size(),
+        .recognized_count = pipeline.recognized_count(),
         .duplicates_removed = pipeline.duplicates_removed,
         .rejected_count = pipeline.rejected_count,
         .rejected_examples = std::move(pipeline.rejected_examples),
     };
+}
+
+}  // namespace
+
+ImportResult read_designations_with_report(const std::filesystem::path& path, const ImportOptions& options) {
+    detail::Recognizer recognizer(options.rules);
+    PipelineSink pipeline(recognizer, PipelineSink::Keep::designations);
+    ImportReport report = import_into(path, pipeline, recognizer);
     return {std::move(pipeline.designations), std::move(report)};
+}
+
+ConvertedImport import_and_convert(const std::filesystem::path& path, std::string_view mode,
+                                   const ImportOptions& options) {
+    detail::Recognizer recognizer(options.rules);
+    // Recognition converts in mode auto; a file converted in that mode keeps those conversions.
+    if (converter_for_mode(mode) == Converter(mpc_packed::convert_auto)) {
+        PipelineSink pipeline(recognizer, PipelineSink::Keep::conversions);
+        ImportReport report = import_into(path, pipeline, recognizer);
+        return {std::move(pipeline.conversions), std::move(report)};
+    }
+    PipelineSink pipeline(recognizer, PipelineSink::Keep::designations);
+    ImportReport report = import_into(path, pipeline, recognizer);
+    return {convert_normalized(pipeline.designations, mode, options.rules), std::move(report)};
 }
 
 std::vector<std::string> read_designations(const std::filesystem::path& path, const ImportOptions& options) {

@@ -73,6 +73,39 @@ constexpr bool is_english(std::string_view lang) noexcept {
 // The text with every run of white space replaced by one blank and none at either end; case is kept.
 std::string normalize_designation_text(std::string_view item);
 
+namespace detail {
+// An open-addressing index of distinct texts that the caller keeps in a list of its own: a million designations
+// cost one flat array of slots, not a million nodes.
+class TextIndex {
+public:
+    // Prepares for `count` texts without growing on the way.
+    void reserve(std::size_t count);
+    // True after indexing `text` as number `size` when none of the `size` texts indexed so far equals it;
+    // `text_at(i)` gives text number i of the caller's list.
+    template <typename TextAt>
+    bool insert(std::string_view text, std::size_t size, TextAt&& text_at) {
+        // At most half full, so that a probe ends soon.
+        if (2 * (size + 1) > slots_.size()) grow();
+        const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(text));
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = hash & mask;
+        for (; slots_[i].index_plus_one != 0; i = (i + 1) & mask) {
+            if (slots_[i].hash == hash && text_at(slots_[i].index_plus_one - 1) == text) return false;
+        }
+        slots_[i] = {hash, static_cast<std::uint32_t>(size + 1)};
+        return true;
+    }
+
+private:
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t index_plus_one = 0;  // 0 marks a free slot
+    };
+    void grow();
+    std::vector<Slot> slots_;
+};
+}  // namespace detail
+
 // Collects the distinct non-empty normal forms of texts in order of first appearance.
 class UniqueTexts {
 public:
@@ -87,15 +120,8 @@ public:
     [[nodiscard]] std::vector<std::string> take() && { return std::move(items_); }
 
 private:
-    // An open-addressing table of indexes into items_: a million designations cost two flat arrays, not a
-    // million nodes.
-    struct Slot {
-        std::uint32_t hash = 0;
-        std::uint32_t index_plus_one = 0;  // 0 marks a free slot
-    };
-    void grow();
+    detail::TextIndex index_;
     std::vector<std::string> items_;
-    std::vector<Slot> slots_;
 };
 
 // The distinct non-empty normal forms of `items`, in order of first appearance.
@@ -136,11 +162,30 @@ Converter converter_for_mode(std::string_view mode, RuleSet rules = RuleSet::sta
 std::vector<ConversionResult> convert_normalized(std::span<const std::string> normal_forms,
                                                  std::string_view mode = "auto", RuleSet rules = RuleSet::standard);
 
+// The distinct non-empty normal forms of values in order of first appearance, each held as the input text of the
+// result it becomes (a result's input text is the normal form it was made from), so that a million values cost
+// one record each and no second copy of their texts.
+class PendingResults {
+public:
+    void reserve(std::size_t count);
+    void add(std::string_view value);
+    // Converts every distinct value in `mode` under `rules`, on every core when there are many.
+    std::vector<ConversionResult> convert(std::string_view mode, RuleSet rules = RuleSet::standard) &&;
+
+private:
+    detail::TextIndex index_;
+    std::vector<ConversionResult> results_;
+    std::string scratch_;
+};
+
 template <std::ranges::input_range R>
 std::vector<ConversionResult> convert_designations(R&& values, std::string_view mode = "auto",
                                                    RuleSet rules = RuleSet::standard) {
-    const auto unique = unique_preserve(std::forward<R>(values));
-    return convert_normalized(unique, mode, rules);
+    PendingResults pending;
+    if constexpr (std::ranges::sized_range<R>) pending.reserve(std::ranges::size(values));
+    for (const auto& value : values)
+        pending.add(std::string_view(value));
+    return std::move(pending).convert(mode, rules);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -157,6 +202,8 @@ const Columns& output_columns(std::string_view lang) noexcept;
 
 // The value of display column `column` (0 to 5) of a result in a language, without building a row.
 std::string cell_text(const ConversionResult& result, std::size_t column, std::string_view lang);
+// cell_text appended to `out`: writers of many rows reuse one buffer instead of making a text per cell.
+void append_cell_text(std::string& out, const ConversionResult& result, std::size_t column, std::string_view lang);
 
 // Internal rows, or in English the six keys of INTERNAL_COLUMNS with translated object type and note.
 std::vector<Row> rows_from_results(std::span<const ConversionResult> results, std::string_view lang = "de");
@@ -396,6 +443,16 @@ struct ImportResult {
 // candidates, not with the file's length.
 ImportResult read_designations_with_report(const std::filesystem::path& path, const ImportOptions& options = {});
 std::vector<std::string> read_designations(const std::filesystem::path& path, const ImportOptions& options = {});
+
+struct ConvertedImport {
+    std::vector<mpc_packed::ConversionResult> results;
+    ImportReport report;
+};
+// The conversions of a file's recognised designations, in order of first appearance, and the report:
+// convert_designations of read_designations_with_report's designations in `mode`, made in one pass. In mode auto
+// the conversions that recognised the designations are the results; no designation is converted twice.
+ConvertedImport import_and_convert(const std::filesystem::path& path, std::string_view mode = "auto",
+                                   const ImportOptions& options = {});
 
 // ---------------------------------------------------------------------------------------------------------------
 // Result files

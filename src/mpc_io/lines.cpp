@@ -1,6 +1,7 @@
 // File text: decoding, lines, the file extension, and the shared pieces of the readers.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "mpc_io/detail/import.hpp"
 #include "mpc_io/io.hpp"
@@ -253,7 +254,10 @@ std::string_view normal_form(std::string_view text, std::string& scratch) {
 Recognizer::Facts& Recognizer::facts(std::string_view normal) {
     if (last_facts_ != nullptr && normal == last_text_) return *last_facts_;
     if (table_bytes_ > distinct_bytes_ceiling()) throw TooManyCandidates{};
-    auto make = [this](std::string_view text) { return Facts{mpc_packed::convert_auto(text, rules_).ok(), false}; };
+    auto make = [this](std::string_view text) {
+        last_conversion_ = mpc_packed::convert_auto(text, rules_);
+        return Facts{last_conversion_.ok(), false};
+    };
     // Only this function inserts, so the pointer stays valid until it runs again.
     const std::size_t before = table_.size();
     last_facts_ = &table_.find_or_insert(normal, make);
@@ -276,6 +280,12 @@ DistinctBytesCeiling::DistinctBytesCeiling(std::uint64_t bytes) noexcept : previ
 
 DistinctBytesCeiling::~DistinctBytesCeiling() {
     distinct_bytes_limit = previous_;
+}
+
+ConversionResult Recognizer::conversion(std::string_view normal) {
+    // A recognised auto conversion carries the trimmed text, which is the normal form itself.
+    if (last_conversion_.ok() && last_conversion_.input_text == normal) return std::exchange(last_conversion_, {});
+    return mpc_packed::convert_auto(normal, rules_);
 }
 
 bool Recognizer::recognized(std::string_view text) {

@@ -7,18 +7,89 @@ namespace {
 
 using detail::ChainRow;
 
-// The rows of each chain in the order they are tried; the first row that takes the text decides.
-constexpr ChainRow UNPACK_ROWS[] = {
-    detail::unpack_row_typed_comet,  // [CPDX][IJKL]\d{2}[A-HJ-Y][0-9A-Za-z]\d[0a-z], final
-    detail::unpack_row_numbered_comet, detail::unpack_row_satellite,
-    detail::unpack_row_minor_number,  // \d{5}|[A-Za-z]\d{4}|~[0-9A-Za-z]{4}, final
-    detail::unpack_row_comet,         // [IJKL]\d{2}[A-HJ-Y][0-9A-Za-z]\d[0a-z], final
-    detail::unpack_row_provisional,   // [IJKL]\d{2}[A-HJ-Y][0-9A-Za-z]\d[A-Z], final
+// What the gates look at: a trimmed text's length and its first and last byte.
+struct Shape {
+    std::size_t size;
+    char first;
+    char last;
+    bool ascii;  // every byte is below 0x80, so a byte is a character and `size` counts characters
+
+    static Shape of(std::string_view trimmed) noexcept {
+        unsigned char high_bits = 0;
+        for (const char c : trimmed)
+            high_bits |= static_cast<unsigned char>(c);
+        return {trimmed.size(), trimmed.front(), trimmed.back(), high_bits < 0x80};
+    }
+    // A shape that every gate lets through: the chains as they are, row after row.
+    static Shape unknown(std::string_view trimmed) noexcept { return {trimmed.size(), 0, 0, false}; }
 };
-constexpr ChainRow PACK_ROWS[] = {
-    detail::pack_row_numbered_comet,  // (\d{1,4})([PD]) not beginning with 0, final
-    detail::pack_row_satellite,      detail::pack_row_comet, detail::pack_row_provisional,
-    detail::pack_row_minor_number,  // final
+
+constexpr bool is_ascii_digit(char c) noexcept {
+    return c >= '0' && c <= '9';
+}
+
+// A row and its gate. The gate is false only for ASCII texts the row would leave to the next row anyway, so
+// skipping the row changes nothing; it lets through every text with other characters (digits of other scripts,
+// white space beyond ASCII), which the rows' scanners judge themselves.
+struct GatedRow {
+    ChainRow convert;
+    bool (*may_take)(const Shape& text) noexcept;
+};
+
+// The rows of each chain in the order they are tried; the first row that takes the text decides. Beside each
+// row, the pattern it takes and its gate.
+constexpr GatedRow UNPACK_ROWS[] = {
+    // [CPDX][IJKL]\d{2}[A-HJ-Y][0-9A-Za-z]\d[0a-z], final
+    {detail::unpack_row_typed_comet,
+     [](const Shape& text) noexcept { return text.size == 8 && detail::is_comet_type(text.first); }},
+    // \d{4}[PD]
+    {detail::unpack_row_numbered_comet,
+     [](const Shape& text) noexcept {
+         return text.size == 5 && is_ascii_digit(text.first) && (text.last == 'P' || text.last == 'D');
+     }},
+    // [EMJSUNP]\d{3}S ignoring case
+    {detail::unpack_row_satellite,
+     [](const Shape& text) noexcept {
+         return text.size == 5 && detail::is_ascii_letter(text.first) && (text.last == 'S' || text.last == 's');
+     }},
+    // \d{5}|[A-Za-z]\d{4}|~[0-9A-Za-z]{4}, final
+    {detail::unpack_row_minor_number, [](const Shape& text) noexcept { return text.size == 5; }},
+    // [IJKL]\d{2}[A-HJ-Y][0-9A-Za-z]\d[0a-z], final
+    {detail::unpack_row_comet,
+     [](const Shape& text) noexcept { return text.size == 7 && detail::is_century_letter(text.first); }},
+    // [IJKL]\d{2}[A-HJ-Y][0-9A-Za-z]\d[A-Z], final
+    {detail::unpack_row_provisional,
+     [](const Shape& text) noexcept { return text.size == 7 && detail::is_century_letter(text.first); }},
+};
+
+// An unpacked year starts with the "1" of 18xx/19xx or the "2" of 20xx/21xx.
+constexpr bool starts_year(char c) noexcept {
+    return c == '1' || c == '2';
+}
+
+constexpr GatedRow PACK_ROWS[] = {
+    // (\d{1,4})([PD]) ignoring case, not beginning with 0, final
+    {detail::pack_row_numbered_comet,
+     [](const Shape& text) noexcept {
+         const char last = static_cast<char>(detail::to_ascii_upper(text.last));
+         return text.size >= 2 && text.size <= 5 && text.first >= '1' && text.first <= '9' &&
+                (last == 'P' || last == 'D');
+     }},
+    // ([A-Za-z]+)\s+([IVXLCDM]+|\d{1,3}): a planet's name or code, white space, a number
+    {detail::pack_row_satellite,
+     [](const Shape& text) noexcept { return text.size >= 3 && detail::is_ascii_letter(text.first); }},
+    // ([CPDX]\s*/\s*)?(18|19|20|21)\d{2}\s+[A-HJ-Y]\d{1,3}(-[A-Z])? ignoring case: at least "1800 A1"
+    {detail::pack_row_comet,
+     [](const Shape& text) noexcept {
+         return text.size >= 7 &&
+                (starts_year(text.first) || detail::is_comet_type(detail::to_ascii_upper(text.first)));
+     }},
+    // (18|19|20|21)\d{2}\s+[A-HJ-Y][A-Z]\d{0,3} ignoring case: at least "1800 AA"
+    {detail::pack_row_provisional,
+     [](const Shape& text) noexcept { return text.size >= 7 && starts_year(text.first); }},
+    // \d+ or \(\d+\), each with an optional name, final
+    {detail::pack_row_minor_number,
+     [](const Shape& text) noexcept { return text.first == '(' || is_ascii_digit(text.first); }},
 };
 
 constexpr std::string_view PACKED_CHECK = "Packed-Prüfung";
@@ -26,12 +97,13 @@ constexpr std::string_view UNPACKED_CHECK = "Unpacked-Prüfung";
 constexpr std::string_view MSG_NOT_PACKED = "Eingabe ist keine bekannte packed designation.";
 constexpr std::string_view MSG_NOT_UNPACKED = "Eingabe ist keine sicher packbare ungepackte MPC-Bezeichnung.";
 
-// Runs the rows on a trimmed, non-empty text until one converts it (true) or fails; `out` receives the result,
-// `error` the reason when no row converts the text.
-bool run_chain(std::span<const ChainRow> rows, std::string_view trimmed, ConversionResult& out, ConversionError& error,
-               std::string_view no_row_message) {
-    for (const ChainRow row : rows) {
-        switch (row(trimmed, out, error)) {
+// Runs the rows whose gates let the text through on a trimmed, non-empty text, until one converts it (true) or
+// fails; `out` receives the result, `error` the reason when no row converts the text.
+bool run_chain(std::span<const GatedRow> rows, std::string_view trimmed, const Shape& shape, ConversionResult& out,
+               ConversionError& error, std::string_view no_row_message) {
+    for (const GatedRow& row : rows) {
+        if (shape.ascii && !row.may_take(shape)) continue;
+        switch (row.convert(trimmed, out, error)) {
             case detail::RowStatus::converted:
                 return true;
             case detail::RowStatus::failed:
@@ -44,13 +116,15 @@ bool run_chain(std::span<const ChainRow> rows, std::string_view trimmed, Convers
     return false;
 }
 
-Expected<ConversionResult> chain(std::span<const ChainRow> rows, std::string_view text,
+Expected<ConversionResult> chain(std::span<const GatedRow> rows, std::string_view text,
                                  std::string_view no_row_message) {
     const std::string_view trimmed = trim(text);
     if (trimmed.empty()) return Unexpected(ConversionError::constant(MSG_EMPTY));
     ConversionResult result;
     ConversionError error;
-    if (!run_chain(rows, trimmed, result, error, no_row_message)) return Unexpected(std::move(error));
+    if (!run_chain(rows, trimmed, Shape::of(trimmed), result, error, no_row_message)) {
+        return Unexpected(std::move(error));
+    }
     // A result carries the text as the chain was handed it.
     result.input_text = std::string(text);
     return result;
@@ -85,11 +159,11 @@ void make_already(ConversionResult& result, std::string_view trimmed, Term direc
     result.message = Text::constant(message);
 }
 
-enum class Mode { automatic, force_pack, force_unpack };
+using detail::ChainMode;
 
-// One conversion in a mode. The result is built in place and returned by name, so that a conversion moves no
-// record around.
-ConversionResult convert(std::string_view text, Mode mode) {
+// One conversion in a mode; `gated` lets the gates skip the rows that cannot take the text. The result is built
+// in place and returned by name, so that a conversion moves no record around.
+ConversionResult convert(std::string_view text, ChainMode mode, bool gated) {
     ConversionResult result;
     const std::string_view trimmed = trim(text);
     if (trimmed.empty()) {
@@ -98,39 +172,41 @@ ConversionResult convert(std::string_view text, Mode mode) {
         result.message = Text::constant(MSG_EMPTY);
         return result;
     }
+    const Shape shape = gated ? Shape::of(trimmed) : Shape::unknown(trimmed);
     ConversionError packed_reason;    // why the unpack chain refused the text
     ConversionError unpacked_reason;  // why the pack chain refused it
-    const bool pack_first = mode == Mode::force_pack;
-    if (pack_first ? run_chain(PACK_ROWS, trimmed, result, unpacked_reason, MSG_NOT_UNPACKED)
-                   : run_chain(UNPACK_ROWS, trimmed, result, packed_reason, MSG_NOT_PACKED)) {
+    const bool pack_first = mode == ChainMode::force_pack;
+    if (pack_first ? run_chain(PACK_ROWS, trimmed, shape, result, unpacked_reason, MSG_NOT_UNPACKED)
+                   : run_chain(UNPACK_ROWS, trimmed, shape, result, packed_reason, MSG_NOT_PACKED)) {
         result.input_text.assign(trimmed);  // converted results carry the trimmed text
         return result;
     }
-    result.input_text.assign(text);  // every other result carries the text as given
-    if (pack_first ? run_chain(UNPACK_ROWS, trimmed, result, packed_reason, MSG_NOT_PACKED)
-                   : run_chain(PACK_ROWS, trimmed, result, unpacked_reason, MSG_NOT_UNPACKED)) {
+    if (pack_first ? run_chain(UNPACK_ROWS, trimmed, shape, result, packed_reason, MSG_NOT_PACKED)
+                   : run_chain(PACK_ROWS, trimmed, shape, result, unpacked_reason, MSG_NOT_UNPACKED)) {
+        // Auto mode converted the text; a forced mode gives it back unchanged with the text as given.
+        result.input_text.assign(mode == ChainMode::automatic ? trimmed : text);
         switch (mode) {
-            case Mode::automatic:
-                result.input_text.assign(trimmed);
+            case ChainMode::automatic:
                 break;
-            case Mode::force_pack:
+            case ChainMode::force_pack:
                 make_already(result, trimmed, DIRECTION_PACK, FORM_PACKED, MSG_ALREADY_PACKED);
                 break;
-            case Mode::force_unpack:
+            case ChainMode::force_unpack:
                 make_already(result, trimmed, DIRECTION_UNPACK, FORM_UNPACKED, MSG_ALREADY_UNPACKED);
                 break;
         }
         return result;
     }
+    result.input_text.assign(text);  // an error carries the text as given
     switch (mode) {
-        case Mode::automatic:
+        case ChainMode::automatic:
             make_error(result, "Nicht sicher umwandelbar.", PACKED_CHECK, packed_reason, UNPACKED_CHECK,
                        unpacked_reason);
             break;
-        case Mode::force_pack:
+        case ChainMode::force_pack:
             make_error(result, "Nicht sicher packbar.", UNPACKED_CHECK, unpacked_reason, PACKED_CHECK, packed_reason);
             break;
-        case Mode::force_unpack:
+        case ChainMode::force_unpack:
             make_error(result, "Nicht sicher entpackbar.", PACKED_CHECK, packed_reason, UNPACKED_CHECK,
                        unpacked_reason);
             break;
@@ -149,13 +225,17 @@ Expected<ConversionResult> pack_unpacked(std::string_view text) {
 }
 
 ConversionResult convert_auto(std::string_view text) {
-    return convert(text, Mode::automatic);
+    return convert(text, ChainMode::automatic, true);
 }
 ConversionResult convert_force_pack(std::string_view text) {
-    return convert(text, Mode::force_pack);
+    return convert(text, ChainMode::force_pack, true);
 }
 ConversionResult convert_force_unpack(std::string_view text) {
-    return convert(text, Mode::force_unpack);
+    return convert(text, ChainMode::force_unpack, true);
+}
+
+ConversionResult detail::convert_with_every_row(std::string_view text, ChainMode mode) {
+    return convert(text, mode, false);
 }
 
 namespace {

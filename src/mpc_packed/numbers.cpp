@@ -144,19 +144,25 @@ Expected<std::uint64_t> decode_base62(std::string_view digits) {
 Expected<std::string> pack_minor_number(std::int64_t number) {
     if (number < 1) return Unexpected(ConversionError::constant("Kleinplanetennummern beginnen bei 1."));
     std::string out;
-    if (number < 100000) {
-        detail::append_decimal(out, number, 5);
-    } else if (number < 620000) {
-        out.push_back(BASE62[static_cast<std::size_t>(number / 10000)]);
-        detail::append_decimal(out, number % 10000, 4);
-    } else if (number <= MAX_MINOR_NUMBER) {
-        out.push_back('~');
-        out += *encode_base62_fixed(number - 620000, 4);
-    } else {
+    if (!detail::append_packed_minor_number(out, number)) {
         return Unexpected(ConversionError{
             Text("Nummer " + detail::decimal(number) + " ist größer als der vierstellige Tilde-Base62-Bereich.")});
     }
     return out;
+}
+
+bool detail::append_packed_minor_number(std::string& out, std::int64_t number) {
+    if (number < 1 || number > MAX_MINOR_NUMBER) return false;
+    // Five characters, written right to left: five digits, a base-62 block letter and four digits, or "~" and
+    // four base-62 digits of the number beyond 620000.
+    char packed[5];
+    std::int64_t rest = number < 620000 ? number : number - 620000;
+    const int base = number < 620000 ? 10 : 62;
+    for (int i = 4; i > 0; --i, rest /= base)
+        packed[i] = BASE62[static_cast<std::size_t>(rest % base)];
+    packed[0] = number < 620000 ? BASE62[static_cast<std::size_t>(rest)] : '~';
+    out.append(packed, sizeof packed);
+    return true;
 }
 
 namespace {
@@ -250,10 +256,10 @@ RowStatus pack_row_minor_number(std::string_view trimmed, ConversionResult& out,
         }
     }
     if (!run) return RowStatus::skipped;
-    auto packed_number = pack_minor_digits(*run);
-    if (!packed_number) return fail(error, std::move(packed_number.error()));
-    out.output_text = std::move(*packed_number);
-    return packed(out, TYPE_NUMBERED_MINOR);
+    out.output_text.clear();
+    if (append_packed_minor_number(out.output_text, run->value)) return packed(out, TYPE_NUMBERED_MINOR);
+    auto failure = pack_minor_digits(*run);
+    return fail(error, std::move(failure.error()));
 }
 
 }  // namespace detail

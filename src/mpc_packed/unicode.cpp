@@ -109,8 +109,9 @@ void append_decimal(std::string& out, std::int64_t value, int width) {
         *--begin = static_cast<char>('0' + value % 10);
         value /= 10;
     } while (value != 0);
-    if (const auto digits = end - begin; digits < width) out.append(static_cast<std::size_t>(width - digits), '0');
-    out.append(begin, end);
+    while (end - begin < width && begin > buffer)
+        *--begin = '0';
+    out.append(begin, end);  // one append: the digits are few, and each append of a string has its cost
 }
 
 std::string decimal(std::int64_t value) {

@@ -268,6 +268,26 @@ TEST(ConvertDesignationsTest, EmptyAndBlankValuesGiveNoResults) {
 // ---------------------------------------------------------------------------------------------------------------
 // Note translation
 
+// A list long enough to be converted on several cores gives the results of one value after another: distinct
+// normal forms in order of first appearance, each converted in the mode.
+TEST(ConvertDesignationsTest, LongListsKeepFirstAppearanceOnEveryCore) {
+    std::vector<std::string> values;
+    for (int i = 0; i < 120000; ++i) {
+        const int n = (i * 7919) % 90000;  // every value comes back a few times
+        values.push_back(n % 3 == 0   ? " " + std::to_string(n) + " "
+                         : n % 3 == 1 ? "2007  TA" + std::to_string(n % 600)
+                                      : "x" + std::to_string(n));
+    }
+    for (const std::string_view mode : {"auto", "pack", "unpack"}) {
+        SCOPED_TRACE(mode);
+        std::vector<ConversionResult> expected;
+        for (const std::string& normal : unique_preserve(values))
+            expected.push_back(converter_for_mode(mode)(normal));
+        EXPECT_EQ(convert_designations(values, mode), expected);
+        EXPECT_EQ(convert_normalized(unique_preserve(values), mode), expected);
+    }
+}
+
 TEST(TranslateNoteTest, ReplacesTheKnownGermanTexts) {
     struct Case {
         std::string_view german;

@@ -275,6 +275,38 @@ TEST(ImportReportTest, EveryFixtureReportFollowsFromItsCandidates) {
     EXPECT_GE(checked, 12u);
 }
 
+// import_and_convert is the import followed by the batch conversion, in one pass: the same report and, in every
+// mode, the results convert_designations gives for the imported designations. Every fixture and every shared real
+// file takes part, so that each reader's order of recognising and handing over candidates is covered.
+TEST(ImportAndConvertTest, EqualsImportThenConversionInEveryMode) {
+    std::vector<fs::path> files;
+    for (const fs::path& folder : {FIXTURES, SHARED_DATA}) {
+        if (!fs::is_directory(folder)) continue;
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            if (entry.is_regular_file() && entry.file_size() < (std::uintmax_t{4} << 20)) files.push_back(entry.path());
+        }
+    }
+    std::size_t converted = 0;
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.string());
+        ImportResult imported;
+        try {
+            imported = read_designations_with_report(file);
+        } catch (const std::exception&) {
+            EXPECT_ANY_THROW(import_and_convert(file));
+            continue;
+        }
+        for (const std::string_view mode : {"auto", "pack", "unpack"}) {
+            SCOPED_TRACE(mode);
+            const ConvertedImport both = import_and_convert(file, mode);
+            EXPECT_EQ(both.report, imported.report);
+            EXPECT_EQ(both.results, convert_designations(imported.designations, mode));
+            converted += both.results.size();
+        }
+    }
+    EXPECT_GT(converted, 100u);
+}
+
 TEST(ImportReportTest, RepeatedRejectedCandidatesCountAmongCandidatesOnly) {
     // Vesta stands twice: six candidates are one designation, no duplicate and five rejected texts, four of
     // them distinct.

@@ -1,5 +1,7 @@
 // The conversion modes, the order of the two recogniser chains, the result record and its internal row.
+#include <iterator>
 #include <ostream>
+#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -9,6 +11,7 @@
 
 #include "expect.hpp"
 #include "mpc_packed/codec.hpp"
+#include "mpc_packed/detail/rows.hpp"
 
 namespace mpc_packed {
 
@@ -409,6 +412,136 @@ TEST(ResultBuilderTest, GivenValuesAreCopiedUnchanged) {
                       STATUS_AMBIGUOUS, Text::constant(MSG_AMBIGUOUS), NoteList{Text::constant(NOTE_AMBIGUOUS_NUMBER)}),
               result(" 12345", "12345", DIRECTION_UNPACK, TYPE_NUMBERED_MINOR, FORM_PACKED, FORM_UNPACKED,
                      STATUS_AMBIGUOUS, MSG_AMBIGUOUS, {NOTE_AMBIGUOUS_NUMBER}));
+}
+
+// The gates that let a conversion skip the rows that cannot take a text must change no result: every mode is
+// compared with the chains tried row after row, over valid designations of every kind in both forms, their
+// mutations and random texts (white space and digits beyond ASCII among them).
+class GatedDispatchTest : public ::testing::Test {
+protected:
+    std::mt19937 random{20240613};
+
+    int uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
+    template <typename Pool>
+    auto pick(const Pool& pool) {
+        return pool[static_cast<std::size_t>(uniform(0, static_cast<int>(std::size(pool)) - 1))];
+    }
+
+    // One valid designation, unpacked or packed.
+    std::string valid() {
+        constexpr std::string_view PLANETS[] = {"Jupiter", "saturn", "Neptune", "Erde", "pluto", "J", "u"};
+        const int year = uniform(1800, 2199);
+        const char half = HALF_MONTHS[static_cast<std::size_t>(uniform(0, 23))];
+        const int sequence = uniform(0, 619);
+        std::string unpacked;
+        Expected<std::string> packed = std::string();
+        switch (uniform(0, 5)) {
+            case 0: {
+                const int number = uniform(0, 3) == 0 ? uniform(1, 99999) : uniform(1, 15396335);
+                unpacked = std::to_string(number);
+                packed = pack_minor_number(number);
+                if (uniform(0, 3) == 0) unpacked = "(" + unpacked + ") Eros";
+                break;
+            }
+            case 1: {
+                const char second = static_cast<char>('A' + uniform(0, 25));
+                unpacked = std::to_string(year) + " " + half + second + (sequence ? std::to_string(sequence) : "");
+                packed = pack_provisional_minor(year, std::string(1, half), std::string(1, second), sequence);
+                break;
+            }
+            case 2: {
+                const std::string type = uniform(0, 1) ? std::string(1, pick(std::string_view("CPDX"))) : "";
+                const std::string fragment = uniform(0, 3) == 0 ? std::string(1, char('a' + uniform(0, 25))) : "";
+                const int number = uniform(1, 619);
+                unpacked = (type.empty() ? "" : type + "/") + std::to_string(year) + " " + half +
+                           std::to_string(number) + (fragment.empty() ? "" : "-" + fragment);
+                packed = pack_comet_designation(year, std::string(1, half), number, fragment, type);
+                break;
+            }
+            case 3: {
+                const int number = uniform(1, 9999);
+                const std::string letter = uniform(0, 1) ? "P" : "D";
+                unpacked = std::to_string(number) + letter;
+                packed = pack_numbered_comet(number, letter);
+                break;
+            }
+            default: {
+                const int number = uniform(1, 999);
+                unpacked =
+                    std::string(pick(PLANETS)) + " " + (uniform(0, 1) ? *int_to_roman(number) : std::to_string(number));
+                packed =
+                    pack_satellite(std::string("JSNEP").substr(static_cast<std::size_t>(uniform(0, 4)), 1), number);
+                break;
+            }
+        }
+        return uniform(0, 1) && packed ? *packed : unpacked;
+    }
+
+    // A character that designations hold or that sits at the edges of the patterns, some beyond ASCII: an
+    // Arabic-Indic three, a no-break space, an em space, an e with acute.
+    std::string character() {
+        constexpr std::string_view POOL[] = {"0", "1", "2", "5", "9",  "A",  "a",      "C",      "D",      "I",
+                                             "J", "K", "L", "P", "S",  "s",  "X",      "z",      "~",      "(",
+                                             ")", "/", "-", " ", "\t", "\n", "\u0663", "\u00A0", "\u2003", "\u00E9"};
+        return std::string(pick(POOL));
+    }
+
+    // `text` with one character replaced, inserted or removed, or white space around it.
+    std::string mutated(std::string text) {
+        const auto at = static_cast<std::size_t>(uniform(0, static_cast<int>(text.size())));
+        switch (uniform(0, 3)) {
+            case 0:
+                if (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80) text.replace(at, 1, character());
+                break;
+            case 1:
+                text.insert(at, character());
+                break;
+            case 2:
+                if (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80) text.erase(at, 1);
+                break;
+            default:
+                text = character() + text + character();
+                break;
+        }
+        return text;
+    }
+
+    std::string random_text() {
+        std::string text;
+        for (int n = uniform(0, 12); n > 0; --n)
+            text += character();
+        return text;
+    }
+};
+
+TEST_F(GatedDispatchTest, EveryModeMatchesTheChainsRowByRow) {
+    using detail::ChainMode;
+    const std::pair<Mode, ChainMode> MODES[] = {{convert_auto, ChainMode::automatic},
+                                                {convert_force_pack, ChainMode::force_pack},
+                                                {convert_force_unpack, ChainMode::force_unpack}};
+    int converted = 0;
+    for (int i = 0; i < 60000; ++i) {
+        std::string text;
+        switch (i % 3) {
+            case 0:
+                text = valid();
+                break;
+            case 1:
+                text = mutated(mutated(valid()));
+                break;
+            default:
+                text = random_text();
+                break;
+        }
+        for (const auto& [gated, mode] : MODES) {
+            const ConversionResult fast = gated(text);
+            const ConversionResult plain = detail::convert_with_every_row(text, mode);
+            ASSERT_EQ(fast, plain) << "text \"" << text << "\" in mode " << static_cast<int>(mode);
+            converted += fast.ok() ? 1 : 0;
+        }
+    }
+    // The valid third converts in every mode; enough of the rest converts to exercise the gates too.
+    EXPECT_GT(converted, 60000);
 }
 
 }  // namespace

@@ -226,6 +226,10 @@ public:
     bool recognized(std::string_view text);
     // A hint that `text` will be asked for soon.
     void prefetch(std::string_view text) const noexcept { table_.prefetch(text); }
+    // The auto conversion of the recognised normal form `normal`: the one that recognised it when it was the last
+    // text converted (readers ask about a text and hand it over before asking about the next), otherwise made
+    // anew.
+    ConversionResult conversion(std::string_view normal);
 
 private:
     RuleSet rules_;
@@ -236,6 +240,7 @@ private:
     // observation files repeat one object on consecutive lines, so most questions are the last one again.
     std::string last_text_;
     Facts* last_facts_ = nullptr;
+    ConversionResult last_conversion_;  // of the text recognised last, until conversion() takes it
 };
 
 // The header of the non-blank lines of raw bytes, and its line.

@@ -29,6 +29,12 @@ RowStatus pack_row_comet(std::string_view trimmed, ConversionResult& out, Conver
 RowStatus pack_row_provisional(std::string_view trimmed, ConversionResult& out, ConversionError& error);
 RowStatus pack_row_minor_number(std::string_view trimmed, ConversionResult& out, ConversionError& error);
 
+enum class ChainMode { automatic, force_pack, force_unpack };
+// A conversion in a mode that tries every row of each chain in turn, with no gate skipping the rows that cannot
+// take the text: the reference that convert_auto, convert_force_pack and convert_force_unpack match result for
+// result.
+ConversionResult convert_with_every_row(std::string_view text, ChainMode mode);
+
 // Labels a result of the unpack chain whose output_text is written.
 inline RowStatus unpacked(ConversionResult& out, Term object_type, Term input_form, Term status = STATUS_OK,
                           std::string_view message = MSG_SUCCESS, NoteList notes = {}) {
@@ -82,6 +88,7 @@ int sequence_of(const PackedSeven& p) noexcept;
 // out of range; the public pack functions give the messages.
 bool append_packed_provisional(std::string& out, int year, char32_t half_month, char32_t second_letter, int sequence);
 bool append_packed_comet(std::string& out, const CometParts& parts);
+bool append_packed_minor_number(std::string& out, std::int64_t number);
 
 // (18|19|20|21)(\d{2}): the year of an unpacked designation, or -1. The century digits are ASCII.
 int take_year(Cursor& cursor) noexcept;
