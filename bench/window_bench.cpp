@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -26,6 +27,13 @@ using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The processor time the calling thread has used, in seconds.
+double thread_cpu_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 // VmHWM and VmRSS from /proc/self/status, in MiB (0 where the system has no such file).
@@ -135,11 +143,14 @@ int main(int argc, char** argv) {
     std::cout << "status:         " << window.status_text().toStdString() << "\n";
     watch.stop();
 
-    for (const std::string column : {"Ausgabe", "Ausgabe", "Hinweis"}) {
+    // Sorting runs on the GUI thread: its processor time says what it costs even on a busy machine.
+    for (const std::string column : {"Ausgabe", "Ausgabe", "Hinweis", "Eingabe"}) {
         start = Clock::now();
+        const double cpu_before = thread_cpu_seconds();
         window.sort_by(column);
         QApplication::processEvents();
-        std::cout << "sort " << column << ": " << seconds_since(start) << " s\n";
+        std::cout << "sort " << column << ": " << seconds_since(start) << " s (" << thread_cpu_seconds() - cpu_before
+                  << " s processor time)\n";
     }
     const auto [peak, now] = memory_mib();
     std::cout << "memory:         peak " << peak << " MiB, now " << now << " MiB\n";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <unordered_map>
 
 #include <QAction>
 #include <QActionGroup>
@@ -11,6 +12,7 @@
 #include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFocusEvent>
@@ -541,9 +543,14 @@ void OrvelApp::refresh_tree() {
 
 std::vector<std::string> OrvelApp::input_lines() const {
     if (placeholder_active) return {};
-    // Lines still on their way into the editor count as if they were there.
-    return non_blank_lines(utf8(input_text_->toPlainText()),
-                           std::span(pending_lines_).subspan(std::min(pending_next_, pending_lines_.size())));
+    // Lines still on their way into the editor count as if they were there; the lines put in are trimmed and not
+    // blank already.
+    if (editor_holds_filled_lines()) return *filled_lines_;
+    return non_blank_lines(utf8(input_text_->toPlainText()), {});
+}
+
+bool OrvelApp::editor_holds_filled_lines() const {
+    return filled_lines_ && (filling_input() || input_text_->document()->revision() == filled_revision_);
 }
 
 void OrvelApp::set_status(const QString& text) {
@@ -551,10 +558,14 @@ void OrvelApp::set_status(const QString& text) {
 }
 
 namespace {
-constexpr std::size_t FILL_AT_ONCE = 20'000;  // lines put into the editor at once; longer lists go in steps
-constexpr std::size_t FILL_STEP = 50'000;
+// Lines put into the editor at once; longer lists go in steps of a few milliseconds each, between which the
+// event loop runs, so that the window answers while a million lines arrive.
+constexpr std::size_t FILL_AT_ONCE = 2'000;
+constexpr std::size_t FILL_CHUNK = 500;
+constexpr qint64 FILL_SLICE_MS = 20;
 
 QString joined_lines(const std::vector<std::string>& lines, std::size_t begin, std::size_t end) {
+    end = std::min(end, lines.size());
     std::string text;
     for (std::size_t i = begin; i < end; ++i)
         text.append(lines[i]).append("\n");
@@ -564,14 +575,14 @@ QString joined_lines(const std::vector<std::string>& lines, std::size_t begin, s
 
 void OrvelApp::replace_input(std::vector<std::string> lines) {
     if (filling_input()) finish_fill();
-    pending_lines_.clear();
-    pending_next_ = 0;
     placeholder_active = false;
-    const std::size_t first = std::min(lines.size(), FILL_AT_ONCE);
-    input_text_->setPlainText(joined_lines(lines, 0, first));
-    if (first == lines.size()) return;
-    pending_lines_ = std::move(lines);
-    pending_next_ = first;
+    filled_lines_ = std::make_shared<const std::vector<std::string>>(std::move(lines));
+    pending_next_ = std::min(filled_lines_->size(), FILL_AT_ONCE);
+    input_text_->setPlainText(joined_lines(*filled_lines_, 0, pending_next_));
+    if (!filling_input()) {
+        filled_revision_ = input_text_->document()->revision();
+        return;
+    }
     input_text_->setReadOnly(true);
     input_text_->setUndoRedoEnabled(false);
     QTimer::singleShot(0, this, &OrvelApp::fill_step);
@@ -579,13 +590,17 @@ void OrvelApp::replace_input(std::vector<std::string> lines) {
 
 void OrvelApp::fill_step() {
     if (!filling_input()) return;
-    const std::size_t end = std::min(pending_lines_.size(), pending_next_ + FILL_STEP);
+    QElapsedTimer slice;
+    slice.start();
     QTextCursor cursor(input_text_->document());
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(joined_lines(pending_lines_, pending_next_, end));
-    pending_next_ = end;
+    while (filling_input() && slice.elapsed() < FILL_SLICE_MS) {
+        const std::size_t end = std::min(filled_lines_->size(), pending_next_ + FILL_CHUNK);
+        cursor.insertText(joined_lines(*filled_lines_, pending_next_, end));
+        pending_next_ = end;
+    }
     if (!filling_input()) return finish_fill();
-    const auto percent = static_cast<int>(100 * pending_next_ / pending_lines_.size());
+    const auto percent = static_cast<int>(100 * pending_next_ / filled_lines_->size());
     input_frame_->setTitle(tr("input") + QString(" … %1 %").arg(percent));
     QTimer::singleShot(0, this, &OrvelApp::fill_step);
 }
@@ -594,11 +609,11 @@ void OrvelApp::finish_fill() {
     if (filling_input()) {
         QTextCursor cursor(input_text_->document());
         cursor.movePosition(QTextCursor::End);
-        cursor.insertText(joined_lines(pending_lines_, pending_next_, pending_lines_.size()));
+        cursor.insertText(joined_lines(*filled_lines_, pending_next_, filled_lines_->size()));
     }
-    pending_lines_.clear();
-    pending_next_ = 0;
+    if (filled_lines_) pending_next_ = filled_lines_->size();
     input_text_->setUndoRedoEnabled(true);
+    filled_revision_ = input_text_->document()->revision();
     input_frame_->setTitle(tr("input"));
     update_enabled();
 }
@@ -607,9 +622,10 @@ void OrvelApp::finish_fill() {
 
 void OrvelApp::convert_input() {
     if (busy()) return dialogs_.information(this, qstring(app_info::APP_NAME), tr("busy"));
-    const std::size_t pending = pending_lines_.size() - std::min(pending_next_, pending_lines_.size());
-    if (placeholder_active ||
-        static_cast<std::size_t>(input_text_->document()->blockCount()) + pending <= CONVERT_AT_ONCE) {
+    const bool filled = !placeholder_active && editor_holds_filled_lines();
+    const std::size_t line_count =
+        filled ? filled_lines_->size() : static_cast<std::size_t>(input_text_->document()->blockCount());
+    if (placeholder_active || line_count <= CONVERT_AT_ONCE) {
         const std::vector<std::string> lines = input_lines();
         results = mpc_io::convert_designations(lines, "auto");
         clear_sort_indicator();
@@ -617,30 +633,37 @@ void OrvelApp::convert_input() {
         show_conversion(lines.size());
         return;
     }
-    // A long input: only the copy of the text is made here; splitting, de-duplicating and converting it run on
-    // the worker, and the table shows the text as it was when Convert was pressed.
+    // A long input: at most the copy of the text is made here (none when the editor holds the lines a load put
+    // there); splitting, de-duplicating and converting run on the worker, and the table shows the input as it was
+    // when Convert was pressed.
     struct Converted {
         QString text;
-        std::vector<std::string> pending;
+        std::shared_ptr<const std::vector<std::string>> lines;
         std::vector<mpc_packed::ConversionResult> results;
-        std::size_t lines = 0;
+        std::size_t line_count = 0;
     };
     auto converted = std::make_shared<Converted>();
-    converted->text = input_text_->toPlainText();
-    converted->pending.assign(pending_lines_.end() - static_cast<std::ptrdiff_t>(pending), pending_lines_.end());
+    if (filled) {
+        converted->lines = filled_lines_;
+    } else {
+        converted->text = input_text_->toPlainText();
+    }
     start_job(
         tr("converting"), false,
         [converted](JobProgress& progress) {
-            const auto lines = non_blank_lines(utf8(std::exchange(converted->text, {})), converted->pending);
-            converted->pending = {};
-            converted->lines = lines.size();
-            converted->results = convert_in_steps(mpc_io::unique_preserve(lines), progress);
+            if (!converted->lines) {
+                converted->lines = std::make_shared<const std::vector<std::string>>(
+                    non_blank_lines(utf8(std::exchange(converted->text, {})), {}));
+            }
+            converted->line_count = converted->lines->size();
+            converted->results = convert_in_steps(mpc_io::unique_preserve(*converted->lines), progress);
+            converted->lines.reset();
         },
         [this, converted] {
             results = std::move(converted->results);
             clear_sort_indicator();
             refresh_tree();
-            show_conversion(converted->lines);
+            show_conversion(converted->line_count);
         });
 }
 
@@ -851,7 +874,7 @@ void OrvelApp::guarded(const std::function<void()>& action) {
 
 void OrvelApp::clear_all() {
     if (busy()) return dialogs_.information(this, qstring(app_info::APP_NAME), tr("busy"));
-    pending_lines_.clear();
+    filled_lines_.reset();
     pending_next_ = 0;
     finish_fill();
     results.clear();
@@ -870,27 +893,50 @@ void OrvelApp::sort_by(const std::string& column) {
     reverse = !reverse;
     const bool descending = reverse;
 
-    // Keys once per row, then a stable sort of positions: equal keys keep their order in both directions.
-    // Case folding of ASCII text is done by hand; other text goes through Qt's Unicode case folding.
+    // Keys once per row, case-folded: ASCII text by hand, other text through Qt's Unicode case folding.
     std::vector<std::string> keys;
     keys.reserve(results.size());
     for (const auto& result : results) {
         std::string key = mpc_io::cell_text(result, index, lang);
         if (std::ranges::all_of(key, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-            key = mpc_packed::ascii_lower(key);
+            for (char& c : key)
+                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         } else {
             key = QString::fromStdString(key).toCaseFolded().toStdString();
         }
         keys.push_back(std::move(key));
     }
-    std::vector<std::size_t> order(results.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::ranges::stable_sort(
-        order, [&](std::size_t a, std::size_t b) { return descending ? keys[b] < keys[a] : keys[a] < keys[b]; });
+    // Rows sort by their key's first eight bytes as one integer, the rest of the key only on a tie, and their
+    // position last, which keeps equal keys in their order in both directions. Integers in one array compare
+    // without visiting a million texts scattered in memory.
+    const auto prefix = [](std::string_view key) {
+        std::uint64_t value = 0;
+        for (std::size_t i = 0; i < 8; ++i)
+            value = value << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0U);
+        return value;
+    };
+    struct Entry {
+        std::uint64_t prefix;
+        std::uint32_t row;
+    };
+    std::vector<Entry> order(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        order[i] = {prefix(keys[i]), static_cast<std::uint32_t>(i)};
+    std::ranges::sort(order, [&](const Entry& a, const Entry& b) {
+        if (a.prefix != b.prefix) return descending ? b.prefix < a.prefix : a.prefix < b.prefix;
+        if (a.row != b.row && keys[a.row].size() > 8 && keys[b.row].size() > 8) {
+            const int compared =
+                std::string_view(keys[a.row]).substr(8).compare(std::string_view(keys[b.row]).substr(8));
+            if (compared != 0) return descending ? compared > 0 : compared < 0;
+        } else if (keys[a.row].size() != keys[b.row].size()) {
+            return descending ? keys[b.row].size() < keys[a.row].size() : keys[a.row].size() < keys[b.row].size();
+        }
+        return a.row < b.row;
+    });
     std::vector<mpc_packed::ConversionResult> sorted;
     sorted.reserve(results.size());
-    for (const std::size_t i : order)
-        sorted.push_back(std::move(results[i]));
+    for (const Entry& entry : order)
+        sorted.push_back(std::move(results[entry.row]));
     results = std::move(sorted);
     refresh_tree();
     tree_->horizontalHeader()->setSortIndicator(static_cast<int>(index),

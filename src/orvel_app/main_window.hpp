@@ -164,7 +164,7 @@ public:
     [[nodiscard]] QProgressBar* progress_bar() const noexcept { return progress_bar_; }
     [[nodiscard]] const std::optional<LoadReport>& last_report() const noexcept { return last_report_; }
     // True while a long list of lines is still being put into the editor.
-    [[nodiscard]] bool filling_input() const noexcept { return pending_next_ < pending_lines_.size(); }
+    [[nodiscard]] bool filling_input() const noexcept { return filled_lines_ && pending_next_ < filled_lines_->size(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -198,9 +198,13 @@ private:
     void fill_step();
     void finish_fill();
 
-    // Lines waiting to go into the editor, and the first of them not yet there.
-    std::vector<std::string> pending_lines_;
+    // The lines last put into the editor, and the first of them not yet there. While they are what the editor
+    // holds (filling, or its revision unchanged since), a conversion takes them instead of reading a million lines
+    // back out of the editor.
+    std::shared_ptr<const std::vector<std::string>> filled_lines_;
     std::size_t pending_next_ = 0;
+    int filled_revision_ = -1;
+    [[nodiscard]] bool editor_holds_filled_lines() const;
 
     Dialogs dialogs_;
     Loader loader_ = load_and_convert;
