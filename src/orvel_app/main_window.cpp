@@ -168,7 +168,8 @@ Dialogs Dialogs::standard() {
         .warning = [](QWidget* parent, const QString& title,
                       const QString& text) { QMessageBox::warning(parent, title, text); },
         .report =
-            [](QWidget* parent, const QString& title, const QString& text, const QString& copy_label) {
+            [](QWidget* parent, const QString& title, const QString& text, const QString& copy_label,
+               const QString& close_label) {
                 QDialog dialog(parent);
                 dialog.setWindowTitle(title);
                 dialog.resize(640, 480);
@@ -178,7 +179,8 @@ Dialogs Dialogs::standard() {
                 view->setLineWrapMode(QPlainTextEdit::NoWrap);
                 view->setPlainText(text);
                 layout->addWidget(view);
-                auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+                auto* buttons = new QDialogButtonBox(&dialog);
+                buttons->addButton(close_label, QDialogButtonBox::RejectRole);
                 QPushButton* copy = buttons->addButton(copy_label, QDialogButtonBox::ActionRole);
                 QObject::connect(copy, &QPushButton::clicked, &dialog,
                                  [text] { QApplication::clipboard()->setText(text); });
@@ -1015,7 +1017,7 @@ QString OrvelApp::report_text() const {
 }
 
 void OrvelApp::show_report() {
-    dialogs_.report(this, tr("report"), report_text(), tr("copy_all"));
+    dialogs_.report(this, tr("report"), report_text(), tr("copy_all"), tr("close"));
 }
 
 void OrvelApp::show_info() {

@@ -42,8 +42,10 @@ struct Dialogs {
         save_file;
     std::function<void(QWidget* parent, const QString& title, const QString& text)> information;
     std::function<void(QWidget* parent, const QString& title, const QString& text)> warning;
-    // A box with a long, copyable text and a button that copies all of it.
-    std::function<void(QWidget* parent, const QString& title, const QString& text, const QString& copy_label)> report;
+    // A box with a long, copyable text, a button that copies all of it and one that closes the box.
+    std::function<void(QWidget* parent, const QString& title, const QString& text, const QString& copy_label,
+                       const QString& close_label)>
+        report;
 
     // The real dialogs and message boxes.
     static Dialogs standard();

@@ -20,7 +20,7 @@ inline constexpr std::string_view PLACEHOLDER_EN = "Enter your designation(s) he
 
 // The window's texts by key. "title" and "info_text" are made from the application identity (window_text).
 // Templates hold names in braces that the actions fill.
-inline constexpr std::array<WindowText, 55> TEXT = {{
+inline constexpr std::array<WindowText, 56> TEXT = {{
     {"subtitle", "Packed Designations erkennen, packen und entpacken",
      "Detect, pack and unpack MPC packed designations"},
     {"file", "Datei", "File"},
@@ -103,6 +103,7 @@ inline constexpr std::array<WindowText, 55> TEXT = {{
     {"report_line", "Zeile {line}: {text}", "line {line}: {text}"},
     {"report_more", "… und {count} weitere", "… and {count} more"},
     {"copy_all", "Alles kopieren", "Copy all"},
+    {"close", "Schließen", "Close"},
     // Failures that are no fault of a file's content.
     {"out_of_memory", "Nicht genügend Arbeitsspeicher.", "Not enough memory."},
     {"unknown_error", "Unbekannter Fehler.", "Unknown error."},

@@ -185,7 +185,7 @@ struct RecordingDialogs {
                     warnings.push_back({title, text});
                 },
             .report =
-                [this](QWidget*, const QString& title, const QString& text, const QString&) {
+                [this](QWidget*, const QString& title, const QString& text, const QString&, const QString&) {
                     reports.push_back({title, text});
                 },
         };
