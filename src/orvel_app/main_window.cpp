@@ -477,7 +477,8 @@ void OrvelApp::build_menu() {
         entry->setCheckable(true);
         entry->setChecked(lang == code);
         group->addAction(entry);
-        connect(entry, &QAction::triggered, this, [this, code = std::string(code)] { set_language(code); });
+        connect(entry, &QAction::triggered, this,
+                [this, code = std::string(code)] { guarded([this, &code] { set_language(code); }); });
     }
 
     QMenu* help = bar->addMenu("&" + tr("help_menu"));
