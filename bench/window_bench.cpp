@@ -1,16 +1,22 @@
-// Times the window on a million designations: loading a file (read, convert, fill the table), showing it, and
-// sorting a column; prints the figures and the peak memory. Runs on Qt's offscreen platform.
+// Times the window on a million designations: loading a file (read and convert on the worker, fill the table and
+// the editor), converting the filled editor again, and sorting a column. For the load and the conversion it prints
+// the longest time the GUI thread did not get to its event loop (a timer asks every 2 ms), the time until the table
+// shows, and the peak memory. Runs on Qt's offscreen platform.
 //
 //   build/bin/window_bench [--lines N] [--dir DIR]
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTableView>
+#include <QTimer>
 
 #include "mpc_packed/codec.hpp"
 #include "orvel_app/main_window.hpp"
@@ -21,6 +27,13 @@ using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The processor time the calling thread has used, in seconds.
+double thread_cpu_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 // VmHWM and VmRSS from /proc/self/status, in MiB (0 where the system has no such file).
@@ -87,26 +100,57 @@ int main(int argc, char** argv) {
     window.show();
     QApplication::processEvents();
 
+    // The longest gap between two turns of the event loop, seen by a timer that asks every 2 ms.
+    QElapsedTimer since_last;
+    double longest_stall = 0;
+    QTimer watch;
+    watch.setInterval(2);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        longest_stall = std::max(longest_stall, static_cast<double>(since_last.nsecsElapsed()) / 1e9);
+        since_last.restart();
+    });
+    const auto start_watch = [&] {
+        longest_stall = 0;
+        since_last.start();
+        watch.start();
+    };
+
+    start_watch();
     auto start = Clock::now();
     window.load_path(QString::fromStdString(path.string()));
-    const double load = seconds_since(start);
-    start = Clock::now();
-    QApplication::processEvents();  // lay out and draw the filled table and editor once
-    const double show = seconds_since(start);
-    start = Clock::now();
+    while (window.busy())
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    QApplication::processEvents();  // lay out and draw the filled table once
+    const double shown = seconds_since(start);
+    const double stall_until_shown = longest_stall;
     while (window.filling_input())
-        QApplication::processEvents();  // the editor fills in steps after the table
-    const double fill = seconds_since(start);
-    std::cout << "load + convert: " << load << " s (" << window.results.size() << " results)\n";
-    std::cout << "show:           " << show << " s (table and status shown: " << load + show << " s)\n";
-    std::cout << "editor filled:  " << fill << " s later\n";
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    const double filled = seconds_since(start);
+    std::cout << "load:           table shown after " << shown << " s (" << window.results.size()
+              << " results), editor filled after " << filled << " s\n";
+    std::cout << "                longest GUI stall " << stall_until_shown * 1000 << " ms until shown, "
+              << longest_stall * 1000 << " ms with the editor filling\n";
     std::cout << "status:         " << window.status_text().toStdString() << "\n";
 
-    for (const std::string column : {"Ausgabe", "Ausgabe", "Hinweis"}) {
+    start_watch();
+    start = Clock::now();
+    window.convert_input();
+    while (window.busy())
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    QApplication::processEvents();
+    std::cout << "convert editor: table shown after " << seconds_since(start) << " s, longest GUI stall "
+              << longest_stall * 1000 << " ms\n";
+    std::cout << "status:         " << window.status_text().toStdString() << "\n";
+    watch.stop();
+
+    // Sorting runs on the GUI thread: its processor time says what it costs even on a busy machine.
+    for (const std::string column : {"Ausgabe", "Ausgabe", "Hinweis", "Eingabe"}) {
         start = Clock::now();
+        const double cpu_before = thread_cpu_seconds();
         window.sort_by(column);
         QApplication::processEvents();
-        std::cout << "sort " << column << ": " << seconds_since(start) << " s\n";
+        std::cout << "sort " << column << ": " << seconds_since(start) << " s (" << thread_cpu_seconds() - cpu_before
+                  << " s processor time)\n";
     }
     const auto [peak, now] = memory_mib();
     std::cout << "memory:         peak " << peak << " MiB, now " << now << " MiB\n";

@@ -116,7 +116,7 @@ Inputs collect_inputs(const Options& options) {
     if (options.convert) inputs.values = *options.convert;
     if (!options.input.empty()) {
         mpc_io::ImportResult imported =
-            mpc_io::read_designations_with_report(options.input, {.rules = rules_of(options)});
+            mpc_io::read_designations_with_report(options.input, {.rules = rules_of(options), .progress = {}});
         inputs.values.insert(inputs.values.end(), std::make_move_iterator(imported.designations.begin()),
                              std::make_move_iterator(imported.designations.end()));
         inputs.reports.push_back(std::move(imported.report));
@@ -143,7 +143,7 @@ Collected collect_results(const Options& options) {
     }
     if (options.input.empty()) return collected;
     mpc_io::ConvertedImport imported =
-        mpc_io::import_and_convert(options.input, options.mode, {.rules = rules_of(options)});
+        mpc_io::import_and_convert(options.input, options.mode, {.rules = rules_of(options), .progress = {}});
     collected.value_count += imported.results.size();
     collected.reports.push_back(std::move(imported.report));
     if (collected.results.empty()) {

@@ -2,7 +2,10 @@
 // candidates, and the report.
 #include "mpc_io/detail/import.hpp"
 
+#include <algorithm>
+#include <optional>
 #include <unordered_set>
+#include <utility>
 
 #include "mpc_io/io.hpp"
 #include "mpc_packed/codec.hpp"
@@ -18,6 +21,7 @@ public:
         ++rows;
         next_.add(candidate);
     }
+    void locate(std::uint64_t offset) override { next_.locate(offset); }
     std::uint64_t rows = 0;
 
 private:
@@ -30,9 +34,29 @@ private:
 class PipelineSink final : public detail::CandidateSink {
 public:
     enum class Keep { designations, conversions };
-    PipelineSink(detail::Recognizer& recognizer, Keep keep) : recognizer_(recognizer), keep_(keep) {}
+    PipelineSink(detail::Recognizer& recognizer, const ImportOptions& options, Keep keep = Keep::designations)
+        : recognizer_(recognizer), options_(options), keep_(keep) {}
+
+    // The bytes the reader walks (their offsets are the ones locate() and line numbers refer to), and the size
+    // that progress reports as the whole.
+    void start(std::string_view reader_bytes, std::uint64_t total) {
+        reader_bytes_ = reader_bytes;
+        bytes_total_ = total;
+        report_progress(0);
+    }
+    void finish() { report_progress(bytes_total_); }
+
+    void locate(std::uint64_t offset) override { located_ = offset; }
 
     void add(std::string_view candidate) override {
+        // Where the candidate stands, as far as known: a view into the reader's bytes says it, otherwise the
+        // reader may have told.
+        const auto begin = reinterpret_cast<std::uintptr_t>(reader_bytes_.data());
+        const auto at = reinterpret_cast<std::uintptr_t>(candidate.data());
+        place_ = at >= begin && at < begin + reader_bytes_.size() ? std::optional<std::uint64_t>(at - begin)
+                                                                  : std::exchange(located_, std::nullopt);
+        if (options_.progress && (++calls_ % PROGRESS_EVERY) == 0) report_progress(place_.value_or(last_place_));
+        if (place_) last_place_ = *place_;
         if (candidate.size() > MAX_CANDIDATE_BYTES) return add_overlong(candidate);
         const std::string_view normal = detail::normal_form(candidate, scratch_);
         if (normal.empty()) return;
@@ -51,6 +75,7 @@ public:
         } else if (first_time) {
             ++rejected_count;
             if (rejected_examples.size() < 3) rejected_examples.emplace_back(normal);
+            keep_rejected(normal);
         }
     }
 
@@ -62,15 +87,16 @@ public:
         ++candidates_found;
         if (!overlong_seen_.insert(std::hash<std::string_view>{}(trimmed)).second) return;
         ++rejected_count;
-        if (rejected_examples.size() < 3) {
-            std::size_t cut = 0;
-            for (int chars = 0; chars < 64 && cut < trimmed.size(); ++chars) {
+        if (rejected_examples.size() >= 3 && rejected.size() >= REJECTED_KEPT) return;
+        std::size_t cut = 0;
+        for (int chars = 0; chars < 64 && cut < trimmed.size(); ++chars) {
+            ++cut;
+            while (cut < trimmed.size() && (static_cast<unsigned char>(trimmed[cut]) & 0xC0) == 0x80)
                 ++cut;
-                while (cut < trimmed.size() && (static_cast<unsigned char>(trimmed[cut]) & 0xC0) == 0x80)
-                    ++cut;
-            }
-            rejected_examples.push_back(mpc_packed::normalize_white_space(trimmed.substr(0, cut)) + "…");
         }
+        std::string shown = mpc_packed::normalize_white_space(trimmed.substr(0, cut)) + "…";
+        if (rejected_examples.size() < 3) rejected_examples.push_back(shown);
+        keep_rejected(shown);
     }
 
     [[nodiscard]] std::uint64_t recognized_count() const noexcept {
@@ -80,15 +106,54 @@ public:
     std::vector<std::string> designations;
     std::vector<ConversionResult> conversions;
     std::vector<std::string> rejected_examples;
+    std::vector<RejectedCandidate> rejected;
     std::uint64_t candidates_found = 0;
     std::uint64_t duplicates_removed = 0;
     std::uint64_t rejected_count = 0;
 
 private:
+    // Candidates between two progress calls: rare enough to cost nothing measurable, frequent enough (a few
+    // hundred KiB of a typical file) that a cancel takes effect at once.
+    static constexpr std::uint64_t PROGRESS_EVERY = 4096;
+
+    void report_progress(std::uint64_t done) {
+        if (options_.progress && !options_.progress(std::min(done, bytes_total_), bytes_total_))
+            throw ImportCancelled();
+    }
+
+    void keep_rejected(std::string_view text) {
+        if (rejected.size() >= REJECTED_KEPT) return;
+        rejected.push_back({std::string(text), place_ ? line_at(*place_) : 0});
+    }
+
+    // The line (from 1) of a byte offset into the reader's bytes. Counted onwards from the last answer, so the
+    // lines of all kept rejects together cost one pass over the file at most.
+    std::uint64_t line_at(std::uint64_t offset) {
+        offset = std::min<std::uint64_t>(offset, reader_bytes_.size());
+        if (offset < counted_to_) counted_to_ = 0, counted_lines_ = 0;
+        for (std::size_t i = counted_to_; i < offset; ++i) {
+            const char c = reader_bytes_[i];
+            // LF, CR LF and a lone CR each end one line.
+            if (c == '\n' || (c == '\r' && (i + 1 >= reader_bytes_.size() || reader_bytes_[i + 1] != '\n')))
+                ++counted_lines_;
+        }
+        counted_to_ = offset;
+        return counted_lines_ + 1;
+    }
+
     detail::Recognizer& recognizer_;
+    const ImportOptions& options_;
     Keep keep_;
     std::string scratch_;
     std::unordered_set<std::size_t> overlong_seen_;
+    std::string_view reader_bytes_;
+    std::uint64_t bytes_total_ = 0;
+    std::uint64_t calls_ = 0;
+    std::optional<std::uint64_t> located_;  // told by the reader for the next candidate
+    std::optional<std::uint64_t> place_;    // of the candidate being added
+    std::uint64_t last_place_ = 0;          // the furthest place known so far, for progress
+    std::size_t counted_to_ = 0;
+    std::uint64_t counted_lines_ = 0;
 };
 
 struct Route {
@@ -96,11 +161,14 @@ struct Route {
     std::uint64_t rows_read = 0;
 };
 
-// Reads `file` with the reader its extension, then its content, chooses.
+// Reads `file` with the reader its extension, then its content, chooses. `pipeline`, when given, is `sink` (or
+// behind it) and learns which bytes the reader walks.
 Route read_route(const std::filesystem::path& path, const FileBytes& file, detail::CandidateSink& sink,
-                 detail::Recognizer& recognizer) {
+                 detail::Recognizer& recognizer, PipelineSink* pipeline) {
     const std::string extension = file_extension(path);
-    if (extension == ".json" || extension == ".xml") {
+    const bool document = extension == ".json" || extension == ".xml";
+    if (pipeline != nullptr) pipeline->start(document ? file.bytes() : file.text_bytes(), file.bytes().size());
+    if (document) {
         RowCountingSink rows(sink);
         if (extension == ".json") {
             detail::json_candidates(file.bytes(), detail::display_name(path), rows);
@@ -124,8 +192,10 @@ Route read_route(const std::filesystem::path& path, const FileBytes& file, detai
 }
 
 // Reads `path` with the reader its extension, then its content, chooses.
-Route read_by_route(const std::filesystem::path& path, detail::CandidateSink& sink, detail::Recognizer& recognizer) {
-    return detail::read_file(path, [&](const FileBytes& file) { return read_route(path, file, sink, recognizer); });
+Route read_by_route(const std::filesystem::path& path, detail::CandidateSink& sink, detail::Recognizer& recognizer,
+                    PipelineSink* pipeline = nullptr) {
+    return detail::read_file(path,
+                             [&](const FileBytes& file) { return read_route(path, file, sink, recognizer, pipeline); });
 }
 
 }  // namespace
@@ -170,7 +240,8 @@ namespace {
 
 // Runs the pipeline over a file; the sink keeps the designations or their conversions and the counts.
 ImportReport import_into(const std::filesystem::path& path, PipelineSink& pipeline, detail::Recognizer& recognizer) {
-    Route route = read_by_route(path, pipeline, recognizer);
+    Route route = read_by_route(path, pipeline, recognizer, &pipeline);
+    pipeline.finish();
     return ImportReport{
         .source_name = detail::display_name(path.filename()),
         .format_key = std::move(route.format_key),
@@ -186,10 +257,14 @@ ImportReport import_into(const std::filesystem::path& path, PipelineSink& pipeli
 }  // namespace
 
 ImportResult read_designations_with_report(const std::filesystem::path& path, const ImportOptions& options) {
+    return read_designations_in_detail(path, options).imported;
+}
+
+DetailedImport read_designations_in_detail(const std::filesystem::path& path, const ImportOptions& options) {
     detail::Recognizer recognizer(options.rules);
-    PipelineSink pipeline(recognizer, PipelineSink::Keep::designations);
+    PipelineSink pipeline(recognizer, options);
     ImportReport report = import_into(path, pipeline, recognizer);
-    return {std::move(pipeline.designations), std::move(report)};
+    return {{std::move(pipeline.designations), std::move(report)}, std::move(pipeline.rejected)};
 }
 
 ConvertedImport import_and_convert(const std::filesystem::path& path, std::string_view mode,
@@ -197,13 +272,14 @@ ConvertedImport import_and_convert(const std::filesystem::path& path, std::strin
     detail::Recognizer recognizer(options.rules);
     // Recognition converts in mode auto; a file converted in that mode keeps those conversions.
     if (converter_for_mode(mode) == Converter(mpc_packed::convert_auto)) {
-        PipelineSink pipeline(recognizer, PipelineSink::Keep::conversions);
+        PipelineSink pipeline(recognizer, options, PipelineSink::Keep::conversions);
         ImportReport report = import_into(path, pipeline, recognizer);
-        return {std::move(pipeline.conversions), std::move(report)};
+        return {std::move(pipeline.conversions), std::move(report), std::move(pipeline.rejected)};
     }
-    PipelineSink pipeline(recognizer, PipelineSink::Keep::designations);
+    PipelineSink pipeline(recognizer, options);
     ImportReport report = import_into(path, pipeline, recognizer);
-    return {convert_normalized(pipeline.designations, mode, options.rules), std::move(report)};
+    return {convert_normalized(pipeline.designations, mode, options.rules), std::move(report),
+            std::move(pipeline.rejected)};
 }
 
 std::vector<std::string> read_designations(const std::filesystem::path& path, const ImportOptions& options) {

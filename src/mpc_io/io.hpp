@@ -427,26 +427,57 @@ struct CandidateRead {
     std::string format_key;
     std::uint64_t rows_read = 0;
 };
-// How an import recognises designations.
+// How an import recognises designations, and whom it tells how far it got.
 struct ImportOptions {
     mpc_packed::RuleSet rules = mpc_packed::RuleSet::standard;
+    // Called on the importing thread when the file is open, then every few thousand candidates, and at the end,
+    // with the bytes read so far and the file's size (bytes_done stays 0 where the reader cannot tell). Returning
+    // false stops the import with ImportCancelled. Empty: no calls.
+    std::function<bool(std::uint64_t bytes_done, std::uint64_t bytes_total)> progress;
 };
 
 // Chooses the reader by the extension, then by the content, and reads the file's candidates.
 CandidateRead read_candidates_for_report(const std::filesystem::path& path, const ImportOptions& options = {});
 
+// A candidate the import did not recognise, as a full report lists it.
+struct RejectedCandidate {
+    std::string text;        // its normal form (a candidate too long to be a designation cut as in the examples)
+    std::uint64_t line = 0;  // the line of the file it stands on, from 1; 0 where the reader does not tell
+    friend bool operator==(const RejectedCandidate&, const RejectedCandidate&) = default;
+};
+// How many distinct rejected candidates an import keeps for a full report; the rest are only counted.
+inline constexpr std::size_t REJECTED_KEPT = 1000;
+
 struct ImportResult {
     std::vector<std::string> designations;  // recognised, distinct, in order of first appearance
     ImportReport report;
 };
+
+// An import with what a full report shows beside the summary.
+struct DetailedImport {
+    ImportResult imported;
+    // The first REJECTED_KEPT distinct rejected candidates in order of first appearance;
+    // imported.report.rejected_count counts them all.
+    std::vector<RejectedCandidate> rejected;
+};
+
+// Thrown by an import whose progress callback asked it to stop.
+class ImportCancelled : public std::exception {
+public:
+    [[nodiscard]] const char* what() const noexcept override { return "import cancelled"; }
+};
+
 // Reads a file's recognised designations and reports what was found. Memory grows with the number of distinct
 // candidates, not with the file's length.
 ImportResult read_designations_with_report(const std::filesystem::path& path, const ImportOptions& options = {});
 std::vector<std::string> read_designations(const std::filesystem::path& path, const ImportOptions& options = {});
+// The same import, with the rejected candidates kept for a full report.
+DetailedImport read_designations_in_detail(const std::filesystem::path& path, const ImportOptions& options = {});
 
 struct ConvertedImport {
     std::vector<mpc_packed::ConversionResult> results;
     ImportReport report;
+    std::vector<RejectedCandidate> rejected;  // as DetailedImport keeps them
 };
 // The conversions of a file's recognised designations, in order of first appearance, and the report:
 // convert_designations of read_designations_with_report's designations in `mode`, made in one pass. In mode auto

@@ -244,6 +244,16 @@ std::string_view header_format_key(const HeaderScan& scan) {
     return scan.header ? format_key_of_header(scan.header_line, scan.header->delimiter) : "table";
 }
 
+namespace {
+// Tells the sink where a row's line stands, when the line is a view into the file's bytes (a line that needed
+// decoding is a copy, and its place is left untold).
+void locate_line(std::string_view bytes, std::string_view line, CandidateSink& sink) {
+    const auto begin = reinterpret_cast<std::uintptr_t>(bytes.data());
+    const auto at = reinterpret_cast<std::uintptr_t>(line.data());
+    if (at >= begin && at < begin + bytes.size()) sink.locate(at - begin);
+}
+}  // namespace
+
 void delimited_candidates(std::string_view bytes, const HeaderScan& scan, CandidateSink& sink,
                           std::uint64_t* rows_read) {
     NonBlankLines lines(bytes);
@@ -260,6 +270,7 @@ void delimited_candidates(std::string_view bytes, const HeaderScan& scan, Candid
             if (is_comment_line(line)) continue;
             ++rows;
             split_row(line, delimiter, lookup.cells_needed(), cells);
+            locate_line(bytes, line, sink);
             sink.add(lookup.designation(cells));
         }
     } else {
@@ -268,6 +279,7 @@ void delimited_candidates(std::string_view bytes, const HeaderScan& scan, Candid
             if (is_comment_line(line)) continue;
             ++rows;
             split_row(line, delimiter, 1, cells);
+            locate_line(bytes, line, sink);
             sink.add(cells.empty() ? std::string_view() : std::string_view(cells.front()));
         }
     }

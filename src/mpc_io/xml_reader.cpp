@@ -112,7 +112,10 @@ private:
         if (!element.collecting) return;
         element.collecting = false;
         const std::string_view text = mpc_packed::trim(element.text);
-        if (!text.empty()) sink_.add(text);
+        if (!text.empty()) {
+            sink_.locate(static_cast<std::uint64_t>(std::max<XML_Index>(0, XML_GetCurrentByteIndex(parser_))));
+            sink_.add(text);
+        }
         element.text.clear();
     }
     void fail(std::string reason) {

@@ -2,16 +2,21 @@
 
 #include <algorithm>
 #include <numeric>
+#include <unordered_map>
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFocusEvent>
+#include <QFutureWatcher>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -23,6 +28,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
@@ -30,8 +36,10 @@
 #include <QStyleFactory>
 #include <QTableView>
 #include <QTextCursor>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "mpc_packed/codec.hpp"
 #include "orvel_app/app_info.hpp"
@@ -60,7 +68,94 @@ std::filesystem::path local_path(const QString& path) {
 
 constexpr int ROW_HEIGHT = 24;
 
+// Inputs up to this many lines convert at once on the GUI thread (a few milliseconds); longer ones on a worker.
+constexpr int CONVERT_AT_ONCE = 20'000;
+// Designations converted between two looks at the progress and its cancel.
+constexpr std::size_t CONVERT_STEP = 20'000;
+// How often the progress is shown; a job done sooner never shows its bar.
+constexpr int PROGRESS_INTERVAL_MS = 150;
+
+// The threads that run the window's jobs. Deliberately never destroyed: a job abandoned by Cancel may still hang
+// in a read (a pipe that never ends), and waiting for it at exit would hang the program.
+QThreadPool* job_threads() {
+    static auto* pool = [] {
+        auto* threads = new QThreadPool();
+        threads->setMaxThreadCount(4);
+        return threads;
+    }();
+    return pool;
+}
+
+// The trimmed non-blank lines of `text`, then those of `more`.
+std::vector<std::string> non_blank_lines(std::string_view text, std::span<const std::string> more) {
+    std::vector<std::string> lines;
+    const auto take = [&lines](std::string_view line) {
+        const std::string_view trimmed = mpc_packed::trim(line);
+        if (!trimmed.empty()) lines.emplace_back(trimmed);
+    };
+    for (const std::string_view line : mpc_io::split_lines(text))
+        take(line);
+    for (const std::string& line : more)
+        take(line);
+    return lines;
+}
+
+QString megabytes(std::uint64_t bytes) {
+    return QString::number(static_cast<double>(bytes) / 1e6, 'f', 1);
+}
+
 }  // namespace
+
+// --- Jobs on the worker thread -----------------------------------------------------------------------------------
+
+std::vector<mpc_packed::ConversionResult> convert_in_steps(std::span<const std::string> normal_forms,
+                                                           JobProgress& progress) {
+    progress.rows_total = std::max<std::uint64_t>(normal_forms.size(), 1);
+    std::vector<mpc_packed::ConversionResult> results;
+    results.reserve(normal_forms.size());
+    for (std::size_t begin = 0; begin < normal_forms.size(); begin += CONVERT_STEP) {
+        if (progress.cancel) throw mpc_io::ImportCancelled();
+        const auto step = normal_forms.subspan(begin, std::min(CONVERT_STEP, normal_forms.size() - begin));
+        for (auto& result : mpc_io::convert_normalized(step, "auto", progress.rules))
+            results.push_back(std::move(result));
+        progress.rows_done = begin + step.size();
+    }
+    return results;
+}
+
+Loaded load_and_convert(const std::filesystem::path& path, JobProgress& progress) {
+    const mpc_io::ImportOptions options{.rules = progress.rules,
+                                        .progress = [&progress](std::uint64_t done, std::uint64_t total) {
+                                            progress.bytes_done = done;
+                                            progress.bytes_total = total;
+                                            return !progress.cancel;
+                                        }};
+    // The conversions that recognised the designations are the results: nothing is converted twice.
+    mpc_io::ConvertedImport converted = mpc_io::import_and_convert(path, "auto", options);
+    Loaded loaded;
+    loaded.imported.imported.designations.reserve(converted.results.size());
+    for (const auto& result : converted.results)
+        loaded.imported.imported.designations.push_back(result.input_text);
+    loaded.imported.imported.report = std::move(converted.report);
+    loaded.imported.rejected = std::move(converted.rejected);
+    loaded.results = std::move(converted.results);
+    progress.rows_total = progress.rows_done = loaded.results.size();
+    return loaded;
+}
+
+// The job now running: what the window showed before it, and what the worker shares with the window.
+struct OrvelApp::Job {
+    struct Shared {
+        JobProgress progress;
+        std::exception_ptr error;
+    };
+    std::shared_ptr<Shared> shared = std::make_shared<Shared>();
+    QString status_before;
+    QString file_name;  // of a load, for its failure message
+    bool locks_editor = false;
+    std::function<void()> done;
+    QFutureWatcher<void>* watcher = nullptr;
+};
 
 // --- Dialogs -----------------------------------------------------------------------------------------------------
 
@@ -81,6 +176,27 @@ Dialogs Dialogs::standard() {
                           const QString& text) { QMessageBox::information(parent, title, text); },
         .warning = [](QWidget* parent, const QString& title,
                       const QString& text) { QMessageBox::warning(parent, title, text); },
+        .report =
+            [](QWidget* parent, const QString& title, const QString& text, const QString& copy_label,
+               const QString& close_label) {
+                QDialog dialog(parent);
+                dialog.setWindowTitle(title);
+                dialog.resize(640, 480);
+                auto* layout = new QVBoxLayout(&dialog);
+                auto* view = new QPlainTextEdit(&dialog);
+                view->setReadOnly(true);
+                view->setLineWrapMode(QPlainTextEdit::NoWrap);
+                view->setPlainText(text);
+                layout->addWidget(view);
+                auto* buttons = new QDialogButtonBox(&dialog);
+                buttons->addButton(close_label, QDialogButtonBox::RejectRole);
+                QPushButton* copy = buttons->addButton(copy_label, QDialogButtonBox::ActionRole);
+                QObject::connect(copy, &QPushButton::clicked, &dialog,
+                                 [text] { QApplication::clipboard()->setText(text); });
+                QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+                layout->addWidget(buttons);
+                dialog.exec();
+            },
     };
 }
 
@@ -168,7 +284,14 @@ OrvelApp::OrvelApp(std::string language, Dialogs dialogs) : lang(std::move(langu
     reset_placeholder();
 }
 
-OrvelApp::~OrvelApp() = default;
+OrvelApp::~OrvelApp() {
+    // A running job is asked to stop and given a moment to do so, so that it does not outlive the program's
+    // statics; one that hangs in a read is left behind.
+    if (job_) {
+        job_->shared->progress.cancel = true;
+        job_threads()->waitForDone(2000);
+    }
+}
 
 QString OrvelApp::tr(std::string_view key) const {
     return QString::fromStdString(window_text(lang, key));
@@ -230,6 +353,8 @@ void OrvelApp::build_layout() {
     mono.setPointSize(10);
     input_text_->setFont(mono);
     input_text_->setMinimumHeight(QFontMetrics(mono).lineSpacing() * 8 / 2);
+    // Tab and Shift+Tab move on as everywhere else; Ctrl+Tab types a tab (see eventFilter).
+    input_text_->setTabChangesFocus(true);
     input_text_->installEventFilter(this);
     input_layout->addWidget(input_text_);
 
@@ -256,7 +381,8 @@ void OrvelApp::build_layout() {
     headings->setMinimumSectionSize(70);
     headings->setStretchLastSection(true);
     headings->setSectionsClickable(true);
-    headings->setSortIndicatorShown(false);
+    headings->setSortIndicatorShown(true);
+    headings->setSortIndicator(-1, Qt::AscendingOrder);                // nothing sorted yet
     const std::array<int, 6> widths = {120, 120, 120, 240, 150, 240};  // Objektart, Ausgabe, Hinweis wider
     for (std::size_t i = 0; i < widths.size(); ++i)
         tree_->setColumnWidth(static_cast<int>(i), widths[i]);
@@ -283,29 +409,54 @@ void OrvelApp::build_layout() {
                                                          &OrvelApp::export_rows,   &OrvelApp::open_website};
     for (const auto action : actions) {
         auto* button = new QPushButton(outer);
-        connect(button, &QPushButton::clicked, this, [this, action] { (this->*action)(); });
+        connect(button, &QPushButton::clicked, this,
+                [this, action] { guarded([this, action] { (this->*action)(); }); });
         bar->addWidget(button);
         buttons_.push_back(button);
     }
     bar->addStretch(1);
     column->addLayout(bar);
 
+    // The status area: the status line, and beside it the progress and Cancel of a running job and the button
+    // that shows the last load's whole report.
+    auto* status_row = new QHBoxLayout();
+    status_row->setSpacing(8);
     status_label_ = new QLabel(outer);
     status_label_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     status_label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     status_label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    column->addWidget(status_label_);
+    // A long report sentence is cut at the window's edge rather than widening the window.
+    status_label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    status_row->addWidget(status_label_, 1);
+    progress_bar_ = new QProgressBar(outer);
+    progress_bar_->setTextVisible(true);
+    progress_bar_->setMinimumWidth(260);
+    progress_bar_->hide();
+    status_row->addWidget(progress_bar_);
+    cancel_button_ = new QPushButton(outer);
+    cancel_button_->hide();
+    connect(cancel_button_, &QPushButton::clicked, this, &OrvelApp::cancel_job);
+    status_row->addWidget(cancel_button_);
+    report_button_ = new QPushButton(outer);
+    connect(report_button_, &QPushButton::clicked, this, [this] { guarded([this] { show_report(); }); });
+    status_row->addWidget(report_button_);
+    column->addLayout(status_row);
 
     setCentralWidget(outer);
 
-    // Ctrl+Return converts from anywhere in the window (the buttons are reachable with Tab and Space as well).
-    auto* convert_key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
-    connect(convert_key, &QShortcut::activated, this, &OrvelApp::convert_input);
+    progress_timer_ = new QTimer(this);
+    progress_timer_->setInterval(PROGRESS_INTERVAL_MS);
+    connect(progress_timer_, &QTimer::timeout, this, &OrvelApp::show_progress);
 
-    // Control+C copies the result table wherever the focus is.
+    // Esc stops a running job; it is live only while one runs, so that it takes the key from nobody otherwise.
+    cancel_key_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    cancel_key_->setEnabled(false);
+    connect(cancel_key_, &QShortcut::activated, this, &OrvelApp::cancel_job);
+
+    // Control+C copies the result table wherever the focus is, except a selection in the editor (eventFilter).
     auto* copy_key = new QShortcut(QKeySequence::Copy, this);
     copy_key->setContext(Qt::ApplicationShortcut);
-    connect(copy_key, &QShortcut::activated, this, &OrvelApp::copy_rows);
+    connect(copy_key, &QShortcut::activated, this, [this] { guarded([this] { copy_rows(); }); });
 }
 
 void OrvelApp::build_menu() {
@@ -313,10 +464,18 @@ void OrvelApp::build_menu() {
     // "&" gives each menu its Alt key without changing the visible text.
     QMenu* file = bar->addMenu("&" + tr("file"));
     file->setTearOffEnabled(false);
-    file->addAction(tr("load_file"), QKeySequence::Open, this, &OrvelApp::load_file);
-    file->addAction(tr("export"), QKeySequence::Save, this, &OrvelApp::export_rows);
+    const auto add = [this](QMenu* menu, const QString& text, void (OrvelApp::*action)()) {
+        return menu->addAction(text, this, [this, action] { guarded([this, action] { (this->*action)(); }); });
+    };
+    load_action_ = add(file, tr("load_file"), &OrvelApp::load_file);
+    load_action_->setShortcut(QKeySequence::Open);
+    // Ctrl+Return converts from anywhere in the window; the entry shows the key.
+    convert_action_ = add(file, tr("convert"), &OrvelApp::convert_input);
+    convert_action_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    report_action_ = add(file, tr("report_menu"), &OrvelApp::show_report);
+    add(file, tr("export"), &OrvelApp::export_rows)->setShortcut(QKeySequence::Save);
     // The key itself is the application-wide shortcut; the entry only names it, the same in both languages.
-    file->addAction(tr("copy") + "\tStrg+C", this, &OrvelApp::copy_rows);
+    add(file, tr("copy") + "\tStrg+C", &OrvelApp::copy_rows);
     file->addSeparator();
     file->addAction(tr("exit"), QKeySequence::Quit, this, &QWidget::close);
 
@@ -327,7 +486,8 @@ void OrvelApp::build_menu() {
         entry->setCheckable(true);
         entry->setChecked(lang == code);
         group->addAction(entry);
-        connect(entry, &QAction::triggered, this, [this, code = std::string(code)] { set_language(code); });
+        connect(entry, &QAction::triggered, this,
+                [this, code = std::string(code)] { guarded([this, &code] { set_language(code); }); });
     }
 
     // Switching the rules converts nothing by itself; the next conversion or load follows them.
@@ -338,11 +498,12 @@ void OrvelApp::build_menu() {
     connect(extended, &QAction::toggled, this, [this](bool on) { extended_rules = on; });
 
     QMenu* help = bar->addMenu("&" + tr("help_menu"));
-    help->addAction(tr("help"), QKeySequence::HelpContents, this, &OrvelApp::show_help);
-    help->addAction(tr("open_site"), this, &OrvelApp::open_website);
-    help->addAction(tr("info"), this, &OrvelApp::show_info);
+    add(help, tr("help"), &OrvelApp::show_help)->setShortcut(QKeySequence::HelpContents);
+    add(help, tr("open_site"), &OrvelApp::open_website);
+    add(help, tr("info"), &OrvelApp::show_info);
 
     setMenuBar(bar);  // replaces (and deletes) the previous one
+    update_enabled();
 }
 
 void OrvelApp::apply_language() {
@@ -355,7 +516,13 @@ void OrvelApp::apply_language() {
     const std::array<std::string_view, 6> labels = {"convert",     "examples",      "clear",
                                                     "copy_button", "export_button", "site_button"};
     for (std::size_t i = 0; i < labels.size(); ++i)
-        buttons_[i]->setText(tr(labels[i]));
+        buttons_[i]->setText(QString::fromStdString(window_text_with_mnemonic(lang, labels[i])));
+    buttons_[0]->setToolTip(tr("convert_tip"));
+    cancel_button_->setText(QString::fromStdString(window_text_with_mnemonic(lang, "cancel")));
+    cancel_button_->setToolTip(tr("cancel_tip"));
+    report_button_->setText(QString::fromStdString(window_text_with_mnemonic(lang, "report")));
+    report_button_->setToolTip(tr("report_tip"));
+    if (job_) show_progress();
     input_text_->setPlaceholderText(tr("placeholder"));
     refresh_tree();  // the headings follow the language with the cells
     if (status_label_->text().isEmpty()) set_status(tr("ready"));
@@ -395,18 +562,14 @@ void OrvelApp::refresh_tree() {
 
 std::vector<std::string> OrvelApp::input_lines() const {
     if (placeholder_active) return {};
-    std::vector<std::string> lines;
-    const auto take = [&lines](std::string_view line) {
-        const std::string_view trimmed = mpc_packed::trim(line);
-        if (!trimmed.empty()) lines.emplace_back(trimmed);
-    };
-    const std::string text = utf8(input_text_->toPlainText());
-    for (const std::string_view line : mpc_io::split_lines(text))
-        take(line);
-    // Lines still on their way into the editor count as if they were there.
-    for (std::size_t i = pending_next_; i < pending_lines_.size(); ++i)
-        take(pending_lines_[i]);
-    return lines;
+    // Lines still on their way into the editor count as if they were there; the lines put in are trimmed and not
+    // blank already.
+    if (editor_holds_filled_lines()) return *filled_lines_;
+    return non_blank_lines(utf8(input_text_->toPlainText()), {});
+}
+
+bool OrvelApp::editor_holds_filled_lines() const {
+    return filled_lines_ && (filling_input() || input_text_->document()->revision() == filled_revision_);
 }
 
 void OrvelApp::set_status(const QString& text) {
@@ -414,10 +577,14 @@ void OrvelApp::set_status(const QString& text) {
 }
 
 namespace {
-constexpr std::size_t FILL_AT_ONCE = 20'000;  // lines put into the editor at once; longer lists go in steps
-constexpr std::size_t FILL_STEP = 50'000;
+// Lines put into the editor at once; longer lists go in steps of a few milliseconds each, between which the
+// event loop runs, so that the window answers while a million lines arrive.
+constexpr std::size_t FILL_AT_ONCE = 2'000;
+constexpr std::size_t FILL_CHUNK = 500;
+constexpr qint64 FILL_SLICE_MS = 20;
 
 QString joined_lines(const std::vector<std::string>& lines, std::size_t begin, std::size_t end) {
+    end = std::min(end, lines.size());
     std::string text;
     for (std::size_t i = begin; i < end; ++i)
         text.append(lines[i]).append("\n");
@@ -427,14 +594,14 @@ QString joined_lines(const std::vector<std::string>& lines, std::size_t begin, s
 
 void OrvelApp::replace_input(std::vector<std::string> lines) {
     if (filling_input()) finish_fill();
-    pending_lines_.clear();
-    pending_next_ = 0;
     placeholder_active = false;
-    const std::size_t first = std::min(lines.size(), FILL_AT_ONCE);
-    input_text_->setPlainText(joined_lines(lines, 0, first));
-    if (first == lines.size()) return;
-    pending_lines_ = std::move(lines);
-    pending_next_ = first;
+    filled_lines_ = std::make_shared<const std::vector<std::string>>(std::move(lines));
+    pending_next_ = std::min(filled_lines_->size(), FILL_AT_ONCE);
+    input_text_->setPlainText(joined_lines(*filled_lines_, 0, pending_next_));
+    if (!filling_input()) {
+        filled_revision_ = input_text_->document()->revision();
+        return;
+    }
     input_text_->setReadOnly(true);
     input_text_->setUndoRedoEnabled(false);
     QTimer::singleShot(0, this, &OrvelApp::fill_step);
@@ -442,13 +609,17 @@ void OrvelApp::replace_input(std::vector<std::string> lines) {
 
 void OrvelApp::fill_step() {
     if (!filling_input()) return;
-    const std::size_t end = std::min(pending_lines_.size(), pending_next_ + FILL_STEP);
+    QElapsedTimer slice;
+    slice.start();
     QTextCursor cursor(input_text_->document());
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(joined_lines(pending_lines_, pending_next_, end));
-    pending_next_ = end;
+    while (filling_input() && slice.elapsed() < FILL_SLICE_MS) {
+        const std::size_t end = std::min(filled_lines_->size(), pending_next_ + FILL_CHUNK);
+        cursor.insertText(joined_lines(*filled_lines_, pending_next_, end));
+        pending_next_ = end;
+    }
     if (!filling_input()) return finish_fill();
-    const auto percent = static_cast<int>(100 * pending_next_ / pending_lines_.size());
+    const auto percent = static_cast<int>(100 * pending_next_ / filled_lines_->size());
     input_frame_->setTitle(tr("input") + QString(" … %1 %").arg(percent));
     QTimer::singleShot(0, this, &OrvelApp::fill_step);
 }
@@ -457,67 +628,277 @@ void OrvelApp::finish_fill() {
     if (filling_input()) {
         QTextCursor cursor(input_text_->document());
         cursor.movePosition(QTextCursor::End);
-        cursor.insertText(joined_lines(pending_lines_, pending_next_, pending_lines_.size()));
+        cursor.insertText(joined_lines(*filled_lines_, pending_next_, filled_lines_->size()));
     }
-    pending_lines_.clear();
-    pending_next_ = 0;
-    input_text_->setReadOnly(false);
+    if (filled_lines_) pending_next_ = filled_lines_->size();
     input_text_->setUndoRedoEnabled(true);
+    filled_revision_ = input_text_->document()->revision();
     input_frame_->setTitle(tr("input"));
+    update_enabled();
 }
 
 // --- Actions -----------------------------------------------------------------------------------------------------
 
 void OrvelApp::convert_input() {
-    results = mpc_io::convert_designations(input_lines(), "auto", rules());
-    refresh_tree();
+    if (busy()) return dialogs_.information(this, qstring(app_info::APP_NAME), tr("busy"));
+    const bool filled = !placeholder_active && editor_holds_filled_lines();
+    const std::size_t line_count =
+        filled ? filled_lines_->size() : static_cast<std::size_t>(input_text_->document()->blockCount());
+    if (placeholder_active || line_count <= CONVERT_AT_ONCE) {
+        const std::vector<std::string> lines = input_lines();
+        results = mpc_io::convert_designations(lines, "auto", rules());
+        clear_sort_indicator();
+        refresh_tree();
+        show_conversion(lines.size());
+        return;
+    }
+    // A long input: at most the copy of the text is made here (none when the editor holds the lines a load put
+    // there); splitting, de-duplicating and converting run on the worker, and the table shows the input as it was
+    // when Convert was pressed.
+    struct Converted {
+        QString text;
+        std::shared_ptr<const std::vector<std::string>> lines;
+        std::vector<mpc_packed::ConversionResult> results;
+        std::size_t line_count = 0;
+    };
+    auto converted = std::make_shared<Converted>();
+    if (filled) {
+        converted->lines = filled_lines_;
+    } else {
+        converted->text = input_text_->toPlainText();
+    }
+    start_job(
+        tr("converting"), false,
+        [converted](JobProgress& progress) {
+            if (!converted->lines) {
+                converted->lines = std::make_shared<const std::vector<std::string>>(
+                    non_blank_lines(utf8(std::exchange(converted->text, {})), {}));
+            }
+            converted->line_count = converted->lines->size();
+            converted->results = convert_in_steps(mpc_io::unique_preserve(*converted->lines), progress);
+            converted->lines.reset();
+        },
+        [this, converted] {
+            results = std::move(converted->results);
+            clear_sort_indicator();
+            refresh_tree();
+            show_conversion(converted->line_count);
+        });
+}
+
+void OrvelApp::show_conversion(std::size_t lines) {
     const auto ok = static_cast<std::size_t>(std::ranges::count_if(results, &mpc_packed::ConversionResult::ok));
-    set_status(QString::fromStdString(
-        fill(window_text(lang, "converted"), {{"total", std::to_string(results.size())},
-                                              {"ok", std::to_string(ok)},
-                                              {"errors", std::to_string(results.size() - ok)}})));
+    std::string status = fill(window_text(lang, "converted"), {{"total", std::to_string(results.size())},
+                                                               {"ok", std::to_string(ok)},
+                                                               {"errors", std::to_string(results.size() - ok)}});
+    // Lines that repeat an earlier one are converted once; say how many there were.
+    if (lines > results.size())
+        status += fill(window_text(lang, "repeats_dropped"), {{"repeats", std::to_string(lines - results.size())}});
+    set_status(QString::fromStdString(status));
 }
 
 void OrvelApp::insert_examples() {
+    if (busy()) return dialogs_.information(this, qstring(app_info::APP_NAME), tr("busy"));
     replace_input(std::vector<std::string>(EXAMPLE_LINES.begin(), EXAMPLE_LINES.end()));
     convert_input();
 }
 
 void OrvelApp::load_file() {
+    if (busy()) return dialogs_.information(this, qstring(app_info::APP_NAME), tr("busy"));
     const QString filters = "MPC/ADES/Text (*.txt *.obs *.psv *.csv *.json *.xml *.ades);;Alle Dateien (*.*)";
     const QString path = dialogs_.open_file(this, tr("load_file"), filters);
     if (!path.isEmpty()) load_path(path);
 }
 
 bool OrvelApp::load_path(const QString& path) {
-    const QString name = QFileInfo(path).fileName();
-    mpc_io::ImportResult imported;
-    try {
-        imported = mpc_io::read_designations_with_report(local_path(path), {.rules = rules()});
-    } catch (const mpc_io::ImportError& error) {
-        dialogs_.warning(this, qstring(app_info::APP_NAME),
-                         QString::fromStdString(fill(window_text(lang, "load_failed"),
-                                                     {{"name", utf8(name)}, {"reason", error.message(lang)}})));
-        return false;
-    } catch (const std::filesystem::filesystem_error& error) {
-        dialogs_.warning(this, qstring(app_info::APP_NAME),
-                         QString::fromStdString(fill(window_text(lang, "load_failed"),
-                                                     {{"name", utf8(name)}, {"reason", error.code().message()}})));
+    if (busy()) {
+        dialogs_.information(this, qstring(app_info::APP_NAME), tr("busy"));
         return false;
     }
-    replace_input(imported.designations);
-    results = mpc_io::convert_designations(imported.designations, "auto", rules());
-    refresh_tree();
-    set_status(QString::fromStdString(
-        fill(window_text(lang, "loaded_report"), {{"name", utf8(name)}, {"report", imported.report.summary(lang)}})));
+    const QString name = QFileInfo(path).fileName();
+    auto loaded = std::make_shared<Loaded>();
+    start_job(
+        QString::fromStdString(fill(window_text(lang, "loading"), {{"name", utf8(name)}})), true,
+        [loaded, loader = loader_, file = local_path(path)](JobProgress& progress) {
+            *loaded = loader(file, progress);
+        },
+        [this, loaded, name] {
+            last_report_ =
+                LoadReport{name, std::move(loaded->imported.imported.report), std::move(loaded->imported.rejected)};
+            replace_input(std::move(loaded->imported.imported.designations));
+            results = std::move(loaded->results);
+            clear_sort_indicator();
+            refresh_tree();
+            set_status(
+                QString::fromStdString(fill(window_text(lang, "loaded_report"),
+                                            {{"name", utf8(name)}, {"report", last_report_->report.summary(lang)}})));
+            update_enabled();
+        });
+    job_->file_name = name;
     return true;
 }
 
+// --- Jobs --------------------------------------------------------------------------------------------------------
+
+void OrvelApp::start_job(QString status, bool locks_editor, std::function<void(JobProgress&)> work,
+                         std::function<void()> done) {
+    job_ = std::make_unique<Job>();
+    job_->status_before = status_text();
+    job_->locks_editor = locks_editor;
+    job_->done = std::move(done);
+    job_->shared->progress.rules = rules();
+    job_->watcher = new QFutureWatcher<void>(this);
+    connect(job_->watcher, &QFutureWatcher<void>::finished, this, &OrvelApp::finish_job);
+    // The worker holds the shared state, not the window: a job abandoned by Cancel ends on its own.
+    job_->watcher->setFuture(QtConcurrent::run(job_threads(), [shared = job_->shared, work = std::move(work)] {
+        try {
+            work(shared->progress);
+        } catch (...) {
+            shared->error = std::current_exception();
+        }
+    }));
+    set_status(status);
+    progress_timer_->start();
+    update_enabled();
+}
+
+void OrvelApp::finish_job() {
+    if (!job_) return;
+    const std::unique_ptr<Job> job = std::move(job_);
+    end_job();
+    job->watcher->deleteLater();
+    if (const std::exception_ptr error = job->shared->error) {
+        set_status(job->status_before);
+        try {
+            std::rethrow_exception(error);
+        } catch (const mpc_io::ImportCancelled&) {
+            return;  // asked to stop: the window stays as it was
+        } catch (...) {
+        }
+        return warn_failed(job->file_name, error);
+    }
+    guarded(job->done);
+}
+
+void OrvelApp::cancel_job() {
+    if (!job_) return;
+    const std::unique_ptr<Job> job = std::move(job_);
+    job->shared->progress.cancel = true;
+    // Its result, should it still come, goes nowhere.
+    job->watcher->disconnect(this);
+    job->watcher->deleteLater();
+    end_job();
+    set_status(job->status_before);
+}
+
+void OrvelApp::wait_for_job() {
+    while (job_)
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+void OrvelApp::end_job() {
+    progress_timer_->stop();
+    progress_bar_->hide();
+    cancel_button_->hide();
+    update_enabled();
+}
+
+void OrvelApp::show_progress() {
+    if (!job_) return;
+    const JobProgress& progress = job_->shared->progress;
+    const std::uint64_t rows_total = progress.rows_total;
+    const std::uint64_t bytes_total = progress.bytes_total;
+    QString text;
+    if (rows_total > 0) {
+        const std::uint64_t rows_done = progress.rows_done;
+        progress_bar_->setRange(0, 1000);
+        progress_bar_->setValue(static_cast<int>(1000 * std::min(rows_done, rows_total) / rows_total));
+        text =
+            QString::fromStdString(fill(window_text(lang, "progress_rows"),
+                                        {{"done", std::to_string(rows_done)}, {"total", std::to_string(rows_total)}}));
+    } else if (bytes_total > 0) {
+        const std::uint64_t bytes_done = std::min<std::uint64_t>(progress.bytes_done, bytes_total);
+        progress_bar_->setRange(0, 1000);
+        progress_bar_->setValue(static_cast<int>(1000 * bytes_done / bytes_total));
+        text = QString::fromStdString(
+            fill(window_text(lang, "progress_bytes"),
+                 {{"done", utf8(megabytes(bytes_done))}, {"total", utf8(megabytes(bytes_total))}}));
+    } else {
+        progress_bar_->setRange(0, 0);  // nothing to count yet (a file still opening, a pipe still read)
+        text = QString::fromStdString(fill(window_text(lang, "progress_read"), {{"done", "0.0"}}));
+    }
+    // The bar's format is a template of its own, where "%" is special.
+    progress_bar_->setFormat(QString(text).replace('%', "%%"));
+    progress_bar_->show();
+    cancel_button_->show();
+}
+
+void OrvelApp::update_enabled() {
+    if (convert_action_ == nullptr) return;  // still being built
+    const bool idle = !job_;
+    for (std::size_t i = 0; i < 3; ++i)  // convert, examples, clear
+        buttons_[i]->setEnabled(idle);
+    load_action_->setEnabled(idle);
+    convert_action_->setEnabled(idle);
+    report_action_->setEnabled(idle && last_report_.has_value());
+    report_button_->setEnabled(idle && last_report_.has_value());
+    cancel_key_->setEnabled(!idle);
+    input_text_->setReadOnly(filling_input() || (job_ && job_->locks_editor));
+}
+
+void OrvelApp::clear_sort_indicator() {
+    tree_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+}
+
+// --- Failures ----------------------------------------------------------------------------------------------------
+
+std::string OrvelApp::reason_of(std::exception_ptr error) const {
+    try {
+        std::rethrow_exception(error);
+    } catch (const mpc_io::ImportError& failure) {
+        return failure.message(lang);
+    } catch (const std::filesystem::filesystem_error& failure) {
+        return failure.code().message();
+    } catch (const std::system_error& failure) {
+        return failure.code().message();
+    } catch (const std::bad_alloc&) {
+        return window_text(lang, "out_of_memory");
+    } catch (const std::exception& failure) {
+        return failure.what();
+    } catch (...) {
+        return window_text(lang, "unknown_error");
+    }
+}
+
+void OrvelApp::warn_failed(const QString& file_name, std::exception_ptr error) {
+    const std::string reason = reason_of(error);
+    const std::string text =
+        file_name.isEmpty() ? fill(window_text(lang, "action_failed"), {{"reason", reason}})
+                            : fill(window_text(lang, "load_failed"), {{"name", utf8(file_name)}, {"reason", reason}});
+    dialogs_.warning(this, qstring(app_info::APP_NAME), QString::fromStdString(text));
+}
+
+void OrvelApp::guarded(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (...) {
+        // Showing the box may fail as well (memory may still be short); the window lives on either way.
+        try {
+            warn_failed({}, std::current_exception());
+        } catch (...) {
+        }
+    }
+}
+
+// --- Actions -----------------------------------------------------------------------------------------------------
+
 void OrvelApp::clear_all() {
-    pending_lines_.clear();
+    if (busy()) return dialogs_.information(this, qstring(app_info::APP_NAME), tr("busy"));
+    filled_lines_.reset();
     pending_next_ = 0;
     finish_fill();
     results.clear();
+    clear_sort_indicator();
     refresh_tree();
     set_status(tr("ready"));
     reset_placeholder(true);
@@ -532,29 +913,54 @@ void OrvelApp::sort_by(const std::string& column) {
     reverse = !reverse;
     const bool descending = reverse;
 
-    // Keys once per row, then a stable sort of positions: equal keys keep their order in both directions.
-    // Case folding of ASCII text is done by hand; other text goes through Qt's Unicode case folding.
+    // Keys once per row, case-folded: ASCII text by hand, other text through Qt's Unicode case folding.
     std::vector<std::string> keys;
     keys.reserve(results.size());
     for (const auto& result : results) {
         std::string key = mpc_io::cell_text(result, index, lang);
         if (std::ranges::all_of(key, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-            key = mpc_packed::ascii_lower(key);
+            for (char& c : key)
+                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         } else {
             key = QString::fromStdString(key).toCaseFolded().toStdString();
         }
         keys.push_back(std::move(key));
     }
-    std::vector<std::size_t> order(results.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::ranges::stable_sort(
-        order, [&](std::size_t a, std::size_t b) { return descending ? keys[b] < keys[a] : keys[a] < keys[b]; });
+    // Rows sort by their key's first eight bytes as one integer, the rest of the key only on a tie, and their
+    // position last, which keeps equal keys in their order in both directions. Integers in one array compare
+    // without visiting a million texts scattered in memory.
+    const auto prefix = [](std::string_view key) {
+        std::uint64_t value = 0;
+        for (std::size_t i = 0; i < 8; ++i)
+            value = value << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0U);
+        return value;
+    };
+    struct Entry {
+        std::uint64_t prefix;
+        std::uint32_t row;
+    };
+    std::vector<Entry> order(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        order[i] = {prefix(keys[i]), static_cast<std::uint32_t>(i)};
+    std::ranges::sort(order, [&](const Entry& a, const Entry& b) {
+        if (a.prefix != b.prefix) return descending ? b.prefix < a.prefix : a.prefix < b.prefix;
+        if (a.row != b.row && keys[a.row].size() > 8 && keys[b.row].size() > 8) {
+            const int compared =
+                std::string_view(keys[a.row]).substr(8).compare(std::string_view(keys[b.row]).substr(8));
+            if (compared != 0) return descending ? compared > 0 : compared < 0;
+        } else if (keys[a.row].size() != keys[b.row].size()) {
+            return descending ? keys[b.row].size() < keys[a.row].size() : keys[a.row].size() < keys[b.row].size();
+        }
+        return a.row < b.row;
+    });
     std::vector<mpc_packed::ConversionResult> sorted;
     sorted.reserve(results.size());
-    for (const std::size_t i : order)
-        sorted.push_back(std::move(results[i]));
+    for (const Entry& entry : order)
+        sorted.push_back(std::move(results[entry.row]));
     results = std::move(sorted);
     refresh_tree();
+    tree_->horizontalHeader()->setSortIndicator(static_cast<int>(index),
+                                                descending ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
 void OrvelApp::copy_rows() {
@@ -588,9 +994,8 @@ void OrvelApp::export_rows() {
     if (QFileInfo(path).suffix().isEmpty() && !path.endsWith('.')) path += ".csv";
     try {
         mpc_io::write_table(local_path(path), results, lang);
-    } catch (const std::exception& error) {
-        const auto* fs_error = dynamic_cast<const std::filesystem::filesystem_error*>(&error);
-        const std::string reason = fs_error != nullptr ? fs_error->code().message() : error.what();
+    } catch (...) {
+        const std::string reason = reason_of(std::current_exception());
         dialogs_.warning(
             this, qstring(app_info::APP_NAME),
             QString::fromStdString(fill(window_text(lang, "export_failed"),
@@ -603,6 +1008,34 @@ void OrvelApp::export_rows() {
 
 void OrvelApp::show_help() {
     dialogs_.information(this, tr("help"), tr("help_text"));
+}
+
+QString OrvelApp::report_text() const {
+    if (!last_report_) return tr("report_none");
+    const mpc_io::ImportReport& report = last_report_->report;
+    const auto n = [](std::uint64_t value) { return std::to_string(value); };
+    std::string text = fill(window_text(lang, "report_body"), {{"name", utf8(last_report_->name)},
+                                                               {"format", std::string(report.format_name(lang))},
+                                                               {"rows_read", n(report.rows_read)},
+                                                               {"candidates", n(report.candidates_found)},
+                                                               {"recognized", n(report.recognized_count)},
+                                                               {"duplicates", n(report.duplicates_removed)},
+                                                               {"rejected", n(report.rejected_count)}});
+    const auto& rejected = last_report_->rejected;
+    if (!rejected.empty()) text += "\n\n" + window_text(lang, "report_rejected");
+    for (const mpc_io::RejectedCandidate& candidate : rejected) {
+        text += '\n';
+        text += candidate.line == 0
+                    ? candidate.text
+                    : fill(window_text(lang, "report_line"), {{"line", n(candidate.line)}, {"text", candidate.text}});
+    }
+    if (report.rejected_count > rejected.size())
+        text += "\n" + fill(window_text(lang, "report_more"), {{"count", n(report.rejected_count - rejected.size())}});
+    return QString::fromStdString(text);
+}
+
+void OrvelApp::show_report() {
+    dialogs_.report(this, tr("report"), report_text(), tr("copy_all"), tr("close"));
 }
 
 void OrvelApp::show_info() {
@@ -632,10 +1065,19 @@ bool OrvelApp::eventFilter(QObject* watched, QEvent* event) {
     if (watched == input_text_) {
         if (event->type() == QEvent::FocusIn) clear_placeholder();
         if (event->type() == QEvent::FocusOut) reset_placeholder();
-        // The editor would take Control+C for its own selection; the key belongs to the table, wherever the focus
-        // is, so the editor does not get to claim it (its context menu still copies text).
+        // Control+C copies the editor's selection when there is one; otherwise the key belongs to the table, and
+        // the editor does not get to claim it.
         if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+            if (input_text_->textCursor().hasSelection()) event->accept();
             return true;
+        }
+        // Tab leaves the editor; Ctrl+Tab is how a tab character is typed.
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::ControlModifier) {
+                if (!input_text_->isReadOnly()) input_text_->insertPlainText("\t");
+                return true;
+            }
         }
     }
     return QMainWindow::eventFilter(watched, event);
@@ -652,7 +1094,7 @@ void OrvelApp::dropEvent(QDropEvent* event) {
         return;
     }
     event->acceptProposedAction();
-    load_path(urls.front().toLocalFile());
+    guarded([this, path = urls.front().toLocalFile()] { load_path(path); });
 }
 
 }  // namespace orvel_app

@@ -1,8 +1,15 @@
 // The main window: input editor, result table, buttons, menus and status line, in German or English.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,10 +21,14 @@
 #include "mpc_io/io.hpp"
 #include "orvel_app/result_model.hpp"
 
+class QAction;
 class QGroupBox;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
+class QShortcut;
 class QTableView;
+class QTimer;
 
 namespace orvel_app {
 
@@ -31,6 +42,10 @@ struct Dialogs {
         save_file;
     std::function<void(QWidget* parent, const QString& title, const QString& text)> information;
     std::function<void(QWidget* parent, const QString& title, const QString& text)> warning;
+    // A box with a long, copyable text, a button that copies all of it and one that closes the box.
+    std::function<void(QWidget* parent, const QString& title, const QString& text, const QString& copy_label,
+                       const QString& close_label)>
+        report;
 
     // The real dialogs and message boxes.
     static Dialogs standard();
@@ -58,6 +73,38 @@ private:
     std::function<std::string()> lang_;
     QPointer<QLabel> popup_;
     QString current_;
+};
+
+// The progress of the window's running job, shared between the GUI thread (which shows it and may ask the job to
+// stop) and the worker thread (which counts and looks at `cancel`).
+struct JobProgress {
+    std::atomic<std::uint64_t> bytes_done{0};
+    std::atomic<std::uint64_t> bytes_total{0};
+    std::atomic<std::uint64_t> rows_done{0};
+    std::atomic<std::uint64_t> rows_total{0};  // 0 while no conversion has begun
+    std::atomic<bool> cancel{false};
+    // The rule set the job converts and recognises with, fixed when it starts.
+    mpc_packed::RuleSet rules = mpc_packed::RuleSet::standard;
+};
+
+// What loading a file hands to the window: the import with its report and the conversion of its designations.
+struct Loaded {
+    mpc_io::DetailedImport imported;
+    std::vector<mpc_packed::ConversionResult> results;
+};
+// Loads a file on a worker thread, counting into the progress and throwing mpc_io::ImportCancelled when it asks
+// to stop. Tests put a slow or failing stand-in in place of load_and_convert.
+using Loader = std::function<Loaded(const std::filesystem::path& path, JobProgress& progress)>;
+Loaded load_and_convert(const std::filesystem::path& path, JobProgress& progress);
+// Converts distinct normal forms in mode auto, in steps that count into the progress and stop on its cancel.
+std::vector<mpc_packed::ConversionResult> convert_in_steps(std::span<const std::string> normal_forms,
+                                                           JobProgress& progress);
+
+// What the report dialog shows: the last load's report and the rejected candidates kept with it.
+struct LoadReport {
+    QString name;
+    mpc_io::ImportReport report;
+    std::vector<mpc_io::RejectedCandidate> rejected;
 };
 
 // No Q_OBJECT: the window has no signals of its own, and the macro would declare a static tr() that takes
@@ -94,6 +141,18 @@ public:
     void show_help();
     void show_info();
     void open_website();
+    void show_report();
+
+    // Long work. A load, and a conversion of many lines, run on a worker thread while the window stays usable; one
+    // job at a time, the actions that would conflict disabled meanwhile.
+    [[nodiscard]] bool busy() const noexcept { return job_ != nullptr; }
+    // Stops the running job and leaves the window as it was before it began.
+    void cancel_job();
+    // Runs the event loop until no job runs (for the program's checks, the tests and the benchmark).
+    void wait_for_job();
+    void set_loader(Loader loader) { loader_ = std::move(loader); }
+    // The report dialog's text for the last load, in the current language.
+    [[nodiscard]] QString report_text() const;
 
     // State, read by the program entry and the tests.
     std::string lang;
@@ -110,8 +169,12 @@ public:
     [[nodiscard]] ResultTableModel* model() const noexcept { return model_; }
     [[nodiscard]] HeaderTooltip* header_tooltip() const noexcept { return header_tooltip_; }
     [[nodiscard]] const std::vector<QPushButton*>& buttons() const noexcept { return buttons_; }
+    [[nodiscard]] QPushButton* cancel_button() const noexcept { return cancel_button_; }
+    [[nodiscard]] QPushButton* report_button() const noexcept { return report_button_; }
+    [[nodiscard]] QProgressBar* progress_bar() const noexcept { return progress_bar_; }
+    [[nodiscard]] const std::optional<LoadReport>& last_report() const noexcept { return last_report_; }
     // True while a long list of lines is still being put into the editor.
-    [[nodiscard]] bool filling_input() const noexcept { return pending_next_ < pending_lines_.size(); }
+    [[nodiscard]] bool filling_input() const noexcept { return filled_lines_ && pending_next_ < filled_lines_->size(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -119,20 +182,52 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    struct Job;
+
     void build_layout();
     void build_menu();
     void set_status(const QString& text);
+    // Runs an action of a button, menu entry or key: whatever it throws ends in a warning box, never in Qt's
+    // event loop.
+    void guarded(const std::function<void()>& action);
+    void warn_failed(const QString& file_name, std::exception_ptr error);
+    [[nodiscard]] std::string reason_of(std::exception_ptr error) const;
+
+    // Starts `work` on the worker thread; `done` then runs on the GUI thread unless the job was cancelled.
+    void start_job(QString status, bool locks_editor, std::function<void(JobProgress&)> work,
+                   std::function<void()> done);
+    void finish_job();
+    void end_job();
+    void show_progress();
+    void update_enabled();
+    void show_conversion(std::size_t lines);
+    void clear_sort_indicator();
     // Puts `lines` into the editor. A very long list is filled in steps through the event loop (the editor is
     // read-only meanwhile and its frame shows the progress), so that the table is there at once.
     void replace_input(std::vector<std::string> lines);
     void fill_step();
     void finish_fill();
 
-    // Lines waiting to go into the editor, and the first of them not yet there.
-    std::vector<std::string> pending_lines_;
+    // The lines last put into the editor, and the first of them not yet there. While they are what the editor
+    // holds (filling, or its revision unchanged since), a conversion takes them instead of reading a million lines
+    // back out of the editor.
+    std::shared_ptr<const std::vector<std::string>> filled_lines_;
     std::size_t pending_next_ = 0;
+    int filled_revision_ = -1;
+    [[nodiscard]] bool editor_holds_filled_lines() const;
 
     Dialogs dialogs_;
+    Loader loader_ = load_and_convert;
+    std::unique_ptr<Job> job_;
+    std::optional<LoadReport> last_report_;
+    QTimer* progress_timer_ = nullptr;
+    QProgressBar* progress_bar_ = nullptr;
+    QPushButton* cancel_button_ = nullptr;
+    QPushButton* report_button_ = nullptr;
+    QShortcut* cancel_key_ = nullptr;
+    QAction* load_action_ = nullptr;
+    QAction* convert_action_ = nullptr;
+    QAction* report_action_ = nullptr;
     QLabel* title_label_ = nullptr;
     QLabel* subtitle_label_ = nullptr;
     QGroupBox* input_frame_ = nullptr;

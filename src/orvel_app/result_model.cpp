@@ -2,13 +2,41 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QFontDatabase>
 
 #include "mpc_io/io.hpp"
 
 namespace orvel_app {
+namespace {
+
+// The columns that hold designations, shown in a fixed-width font so that O and 0, l and 1 stand apart.
+constexpr bool is_designation_column(int column) noexcept {
+    return column == 0 || column == 4;  // input, output
+}
+
+}  // namespace
+
+QString wrap_for_tool_tip(const QString& text, qsizetype width) {
+    QString out;
+    qsizetype line = 0;
+    for (const QString& word : text.split(' ', Qt::SkipEmptyParts)) {
+        if (line > 0 && line + 1 + word.size() > width) {
+            out += '\n';
+            line = 0;
+        } else if (line > 0) {
+            out += ' ';
+            ++line;
+        }
+        out += word;
+        line += word.size();
+    }
+    return out;
+}
 
 ResultTableModel::ResultTableModel(const std::vector<mpc_packed::ConversionResult>& results, QObject* parent)
-    : QAbstractTableModel(parent), results_(results) {}
+    : QAbstractTableModel(parent),
+      results_(results),
+      fixed_font_(QFontDatabase::systemFont(QFontDatabase::FixedFont)) {}
 
 void ResultTableModel::reset(std::string_view lang) {
     beginResetModel();
@@ -29,8 +57,12 @@ QVariant ResultTableModel::data(const QModelIndex& index, int role) const {
     const auto& result = results_[static_cast<std::size_t>(index.row())];
     switch (role) {
         case Qt::DisplayRole:
-        case Qt::ToolTipRole:
             return QString::fromStdString(mpc_io::cell_text(result, static_cast<std::size_t>(index.column()), lang_));
+        case Qt::ToolTipRole:
+            return wrap_for_tool_tip(
+                QString::fromStdString(mpc_io::cell_text(result, static_cast<std::size_t>(index.column()), lang_)));
+        case Qt::FontRole:
+            return is_designation_column(index.column()) ? QVariant(fixed_font_) : QVariant();
         case Qt::BackgroundRole:
             if (result.status == mpc_packed::STATUS_ERROR) return QBrush(QColor(ERROR_ROW_COLOUR));
             if (result.status == mpc_packed::STATUS_AMBIGUOUS) return QBrush(QColor(AMBIGUOUS_ROW_COLOUR));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QAbstractTableModel>
+#include <QFont>
 
 #include "mpc_packed/codec.hpp"
 
@@ -14,6 +15,10 @@ namespace orvel_app {
 // Row background colours of results that did not convert cleanly.
 inline constexpr const char* ERROR_ROW_COLOUR = "#ffe5e0";
 inline constexpr const char* AMBIGUOUS_ROW_COLOUR = "#fff6d5";
+
+// `text` broken into lines of at most `width` characters at its blanks (a longer word stands alone), for a tool
+// tip that wraps at a readable width. Runs of blanks become one.
+QString wrap_for_tool_tip(const QString& text, qsizetype width = 80);
 
 class ResultTableModel final : public QAbstractTableModel {
     Q_OBJECT
@@ -33,6 +38,7 @@ public:
 private:
     const std::vector<mpc_packed::ConversionResult>& results_;
     std::string lang_ = "de";
+    QFont fixed_font_;
 };
 
 }  // namespace orvel_app

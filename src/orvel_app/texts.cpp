@@ -28,14 +28,41 @@ std::string_view header_help(std::string_view lang, std::string_view column) {
     return it == table.end() ? std::string_view() : it->help;
 }
 
+std::string window_text_with_mnemonic(std::string_view lang, std::string_view key) {
+    const std::string text = window_text(lang, key);
+    const auto it = std::ranges::find(MNEMONICS, key, &Mnemonic::key);
+    const std::size_t at = it == MNEMONICS.end() ? std::string::npos : text.find(lang == "en" ? it->en : it->de);
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i == at) out += '&';
+        if (text[i] == '&') out += '&';
+        out += text[i];
+    }
+    return out;
+}
+
 std::string fill(std::string text, std::initializer_list<std::pair<std::string_view, std::string>> values) {
-    for (const auto& [name, value] : values) {
-        const std::string placeholder = "{" + std::string(name) + "}";
-        for (std::size_t pos = 0; (pos = text.find(placeholder, pos)) != std::string::npos; pos += value.size()) {
-            text.replace(pos, placeholder.size(), value);
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t open = text.find('{', pos);
+        const std::size_t close = open == std::string::npos ? std::string::npos : text.find('}', open + 1);
+        if (close == std::string::npos) break;
+        out.append(text, pos, open - pos);
+        const std::string_view name = std::string_view(text).substr(open + 1, close - open - 1);
+        const auto value = std::ranges::find(values, name, [](const auto& entry) { return entry.first; });
+        if (value != values.end()) {
+            out += value->second;
+            pos = close + 1;
+        } else {
+            // Not a name we fill: keep the brace and look for the next name right after it.
+            out += '{';
+            pos = open + 1;
         }
     }
-    return text;
+    out.append(text, pos);
+    return out;
 }
 
 }  // namespace orvel_app

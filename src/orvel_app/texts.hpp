@@ -20,7 +20,7 @@ inline constexpr std::string_view PLACEHOLDER_EN = "Enter your designation(s) he
 
 // The window's texts by key. "title" and "info_text" are made from the application identity (window_text).
 // Templates hold names in braces that the actions fill.
-inline constexpr std::array<WindowText, 35> TEXT = {{
+inline constexpr std::array<WindowText, 58> TEXT = {{
     {"subtitle", "Packed Designations erkennen, packen und entpacken",
      "Detect, pack and unpack MPC packed designations"},
     {"file", "Datei", "File"},
@@ -77,6 +77,58 @@ inline constexpr std::array<WindowText, 35> TEXT = {{
     {"no_display", "Orvel: kein Bildschirm für das Fenster verfügbar.",
      "Orvel: no display is available for the window."},
     {"dropped_many", "Bitte nur eine Datei ablegen.", "Please drop a single file."},
+    // Long work: its progress, Cancel, and a job refused while another runs.
+    {"convert_tip", "Umwandeln (Strg+Eingabe)", "Convert (Ctrl+Enter)"},
+    {"cancel", "Abbrechen", "Cancel"},
+    {"cancel_tip", "Laufende Arbeit abbrechen (Esc)", "Cancel the running work (Esc)"},
+    {"loading", "{name} wird gelesen …", "Reading {name} …"},
+    {"converting", "Umwandlung läuft …", "Converting …"},
+    {"progress_bytes", "{done} von {total} MB gelesen", "{done} of {total} MB read"},
+    {"progress_read", "{done} MB gelesen", "{done} MB read"},
+    {"progress_rows", "{done} von {total} Zeilen umgewandelt", "{done} of {total} rows converted"},
+    {"busy", "Es läuft noch eine Arbeit. Bitte warten oder abbrechen.",
+     "Another job is still running. Wait for it or cancel it."},
+    {"repeats_dropped", " {repeats} Wiederholungen entfernt.", " {repeats} repeats removed."},
+    // The full report of the last load.
+    {"report", "Bericht", "Report"},
+    {"report_menu", "Bericht...", "Report..."},
+    {"report_tip", "Den ganzen Bericht der zuletzt geladenen Datei zeigen",
+     "Show the whole report of the last loaded file"},
+    {"report_none", "Es wurde noch keine Datei geladen.", "No file has been loaded yet."},
+    {"report_body",
+     "Datei: {name}\nFormat: {format}\nZeilen/Datensätze gelesen: {rows_read}\nKandidaten gefunden: "
+     "{candidates}\nBezeichnungen erkannt: {recognized}\nDubletten entfernt: {duplicates}\nKandidaten verworfen: "
+     "{rejected}",
+     "File: {name}\nFormat: {format}\nRows/records read: {rows_read}\nCandidates found: {candidates}\n"
+     "Designations recognized: {recognized}\nDuplicates removed: {duplicates}\nCandidates rejected: {rejected}"},
+    {"report_rejected", "Verworfene Kandidaten:", "Rejected candidates:"},
+    {"report_line", "Zeile {line}: {text}", "line {line}: {text}"},
+    {"report_more", "… und {count} weitere", "… and {count} more"},
+    {"copy_all", "Alles kopieren", "Copy all"},
+    {"close", "Schließen", "Close"},
+    // Failures that are no fault of a file's content.
+    {"out_of_memory", "Nicht genügend Arbeitsspeicher.", "Not enough memory."},
+    {"unknown_error", "Unbekannter Fehler.", "Unknown error."},
+    {"action_failed", "Die Aktion konnte nicht abgeschlossen werden:\n{reason}",
+     "The action could not be completed:\n{reason}"},
+}};
+
+// The letter of each button's Alt key, per language: the first occurrence of that letter in the text. No two
+// buttons or menus of one language share a letter (the menus take D, S, H, O and F, L, H, O).
+struct Mnemonic {
+    std::string_view key;
+    char de;
+    char en;
+};
+inline constexpr std::array<Mnemonic, 8> MNEMONICS = {{
+    {"convert", 'U', 'C'},
+    {"examples", 'B', 'x'},
+    {"clear", 'L', 'r'},
+    {"copy_button", 'K', 'p'},
+    {"export_button", 'E', 'E'},
+    {"site_button", 'W', 'W'},
+    {"cancel", 'A', 'n'},
+    {"report", 'r', 't'},
 }};
 
 struct ColumnHelp {
@@ -111,7 +163,10 @@ inline constexpr std::array<std::string_view, 20> EXAMPLE_LINES = {
 std::string window_text(std::string_view lang, std::string_view key);
 // The help of a column heading, or empty.
 std::string_view header_help(std::string_view lang, std::string_view column);
-// `text` with every "{name}" replaced by its value.
+// The text of `key` with "&" before its Alt-key letter (MNEMONICS), and any "&" of the text itself doubled.
+std::string window_text_with_mnemonic(std::string_view lang, std::string_view key);
+// `text` with every "{name}" replaced by its value, in one pass: a value is never searched for names itself,
+// and a name without value stays as it is.
 std::string fill(std::string text, std::initializer_list<std::pair<std::string_view, std::string>> values);
 
 }  // namespace orvel_app

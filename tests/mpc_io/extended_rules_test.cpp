@@ -130,11 +130,12 @@ TEST(ExtendedImportTest, FilesAreRecognisedWithTheRulesAndRejectedWithout) {
         EXPECT_EQ(standard.report, c.standard);
         EXPECT_EQ(standard.designations, c.standard_designations);
         // The default options are the standard rules.
-        EXPECT_EQ(read_designations_with_report(FIXTURES / c.file, {.rules = RuleSet::standard}).report, c.standard);
-        const auto extended = read_designations_with_report(FIXTURES / c.file, {.rules = EXTENDED});
+        EXPECT_EQ(read_designations_with_report(FIXTURES / c.file, {.rules = RuleSet::standard, .progress = {}}).report,
+                  c.standard);
+        const auto extended = read_designations_with_report(FIXTURES / c.file, {.rules = EXTENDED, .progress = {}});
         EXPECT_EQ(extended.report, c.extended);
         EXPECT_EQ(extended.designations, c.extended_designations);
-        EXPECT_EQ(read_designations(FIXTURES / c.file, {.rules = EXTENDED}), c.extended_designations);
+        EXPECT_EQ(read_designations(FIXTURES / c.file, {.rules = EXTENDED, .progress = {}}), c.extended_designations);
     }
 }
 

@@ -32,6 +32,9 @@ namespace mpc_io {
         *out << " \"" << example << "\"";
     *out << " }}";
 }
+[[maybe_unused]] static void PrintTo(const RejectedCandidate& rejected, std::ostream* out) {
+    *out << "{\"" << rejected.text << "\", line " << rejected.line << "}";
+}
 
 namespace {
 
@@ -902,6 +905,78 @@ TEST(RealFileTest, Digest2ThreeHourTracklets) {
     EXPECT_EQ(real.designations,
               (Texts{"23662", "65558", "99516", "J6666", "L7488", "M9358", "A0421", "S1795", "i9130", "K21V32W"}));
     expect_report_follows_from_candidates(path);
+}
+
+// --- The rejected candidates of a full report, and progress ----------------------------------------------------
+
+TEST(DetailedImportTest, RejectedCandidatesCarryTheirLineWhereTheReaderTellsIt) {
+    ScratchDir dir;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<RejectedCandidate> rejected;
+    };
+    const std::vector<Case> cases = {
+        // LF, CR LF and a lone CR each end a line; a repeat is listed once, at its first line.
+        {"text.txt", "K07Tf8A\nCeres\n\nK07Tf8A\r\nVesta\rCeres\n", {{"Ceres", 2}, {"Vesta", 5}}},
+        {"bom.txt", cat({BOM, "1491\nCeres\n"}), {{"Ceres", 2}}},
+        {"table.psv", "permID|provID|trkSub\n|2007 TA418|\n# comment\n||ABC1861\n", {{"ABC1861", 4}}},
+        {"observations.xml", "<ades>\n<optical>\n<trkSub>ABC1861</trkSub>\n</optical>\n</ades>\n", {{"ABC1861", 3}}},
+        {"list.json", R"(["Ceres", "1491"])", {{"Ceres", 0}}},  // the JSON walk does not tell lines
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir.write(c.name, c.bytes);
+        const DetailedImport detailed = read_designations_in_detail(path);
+        EXPECT_EQ(detailed.rejected, c.rejected);
+        const ImportResult plain = read_designations_with_report(path);
+        EXPECT_EQ(detailed.imported.report, plain.report);
+        EXPECT_EQ(detailed.imported.designations, plain.designations);
+    }
+}
+
+TEST(DetailedImportTest, KeepsTheFirstThousandRejectedAndCountsTheRest) {
+    ScratchDir dir;
+    std::string text = "1491\n";
+    for (int i = 1; i <= 1003; ++i)
+        text += "Rejected-" + std::to_string(i) + "\n";
+    const DetailedImport detailed = read_designations_in_detail(dir.write("many.txt", text));
+    EXPECT_EQ(detailed.imported.report.rejected_count, 1003U);
+    EXPECT_EQ(detailed.imported.report.rejected_examples, Texts({"Rejected-1", "Rejected-2", "Rejected-3"}));
+    ASSERT_EQ(detailed.rejected.size(), REJECTED_KEPT);
+    EXPECT_EQ(detailed.rejected.front(), (RejectedCandidate{"Rejected-1", 2}));
+    EXPECT_EQ(detailed.rejected.back(), (RejectedCandidate{"Rejected-1000", 1001}));
+}
+
+TEST(DetailedImportTest, ProgressRisesToTheFileSizeAndFalseCancels) {
+    ScratchDir dir;
+    std::string text;
+    for (int i = 1; i <= 50'000; ++i)
+        text += std::to_string(i) + "\n";
+    for (const char* name : {"numbers.txt", "numbers.csv"}) {
+        SCOPED_TRACE(name);
+        const auto path = dir.write(name, text);
+        using Call = std::pair<std::uint64_t, std::uint64_t>;  // bytes done, bytes in all
+        std::vector<Call> calls;
+        const ImportOptions counting{.progress = [&calls](std::uint64_t done, std::uint64_t total) {
+            calls.emplace_back(done, total);
+            return true;
+        }};
+        const ImportResult imported = read_designations_with_report(path, counting);
+        EXPECT_EQ(imported.report, read_designations_with_report(path).report);
+        ASSERT_GE(calls.size(), 3U);  // the open, some on the way, the end
+        EXPECT_EQ(calls.front(), Call(0, text.size()));
+        EXPECT_EQ(calls.back(), Call(text.size(), text.size()));
+        EXPECT_TRUE(std::ranges::is_sorted(calls));
+        EXPECT_GT(calls[calls.size() / 2].first, 0U);
+
+        for (const std::size_t stop_at : {std::size_t{1}, std::size_t{3}}) {
+            std::size_t seen = 0;
+            const ImportOptions stopping{.progress = [&](std::uint64_t, std::uint64_t) { return ++seen < stop_at; }};
+            EXPECT_THROW((void)read_designations_with_report(path, stopping), ImportCancelled);
+            EXPECT_EQ(seen, stop_at);
+        }
+    }
 }
 
 // Rows of the MPC's orbit catalogue under ".DAT": judged by content. The commas of the prose header split into

@@ -2,15 +2,18 @@
 // buttons, menus and headings, the dialogs and message boxes (through a recording Dialogs), the heading help
 // pop-up, the clipboard and the table model's consistency.
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <ostream>
 #include <random>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -22,6 +25,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFocusEvent>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -30,10 +34,13 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QTextCursor>
+#include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -41,6 +48,7 @@
 #include "orvel_app/app_info.hpp"
 #include "orvel_app/main_window.hpp"
 #include "orvel_app/result_model.hpp"
+#include "orvel_app/texts.hpp"
 
 // Readable failure messages for Qt strings (and, through it, string lists).
 static void PrintTo(const QString& text, std::ostream* out) {
@@ -156,6 +164,7 @@ struct RecordingDialogs {
     std::vector<FileDialog> saved;
     std::vector<Box> informations;
     std::vector<Box> warnings;
+    std::vector<Box> reports;
 
     Dialogs dialogs() {
         return Dialogs{
@@ -176,6 +185,10 @@ struct RecordingDialogs {
             .warning =
                 [this](QWidget*, const QString& title, const QString& text) {
                     warnings.push_back({title, text});
+                },
+            .report =
+                [this](QWidget*, const QString& title, const QString& text, const QString&, const QString&) {
+                    reports.push_back({title, text});
                 },
         };
     }
@@ -270,7 +283,7 @@ QAction* entry(QMenu* menu, const QString& text) {
 QStringList button_texts(const OrvelApp& app) {
     QStringList texts;
     for (const QPushButton* button : app.buttons())
-        texts << button->text();
+        texts << QString(button->text()).remove('&');  // the Alt-key marks are not shown
     return texts;
 }
 
@@ -306,7 +319,8 @@ TEST(WindowConstruction, FreshWindowIsGermanEmptyAndReady) {
               QStringList({"Umwandeln", "Beispiele", "Leeren", "Kopieren", "Exportieren", "Webseite"}));
     EXPECT_EQ(titles_of(w.app.menuBar()->actions()), QStringList({"Datei", "Sprache", "Optionen", "Hilfe"}));
     EXPECT_EQ(titles_of(menu(w.app, 0)->actions()),
-              QStringList({"Datei laden...", "Exportieren...", "Tabelle kopieren\tStrg+C", "", "Beenden"}));
+              QStringList({"Datei laden...", "Umwandeln", "Bericht...", "Exportieren...", "Tabelle kopieren\tStrg+C",
+                           "", "Beenden"}));
     EXPECT_EQ(titles_of(menu(w.app, 1)->actions()), QStringList({"Deutsch", "English"}));
     EXPECT_EQ(titles_of(menu(w.app, 2)->actions()), QStringList({"Erweiterte MPC-Formen"}));
     EXPECT_EQ(titles_of(menu(w.app, 3)->actions()), QStringList({"Hilfe", "Lokale Webseite öffnen", "Info"}));
@@ -341,7 +355,7 @@ TEST(WindowLanguage, SwitchToEnglishRelabelsEveryPart) {
     EXPECT_EQ(button_texts(w.app), QStringList({"Convert", "Examples", "Clear", "Copy", "Export", "Website"}));
     EXPECT_EQ(titles_of(w.app.menuBar()->actions()), QStringList({"File", "Language", "Options", "Help"}));
     EXPECT_EQ(titles_of(menu(w.app, 0)->actions()),
-              QStringList({"Load file...", "Export...", "Copy table\tStrg+C", "", "Exit"}));
+              QStringList({"Load file...", "Convert", "Report...", "Export...", "Copy table\tStrg+C", "", "Exit"}));
     EXPECT_EQ(titles_of(menu(w.app, 1)->actions()), QStringList({"Deutsch", "English"}));
     EXPECT_EQ(titles_of(menu(w.app, 2)->actions()), QStringList({"Extended MPC forms"}));
     EXPECT_EQ(titles_of(menu(w.app, 3)->actions()), QStringList({"Help", "Open local website", "About"}));
@@ -463,12 +477,14 @@ TEST(WindowOptions, ExtendedFormsEntrySwitchesTheRulesOfTheNextConversionAndLoad
     EXPECT_TRUE(extended->isChecked());
     w.boxes.open_answer = QString::fromStdString((FIXTURES / "import_extended_list.txt").string());
     w.app.load_file();
+    w.app.wait_for_job();
     EXPECT_EQ(w.rows(), 9);
     EXPECT_EQ(w.cell(1, NOTE), "Conversion successful. | Extended MPC form.");
 
     extended->trigger();
     EXPECT_FALSE(w.app.extended_rules);
     w.app.load_file();
+    w.app.wait_for_job();
     EXPECT_EQ(w.column(INPUT), QStringList({"K07Tf8A"}));
     EXPECT_EQ(w.app.status_text(),
               "import_extended_list.txt: text detected: 11 rows/records read, 10 candidates found, 1 designations "
@@ -512,6 +528,7 @@ TEST(WindowPlaceholder, ActionsThatFillTheEditorEndThePlaceholder) {
     EXPECT_TRUE(w.app.placeholder_active);
     w.boxes.open_answer = qpath(FIXTURES / "import_five_lines.txt");
     w.app.load_file();
+    w.app.wait_for_job();
     EXPECT_FALSE(w.app.placeholder_active);
     w.focus(QEvent::FocusIn);
     EXPECT_EQ(w.editor(), "K07Tf8A\n2007 TA418\n");
@@ -553,7 +570,10 @@ TEST(WindowConvert, RepeatsAreConvertedOnceAndCountedOnce) {
     w.app.convert_input();
     ASSERT_EQ(w.rows(), 1);
     EXPECT_EQ(w.cell(0, INPUT), "1491");
-    EXPECT_EQ(w.app.status_text(), "1 Zeilen verarbeitet, 1 umgewandelt, 0 markiert.");
+    EXPECT_EQ(w.app.status_text(), "1 Zeilen verarbeitet, 1 umgewandelt, 0 markiert. 2 Wiederholungen entfernt.");
+    w.app.set_language("en");
+    w.app.convert_input();
+    EXPECT_EQ(w.app.status_text(), "1 lines processed, 1 converted, 0 marked. 2 repeats removed.");
 }
 
 TEST(WindowConvert, RowsAreColouredByStatusAndAmbiguousCountsAsConverted) {
@@ -652,6 +672,8 @@ TEST(WindowLoad, LoadedDesignationsFillEditorTableAndStatus) {
         w.type("replaced by the load");
         w.boxes.open_answer = QString::fromStdString(c.path.string());
         w.app.load_file();
+        w.app.wait_for_job();
+        w.app.wait_for_job();
         EXPECT_EQ(w.editor(), c.editor);
         EXPECT_EQ(w.column(INPUT), c.editor.trimmed().split('\n'));
         EXPECT_EQ(w.app.status_text(), c.status);
@@ -664,6 +686,8 @@ TEST(WindowLoad, OpenDialogHasItsTitleAndFilters) {
         SCOPED_TRACE(lang);
         Window w(lang);
         w.app.load_file();
+        w.app.wait_for_job();
+        w.app.wait_for_job();
         ASSERT_EQ(w.boxes.opened.size(), 1U);
         EXPECT_EQ(w.boxes.opened[0].title, lang == std::string("en") ? "Load file..." : "Datei laden...");
         // The label of the second filter is German in both languages.
@@ -678,6 +702,7 @@ TEST(WindowLoad, CancelledDialogChangesNothing) {
     const Snapshot before = snapshot(w);
     w.boxes.open_answer.clear();
     w.app.load_file();
+    w.app.wait_for_job();
     EXPECT_TRUE(snapshot(w) == before);
     EXPECT_TRUE(w.boxes.warnings.empty());
 }
@@ -689,6 +714,7 @@ TEST(WindowLoad, FileWithoutDesignationsEmptiesEditorAndTable) {
     w.app.insert_examples();
     w.boxes.open_answer = qpath(dir / "names.txt");
     w.app.load_file();
+    w.app.wait_for_job();
     EXPECT_EQ(w.editor(), "");
     EXPECT_FALSE(w.app.placeholder_active);
     EXPECT_EQ(w.rows(), 0);
@@ -711,6 +737,8 @@ TEST(WindowLoad, UnreadableFileShowsAWarningAndChangesNothing) {
         const Snapshot before = snapshot(w);
         w.boxes.open_answer = qpath(dir / name);
         w.app.load_file();
+        w.app.wait_for_job();
+        w.app.wait_for_job();
         ASSERT_EQ(w.boxes.warnings.size(), 1U);
         EXPECT_EQ(w.boxes.warnings[0].title, "Orvel");
         EXPECT_TRUE(w.boxes.warnings[0].text.contains(name)) << w.boxes.warnings[0].text.toStdString();
@@ -735,6 +763,7 @@ TEST(WindowLoad, FileCutShortWhileReadShowsAWarningAndChangesNothing) {
         w.boxes.open_answer = qpath(dir / name);
         orvel_test::CutWhenMapped cut(getpid(), dir / name, bytes.size() / 3);
         w.app.load_file();
+        w.app.wait_for_job();
         ASSERT_TRUE(cut.finish()) << "the file was not cut while mapped";
         ASSERT_EQ(w.boxes.warnings.size(), 1U);
         const std::string text = w.boxes.warnings[0].text.toStdString();
@@ -765,11 +794,13 @@ TEST(WindowLoad, LongListReachesTheEditorInStepsAndCountsWhole) {
     Window w;
     w.boxes.open_answer = qpath(dir / "numbers.txt");
     w.app.load_file();
+    w.app.wait_for_job();
     EXPECT_EQ(w.rows(), COUNT);
     EXPECT_TRUE(w.app.status_text().contains("30000 Bezeichnungen erkannt")) << w.app.status_text().toStdString();
     // Lines not yet in the editor still count.
     EXPECT_EQ(w.app.input_lines().size(), static_cast<std::size_t>(COUNT));
-    w.app.convert_input();
+    w.app.convert_input();  // this many lines convert on the worker
+    w.app.wait_for_job();
     EXPECT_EQ(w.app.status_text(), "30000 Zeilen verarbeitet, 30000 umgewandelt, 0 markiert.");
     ASSERT_TRUE(process_events_until([&] { return filled(w); }));
     EXPECT_EQ(w.editor(), all_lines);
@@ -777,6 +808,7 @@ TEST(WindowLoad, LongListReachesTheEditorInStepsAndCountsWhole) {
 
     // Switching the language completes the editor at once.
     w.app.load_file();
+    w.app.wait_for_job();
     w.app.set_language("en");
     EXPECT_TRUE(filled(w));
     EXPECT_EQ(w.editor(), all_lines);
@@ -784,6 +816,7 @@ TEST(WindowLoad, LongListReachesTheEditorInStepsAndCountsWhole) {
 
     // Clearing stops the filling for good.
     w.app.load_file();
+    w.app.wait_for_job();
     w.app.clear_all();
     for (int i = 0; i < 20; ++i)
         QApplication::processEvents();
@@ -804,6 +837,7 @@ bool drop_files(OrvelApp& app, const std::vector<fs::path>& paths) {
     QApplication::sendEvent(&app, &enter);
     QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&app, &drop);
+    app.wait_for_job();
     return enter.isAccepted();
 }
 
@@ -821,6 +855,314 @@ TEST(WindowLoad, DroppingOneFileLoadsIt) {
     ASSERT_EQ(w.boxes.informations.size(), 1U);
     EXPECT_EQ(w.boxes.informations[0].title, "Orvel");
     EXPECT_TRUE(w.boxes.warnings.empty());
+}
+
+// --- Long work on the worker thread ------------------------------------------------------------------------------
+
+// A loader that stands in for a slow read: it counts bytes until it is released or cancelled, then loads the
+// file for real.
+struct SlowLoader {
+    std::atomic<bool> release{false};
+    std::atomic<bool> cancelled{false};
+
+    Loader loader() {
+        return [this](const fs::path& path, JobProgress& progress) {
+            progress.bytes_total = 10'000'000;
+            for (std::uint64_t step = 1; !release; ++step) {
+                if (progress.cancel) {
+                    cancelled = true;
+                    throw mpc_io::ImportCancelled();
+                }
+                progress.bytes_done = std::min<std::uint64_t>(step * 1000, 9'000'000);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return load_and_convert(path, progress);
+        };
+    }
+};
+
+TEST(WindowJob, LoadRunsBesideTheEventLoopAndCancelRestoresTheWindow) {
+    for (const bool by_key : {false, true}) {
+        SCOPED_TRACE(by_key ? "Esc" : "Cancel button");
+        Window w;
+        w.show();
+        SlowLoader slow;
+        w.app.set_loader(slow.loader());
+        w.app.insert_examples();
+        w.app.sort_by("Ausgabe");
+        const Snapshot before = snapshot(w);
+
+        ASSERT_TRUE(w.app.load_path(qpath(FIXTURES / "import_five_lines.txt")));
+        EXPECT_TRUE(w.app.busy());
+        // The GUI thread answers a timer while the load runs, and shows the progress.
+        bool answered = false;
+        QTimer::singleShot(5, [&answered] { answered = true; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answered && w.app.progress_bar()->isVisible(); }, 5000));
+        EXPECT_TRUE(w.app.busy());
+        EXPECT_TRUE(w.app.progress_bar()->format().contains(" von 10.0 MB gelesen"))
+            << w.app.progress_bar()->format().toStdString();
+        EXPECT_TRUE(w.app.cancel_button()->isVisible());
+        EXPECT_EQ(w.app.status_text(), "import_five_lines.txt wird gelesen …");
+        // The actions that would conflict are off; the editor cannot be typed into.
+        EXPECT_FALSE(w.app.buttons()[0]->isEnabled());
+        EXPECT_FALSE(w.app.buttons()[1]->isEnabled());
+        EXPECT_FALSE(w.app.buttons()[2]->isEnabled());
+        EXPECT_TRUE(w.app.buttons()[3]->isEnabled());  // copying the table shown is harmless
+        EXPECT_TRUE(w.app.input_text()->isReadOnly());
+        EXPECT_FALSE(entry(menu(w.app, 0), "Datei laden...")->isEnabled());
+        EXPECT_FALSE(entry(menu(w.app, 0), "Umwandeln")->isEnabled());
+        // A second load is refused.
+        EXPECT_FALSE(w.app.load_path(qpath(FIXTURES / "import_all_recognized.txt")));
+        ASSERT_EQ(w.boxes.informations.size(), 1U);
+        EXPECT_EQ(w.boxes.informations[0].text, "Es läuft noch eine Arbeit. Bitte warten oder abbrechen.");
+
+        if (by_key) {
+            QTest::keyClick(w.app.tree(), Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(w.app.cancel_button(), Qt::LeftButton);
+        }
+        EXPECT_FALSE(w.app.busy());
+        EXPECT_TRUE(snapshot(w) == before);
+        EXPECT_FALSE(w.app.progress_bar()->isVisible());
+        EXPECT_FALSE(w.app.input_text()->isReadOnly());
+        EXPECT_TRUE(w.app.buttons()[0]->isEnabled());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return slow.cancelled.load(); }, 5000));
+        EXPECT_TRUE(w.boxes.warnings.empty());
+
+        // Released, the next load ends as loads always did.
+        slow.release = true;
+        ASSERT_TRUE(w.app.load_path(qpath(FIXTURES / "import_five_lines.txt")));
+        w.app.wait_for_job();
+        EXPECT_EQ(w.editor(), "K07Tf8A\n2007 TA418\n");
+        EXPECT_TRUE(w.app.status_text().startsWith("import_five_lines.txt: Text erkannt: "));
+        EXPECT_FALSE(w.app.progress_bar()->isVisible());
+    }
+}
+
+TEST(WindowJob, LongTypedInputConvertsOnTheWorkerAndCountsRepeats) {
+    Window w;
+    QString typed;
+    for (int i = 1; i <= 30'000; ++i)
+        typed += QString::number(i % 25'000 + 1) + '\n';  // 5,000 repeats
+    w.type(typed);
+    w.app.convert_input();
+    EXPECT_TRUE(w.app.busy());
+    EXPECT_EQ(w.app.status_text(), "Umwandlung läuft …");
+    w.app.wait_for_job();
+    EXPECT_EQ(w.rows(), 25'000);
+    EXPECT_EQ(w.app.status_text(),
+              "25000 Zeilen verarbeitet, 25000 umgewandelt, 0 markiert. 5000 Wiederholungen entfernt.");
+    EXPECT_EQ(w.editor(), typed);  // the editor is left as typed
+}
+
+TEST(WindowJob, EveryFailureOfALoadEndsInAWarningNamingFileAndReason) {
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        QString reason;
+    };
+    const std::vector<Case> cases = {
+        {"out of memory", [] { throw std::bad_alloc(); }, "Nicht genügend Arbeitsspeicher."},
+        {"a library's error", [] { throw std::length_error("vector too long"); }, "vector too long"},
+        {"not an exception class", [] { throw 42; }, "Unbekannter Fehler."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        w.app.insert_examples();
+        const Snapshot before = snapshot(w);
+        w.app.set_loader([&c](const fs::path&, JobProgress&) -> Loaded {
+            c.fail();
+            return {};
+        });
+        ASSERT_TRUE(w.app.load_path(qpath(FIXTURES / "import_five_lines.txt")));
+        w.app.wait_for_job();
+        ASSERT_EQ(w.boxes.warnings.size(), 1U);
+        EXPECT_EQ(w.boxes.warnings[0].title, "Orvel");
+        EXPECT_EQ(w.boxes.warnings[0].text,
+                  "Die Datei import_five_lines.txt konnte nicht gelesen werden:\n" + c.reason);
+        EXPECT_TRUE(snapshot(w) == before);
+        // The window lives on.
+        w.app.set_loader(load_and_convert);
+        ASSERT_TRUE(w.app.load_path(qpath(FIXTURES / "import_five_lines.txt")));
+        w.app.wait_for_job();
+        EXPECT_EQ(w.rows(), 2);
+    }
+}
+
+TEST(WindowJob, AFileNamedLikeAPlaceholderIsNamedAsItIs) {
+    ScratchDir dir;
+    Window w;
+    w.boxes.open_answer = qpath(dir / "{reason}.txt");
+    w.app.load_file();
+    w.app.wait_for_job();
+    ASSERT_EQ(w.boxes.warnings.size(), 1U);
+    EXPECT_TRUE(w.boxes.warnings[0].text.startsWith("Die Datei {reason}.txt konnte nicht gelesen werden:\n"))
+        << w.boxes.warnings[0].text.toStdString();
+}
+
+TEST(WindowTexts, FillSubstitutesEachPlaceholderOnceAndNeverInsideAValue) {
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"The file {name} could not be read: {reason}", "The file {reason}.txt could not be read: denied"},
+        {"{name}{name} {unknown} {reason", "{reason}.txt{reason}.txt {unknown} {reason"},
+        {"{{name}}", "{{reason}.txt}"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(fill(c.text, {{"name", "{reason}.txt"}, {"reason", "denied"}}), c.expected);
+    }
+}
+
+// --- The report of the last load ---------------------------------------------------------------------------------
+
+TEST(WindowReport, DialogShowsTheWholeReportOfTheLastLoad) {
+    ScratchDir dir;
+    std::string text = "K07Tf8A\nCeres\nK07Tf8A\n2007 TA418\nK07Tf8A\n";
+    for (int i = 1; i <= 1002; ++i)
+        text += "Rejected-" + std::to_string(i) + "\n";
+    write_file(dir / "mixed.txt", text);
+
+    Window w;
+    EXPECT_FALSE(w.app.report_button()->isEnabled());
+    EXPECT_EQ(w.app.report_text(), "Es wurde noch keine Datei geladen.");
+    ASSERT_TRUE(w.app.load_path(qpath(dir / "mixed.txt")));
+    w.app.wait_for_job();
+    EXPECT_TRUE(w.app.report_button()->isEnabled());
+    // The status line keeps its sentence.
+    EXPECT_TRUE(w.app.status_text().startsWith("mixed.txt: Text erkannt: 1007 Zeilen/Datensätze gelesen"));
+
+    QTest::mouseClick(w.app.report_button(), Qt::LeftButton);
+    entry(menu(w.app, 0), "Bericht...")->trigger();
+    ASSERT_EQ(w.boxes.reports.size(), 2U);
+    EXPECT_EQ(w.boxes.reports[0].title, "Bericht");
+    const QStringList lines = w.boxes.reports[0].text.split('\n');
+    ASSERT_EQ(lines.size(), 7 + 2 + 1000 + 1);
+    EXPECT_EQ(lines.mid(0, 10),
+              QStringList({"Datei: mixed.txt", "Format: Text", "Zeilen/Datensätze gelesen: 1007",
+                           "Kandidaten gefunden: 1007", "Bezeichnungen erkannt: 2", "Dubletten entfernt: 2",
+                           "Kandidaten verworfen: 1003", "", "Verworfene Kandidaten:", "Zeile 2: Ceres"}));
+    EXPECT_EQ(lines[10], "Zeile 6: Rejected-1");
+    EXPECT_EQ(lines[1008], "Zeile 1004: Rejected-999");
+    EXPECT_EQ(lines.back(), "… und 3 weitere");
+
+    w.app.set_language("en");
+    EXPECT_TRUE(w.app.report_text().startsWith("File: mixed.txt\nFormat: text\nRows/records read: 1007\n"));
+    EXPECT_TRUE(w.app.report_text().endsWith("\nline 1004: Rejected-999\n… and 3 more"));
+
+    // A load that fails or is cancelled keeps the last report.
+    ASSERT_TRUE(w.app.load_path(qpath(dir / "missing.txt")));
+    w.app.wait_for_job();
+    EXPECT_TRUE(w.app.report_text().startsWith("File: mixed.txt\n"));
+}
+
+// --- Keyboard ----------------------------------------------------------------------------------------------------
+
+TEST(WindowKeys, TabLeavesTheEditorAndCtrlTabTypesATab) {
+    Window w;
+    w.show();
+    w.app.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.app));
+    QPlainTextEdit* editor = w.app.input_text();
+    editor->setFocus();
+    w.type("1491");
+    QTest::keyClick(editor, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w.app.tree());
+    QTest::keyClick(w.app.tree(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+    QTest::keyClick(editor, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_NE(QApplication::focusWidget(), editor);
+    EXPECT_EQ(w.editor(), "1491");
+
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClick(editor, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+    EXPECT_EQ(w.editor(), "1491\t");
+}
+
+TEST(WindowKeys, EveryButtonHasItsOwnAltKeyInBothLanguages) {
+    for (const char* lang : {"de", "en"}) {
+        SCOPED_TRACE(lang);
+        Window w(lang);
+        std::vector<QAbstractButton*> buttons(w.app.buttons().begin(), w.app.buttons().end());
+        buttons.push_back(w.app.cancel_button());
+        buttons.push_back(w.app.report_button());
+        QString letters;
+        for (const QAbstractButton* button : buttons) {
+            const QString text = button->text();
+            SCOPED_TRACE(text.toStdString());
+            ASSERT_EQ(text.count('&'), 1);
+            letters += text[text.indexOf('&') + 1].toLower();
+        }
+        for (const QAction* menu_title : w.app.menuBar()->actions()) {
+            const QString text = menu_title->text();
+            letters += text[text.indexOf('&') + 1].toLower();
+        }
+        for (const QChar letter : letters)
+            EXPECT_EQ(letters.count(letter), 1) << QString(letter).toStdString() << " in " << letters.toStdString();
+    }
+}
+
+TEST(WindowKeys, ConvertIsAMenuEntryWithCtrlReturnNamedInTheToolTip) {
+    for (const auto& [lang, entry_text, tip] : {std::tuple{"de", "Umwandeln", "Umwandeln (Strg+Eingabe)"},
+                                                std::tuple{"en", "Convert", "Convert (Ctrl+Enter)"}}) {
+        SCOPED_TRACE(lang);
+        Window w(lang);
+        w.show();
+        w.app.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w.app));
+        QAction* convert = entry(menu(w.app, 0), entry_text);
+        ASSERT_NE(convert, nullptr);
+        EXPECT_EQ(convert->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Return));
+        EXPECT_EQ(w.app.buttons()[0]->toolTip(), tip);
+        w.type("1491\n");
+        QTest::keyClick(w.app.input_text(), Qt::Key_Return, Qt::ControlModifier);
+        EXPECT_EQ(w.rows(), 1);
+    }
+}
+
+// --- Table -------------------------------------------------------------------------------------------------------
+
+TEST(WindowTable, SortIndicatorShowsColumnAndDirection) {
+    Window w;
+    const QHeaderView* header = w.app.tree()->horizontalHeader();
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    w.app.insert_examples();
+    EXPECT_EQ(header->sortIndicatorSection(), -1);
+    w.app.sort_by("Ausgabe");
+    EXPECT_EQ(header->sortIndicatorSection(), OUTPUT);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    w.app.sort_by("Ausgabe");
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    w.app.set_language("en");  // the order stays, and so does its indicator
+    EXPECT_EQ(header->sortIndicatorSection(), OUTPUT);
+    w.app.insert_examples();  // new results are in input order again
+    EXPECT_EQ(header->sortIndicatorSection(), -1);
+}
+
+TEST(WindowTable, DesignationsInAFixedFontAndLongNotesWrapInTheirToolTip) {
+    Window w;
+    w.type("CJ95O010\nABC1861\n");
+    w.app.convert_input();
+    for (const int column : {INPUT, OUTPUT}) {
+        const QVariant font = w.app.model()->data(w.app.model()->index(0, column), Qt::FontRole);
+        ASSERT_TRUE(font.isValid());
+        EXPECT_EQ(font.value<QFont>(), QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    }
+    EXPECT_FALSE(w.app.model()->data(w.app.model()->index(0, NOTE), Qt::FontRole).isValid());
+
+    const QString note = w.cell(1, NOTE);
+    ASSERT_GT(note.size(), 160);
+    const QString tip = w.app.model()->data(w.app.model()->index(1, NOTE), Qt::ToolTipRole).toString();
+    for (const QString& line : tip.split('\n'))
+        EXPECT_LE(line.size(), 80) << line.toStdString();
+    EXPECT_EQ(QString(tip).replace('\n', ' '), note.simplified());
+    EXPECT_EQ(w.app.model()->data(w.app.model()->index(1, INPUT), Qt::ToolTipRole).toString(), "ABC1861");
 }
 
 // --- Clearing ----------------------------------------------------------------------------------------------------
@@ -959,29 +1301,38 @@ TEST(WindowCopy, WithoutResultsOnlyTheHeadingLine) {
     EXPECT_EQ(w.app.status_text(), "0 Ergebniszeilen kopiert.");
 }
 
-TEST(WindowCopy, ControlCCopiesTheTableWhereverTheFocusIs) {
+TEST(WindowCopy, ControlCCopiesTheEditorSelectionOrElseTheTable) {
     struct Case {
         const char* name;
-        QWidget* (*target)(const OrvelApp&);
+        bool editor_focus;
+        bool select_in_editor;
+        bool copies_selection;
     };
-    const std::vector<Case> cases = {
-        {"table", [](const OrvelApp& app) -> QWidget* { return app.tree(); }},
-        {"editor", [](const OrvelApp& app) -> QWidget* { return app.input_text(); }},
-    };
-    for (const Case& c : cases) {
+    for (const Case& c :
+         {Case{"table, editor text selected", false, true, false}, Case{"editor with a selection", true, true, true},
+          Case{"editor without a selection", true, false, false}}) {
         SCOPED_TRACE(c.name);
         Window w;
         w.show();
         w.app.insert_examples();
-        // A current cell and selected editor text give the widgets something of their own to copy.
+        // A current cell gives the table something of its own to copy.
         w.app.tree()->setCurrentIndex(w.app.model()->index(2, OUTPUT));
-        w.app.input_text()->selectAll();
-        QWidget* target = c.target(w.app);
+        QTextCursor cursor = w.app.input_text()->textCursor();
+        cursor.setPosition(0);
+        if (c.select_in_editor) cursor.setPosition(10, QTextCursor::KeepAnchor);  // "00001\n1491"
+        w.app.input_text()->setTextCursor(cursor);
+        QWidget* target = c.editor_focus ? static_cast<QWidget*>(w.app.input_text()) : w.app.tree();
         target->setFocus();
         QApplication::clipboard()->setText("left over");
+        w.app.set_language("en");  // the status tells whether the table was copied
         QTest::keyClick(target, Qt::Key_C, Qt::ControlModifier);
-        EXPECT_EQ(QApplication::clipboard()->text(), w.table_text());
-        EXPECT_EQ(w.app.status_text(), "20 Ergebniszeilen kopiert.");
+        if (c.copies_selection) {
+            EXPECT_EQ(QApplication::clipboard()->text(), QString("00001\n1491"));
+            EXPECT_EQ(w.app.status_text(), EXAMPLES_STATUS_DE);
+        } else {
+            EXPECT_EQ(QApplication::clipboard()->text(), w.table_text());
+            EXPECT_EQ(w.app.status_text(), "20 result rows copied.");
+        }
     }
 }
 
@@ -1264,6 +1615,8 @@ TEST(WindowModel, StaysConsistentThroughEveryAction) {
         w.app.sort_by("Note");
         w.boxes.open_answer = qpath(FIXTURES / "table_ades_padded_header.psv");
         w.app.load_file();
+        w.app.wait_for_job();
+        w.app.wait_for_job();
         w.app.clear_all();
         w.app.convert_input();
         w.type("12345\nABC1861\n");

@@ -74,6 +74,9 @@ private:
 class CandidateSink {
 public:
     virtual void add(std::string_view candidate) = 0;
+    // Where the next candidate stands: a byte offset into the bytes the reader was given. Readers whose
+    // candidates are copies rather than views into those bytes tell it; sinks that keep no places ignore it.
+    virtual void locate(std::uint64_t offset) { (void)offset; }
 
 protected:
     ~CandidateSink() = default;
