@@ -168,11 +168,13 @@ std::vector<Row> display_rows(std::span<const ConversionResult> results, std::st
 class ImportError : public std::runtime_error {
 public:
     enum class Kind {
-        invalid_utf8,  // strict reading met bytes that are not UTF-8
-        invalid_json,  // not one well-formed JSON document
-        invalid_xml,   // not a well-formed XML document
-        too_deep,      // nested deeper than the reader follows
-        too_large,     // more distinct candidates than the import keeps in memory
+        invalid_utf8,         // strict reading met bytes that are not UTF-8
+        invalid_json,         // not one well-formed JSON document
+        invalid_xml,          // not a well-formed XML document
+        too_deep,             // nested deeper than the reader follows
+        too_large,            // more distinct candidates than the import keeps in memory
+        damaged_archive,      // compressed data that does not decompress; the offset is in the compressed bytes
+        unsupported_archive,  // a compression this build has no decoder for; the detail names it
     };
     // `line` counts from 1 (0 when unknown), `offset` is a byte offset in the file, `detail` the parser's words.
     ImportError(Kind kind, std::string file, std::uint64_t line, std::uint64_t offset, std::string detail);
@@ -332,13 +334,14 @@ struct FormatLabel {
     std::string_view de;
     std::string_view en;
 };
-inline constexpr std::array<FormatLabel, 6> FORMAT_LABELS = {{
+inline constexpr std::array<FormatLabel, 7> FORMAT_LABELS = {{
     {"json", "JSON", "JSON"},
     {"xml", "XML/ADES XML", "XML/ADES XML"},
     {"obs80", "OBS80", "OBS80"},
     {"ades_table", "ADES-Tabelle", "ADES table"},
     {"table", "Tabelle", "table"},
     {"text", "Text", "text"},
+    {"mpcorb", "MPCORB", "MPCORB"},
 }};
 
 // What one import found. An immutable value.

@@ -56,6 +56,10 @@ std::string_view kind_name(Kind kind) {
             return "too_deep";
         case Kind::too_large:
             return "too_large";
+        case Kind::damaged_archive:
+            return "damaged_archive";
+        case Kind::unsupported_archive:
+            return "unsupported_archive";
     }
     return "?";
 }
