@@ -56,7 +56,7 @@ std::string convert_or_raise(const std::string& text, const std::string& mode) {
         py::gil_scoped_release unlocked;
         result = convert_one(text, convert);
     }
-    if (!result.ok()) throw py::value_error(mpc_io::cell_text(result, 5, "de"));
+    if (!result.ok()) throw py::value_error(mpc_io::cell_text(result, 5, "en"));
     return result.output_text;
 }
 

@@ -52,7 +52,7 @@ class PackTest(unittest.TestCase):
             with self.subTest(function=function.__name__):
                 with self.assertRaises(ValueError) as caught:
                     function("Ceres")
-                self.assertIn("Packed-Prüfung", str(caught.exception))
+                self.assertIn("packed check", str(caught.exception))
 
 
 class ImportTest(unittest.TestCase):
