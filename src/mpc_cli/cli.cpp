@@ -86,12 +86,7 @@ std::string render_results(const std::vector<mpc_io::ConversionResult>& results,
     const mpc_io::TableSource table{
         mpc_io::output_columns(lang), results.size(),
         [&](std::size_t row, std::size_t column) { return mpc_io::cell_text(results[row], column, lang); }};
-    if (format == "csv") return mpc_io::render_csv(table);
-    if (format == "json") return mpc_io::render_json(table);
-    if (format == "xml") return mpc_io::render_xml(table);
-    if (format == "ods") return mpc_io::render_ods(table);
-    if (format == "xls") return mpc_io::render_xls_html(table);
-    return mpc_io::render_text(table);
+    return mpc_io::render_format(table, format);
 }
 
 // True when `out` is the process's standard output and that is a terminal.

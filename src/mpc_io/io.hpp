@@ -434,6 +434,10 @@ std::string render_json(const TableSource& table);
 std::string render_xml(const TableSource& table);
 std::string render_xls_html(const TableSource& table);
 std::string render_ods(const TableSource& table);
+// The bytes of a result file in a format: "csv", "json", "xml", "ods", "xls", any other tab-separated text.
+std::string render_format(const TableSource& table, std::string_view format);
+// The format a result file's extension names: "json", "csv", "xml", "ods", "xls", otherwise "txt".
+std::string_view result_format_of(const std::filesystem::path& path);
 
 // Write one format from display rows and their columns.
 void write_xml(const std::filesystem::path& path, std::span<const Row> rows, const Columns& columns);
