@@ -8,6 +8,7 @@
 #include <pybind11/stl/filesystem.h>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "mpc_io/input.hpp"
@@ -18,12 +19,59 @@ namespace py = pybind11;
 
 namespace {
 
-// One converted value and the language its texts are shown in.
-struct Result {
-    mpc_io::ConversionResult result;
-    std::string lang;
+// The type of the results: a named tuple made in C (like os.stat_result), so that a million of them cost a
+// million tuples of six strings and nothing more.
+PyTypeObject* result_type = nullptr;
 
-    [[nodiscard]] std::string cell(std::size_t column) const { return mpc_io::cell_text(result, column, lang); }
+PyStructSequence_Field RESULT_FIELDS[] = {
+    {"input", "The value in its normal form."},
+    {"status", "'ok', 'ambiguous' or 'error'."},
+    {"direction", "'pack' or 'unpack'; empty on an error."},
+    {"object_type", "The kind of object, in the language of the conversion."},
+    {"output", "The other form; empty on an error."},
+    {"note", "The note, or the reasons of an error."},
+    {nullptr, nullptr},
+};
+PyStructSequence_Desc RESULT_DESC = {
+    "orvel.Result",
+    "One converted value: the six fields of a result row, in the language convert() was given.",
+    RESULT_FIELDS,
+    6,
+};
+
+// Makes Result tuples. Status, direction, object type and note come from small vocabularies, so their Python
+// strings are made once and shared: a million results then cost a million tuples and their inputs and outputs.
+class ResultMaker {
+public:
+    explicit ResultMaker(std::string lang) : lang_(std::move(lang)) {}
+
+    py::object make(const mpc_io::ConversionResult& result) {
+        py::object tuple = py::reinterpret_steal<py::object>(PyStructSequence_New(result_type));
+        if (!tuple) throw py::error_already_set();
+        for (std::size_t column = 0; column < 6; ++column) {
+            const bool shared = column != 0 && column != 4;
+            PyStructSequence_SetItem(tuple.ptr(), static_cast<Py_ssize_t>(column),
+                                     text(mpc_io::cell_text(result, column, lang_), shared));
+        }
+        return tuple;
+    }
+
+private:
+    // A new reference to the Python string of `value`.
+    PyObject* text(const std::string& value, bool shared) {
+        if (shared) {
+            if (const auto found = shared_.find(value); found != shared_.end()) return found->second.inc_ref().ptr();
+        }
+        PyObject* item = PyUnicode_FromStringAndSize(value.data(), static_cast<Py_ssize_t>(value.size()));
+        if (item == nullptr) throw py::error_already_set();
+        // Notes that quote a value differ from row to row; the table stays small all the same.
+        if (shared && shared_.size() < MAX_SHARED) shared_.emplace(value, py::reinterpret_borrow<py::object>(item));
+        return item;
+    }
+
+    static constexpr std::size_t MAX_SHARED = 4096;
+    std::string lang_;
+    std::unordered_map<std::string, py::object> shared_;
 };
 
 mpc_io::Converter converter_for(const std::string& mode) {
@@ -87,39 +135,9 @@ PYBIND11_MODULE(orvel, m) {
         }
     });
 
-    py::class_<Result>(m, "Result",
-                       "One converted value: the six fields of a result row, in the language convert() was given.")
-        .def_property_readonly(
-            "input", [](const Result& r) { return r.cell(0); }, "The value in its normal form.")
-        .def_property_readonly(
-            "status", [](const Result& r) { return r.cell(1); }, "'ok', 'ambiguous' or 'error'.")
-        .def_property_readonly(
-            "direction", [](const Result& r) { return r.cell(2); }, "'pack' or 'unpack'; empty on an error.")
-        .def_property_readonly(
-            "object_type", [](const Result& r) { return r.cell(3); }, "The kind of object, in the language.")
-        .def_property_readonly(
-            "output", [](const Result& r) { return r.cell(4); }, "The other form; empty on an error.")
-        .def_property_readonly(
-            "note", [](const Result& r) { return r.cell(5); }, "The note, or the reasons of an error.")
-        .def_property_readonly(
-            "ok", [](const Result& r) { return r.result.ok(); }, "True for status 'ok' and 'ambiguous'.")
-        .def(
-            "as_dict",
-            [](const Result& r) {
-                py::dict row;
-                const auto& columns = mpc_io::output_columns(r.lang);
-                for (std::size_t i = 0; i < columns.size(); ++i)
-                    row[py::str(std::string(columns[i]))] = r.cell(i);
-                return row;
-            },
-            "The row as a dict keyed by the column names of the language.")
-        .def("__repr__",
-             [](const Result& r) {
-                 return "Result(input=" + py::repr(py::str(r.cell(0))).cast<std::string>() +
-                        ", status=" + py::repr(py::str(r.cell(1))).cast<std::string>() +
-                        ", output=" + py::repr(py::str(r.cell(4))).cast<std::string>() + ")";
-             })
-        .def("__eq__", [](const Result& a, const Result& b) { return a.result == b.result && a.lang == b.lang; });
+    result_type = PyStructSequence_NewType(&RESULT_DESC);
+    if (result_type == nullptr) throw py::error_already_set();
+    m.attr("Result") = py::reinterpret_borrow<py::object>(reinterpret_cast<PyObject*>(result_type));
 
     m.def(
         "convert",
@@ -127,19 +145,33 @@ PYBIND11_MODULE(orvel, m) {
             require_default_rules(extended);
             const mpc_io::Converter convert = converter_for(mode);
             const std::string code = language(lang);
-            std::vector<Result> results(values.size());
+            std::vector<mpc_io::ConversionResult> converted(values.size());
             {
                 py::gil_scoped_release unlocked;
                 for (std::size_t i = 0; i < values.size(); ++i)
-                    results[i] = Result{convert_one(values[i], convert), code};
+                    converted[i] = convert_one(values[i], convert);
             }
+            // A million new tuples would start the cyclic collector again and again over all of them; none of
+            // them can be part of a cycle, so it waits until the list is made.
+            const bool collecting = PyGC_Disable() != 0;
+            struct Reenable {
+                bool collecting;
+                ~Reenable() {
+                    if (collecting) PyGC_Enable();
+                }
+            } reenable{collecting};
+            ResultMaker maker(code);
+            py::list results(converted.size());
+            for (std::size_t i = 0; i < converted.size(); ++i)
+                results[i] = maker.make(converted[i]);
             return results;
         },
         py::arg("values"), py::arg("mode") = "auto", py::arg("extended") = false, py::arg("lang") = "de",
         "convert(values, mode='auto', extended=False, lang='de') -> list[Result]\n\n"
         "Converts each value (white space trimmed and collapsed) in the mode 'auto', 'pack' or 'unpack' and\n"
-        "gives one Result per value, in order, repeats included. Values that do not convert are Results with\n"
-        "status 'error'; nothing is raised for them. lang='en' gives English texts.");
+        "gives one Result per value, in order, repeats included: a named tuple (input, status, direction,\n"
+        "object_type, output, note). Values that do not convert are Results with status 'error'; nothing is\n"
+        "raised for them. lang='en' gives English texts.");
 
     m.def(
         "pack", [](const std::string& text) { return convert_or_raise(text, "pack"); }, py::arg("text"),
@@ -201,16 +233,22 @@ PYBIND11_MODULE(orvel, m) {
 
     m.def(
         "write_table",
-        [](const std::filesystem::path& path, const std::vector<Result>& results, const std::string& lang) {
-            std::vector<mpc_io::ConversionResult> plain;
-            plain.reserve(results.size());
-            for (const Result& r : results)
-                plain.push_back(r.result);
+        [](const std::filesystem::path& path, const std::vector<std::vector<std::string>>& results,
+           const std::string& lang) {
+            for (const auto& row : results) {
+                if (row.size() != 6) throw py::value_error("every result must have six fields");
+            }
             py::gil_scoped_release unlocked;
-            mpc_io::write_table(path, plain, language(lang));
+            const mpc_io::TableSource table{mpc_io::output_columns(language(lang)), results.size(),
+                                            [&](std::size_t row, std::size_t column) { return results[row][column]; }};
+            std::string bytes = mpc_io::render_format(table, mpc_io::result_format_of(path));
+            mpc_io::SafeFileWriter file(path);
+            file.write(bytes);
+            file.commit();
         },
         py::arg("path"), py::arg("results"), py::arg("lang") = "de",
         "write_table(path, results, lang='de')\n\n"
         "Writes Results from convert() as the path's extension says: .json, .csv, .xml, .ods, .xls, or\n"
-        "tab-separated text. The file is replaced whole or not at all.");
+        "tab-separated text. lang names the column headings; the cells are written as they are, so give\n"
+        "the lang the results were converted with. The file is replaced whole or not at all.");
 }

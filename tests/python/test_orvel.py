@@ -1,7 +1,9 @@
 """The Python module orvel: conversions, errors as exceptions, the import and the result files."""
 import os
+import subprocess
 import tempfile
 import unittest
+import zipfile
 
 import orvel
 
@@ -14,7 +16,6 @@ class ConvertTest(unittest.TestCase):
         self.assertEqual([r.input for r in results], ["K07Tf8A", "2007 TA418", "K07Tf8A", "Ceres", "90377"])
         self.assertEqual([r.status for r in results], ["ok", "ok", "ok", "error", "ambiguous"])
         self.assertEqual([r.output for r in results], ["2007 TA418", "K07Tf8A", "2007 TA418", "", "90377"])
-        self.assertEqual([r.ok for r in results], [True, True, True, False, True])
         self.assertEqual(results[0].direction, "unpack")
         self.assertEqual(results[0].object_type, "provisorischer Kleinplanet")
         self.assertEqual(results[0].note, "Umwandlung erfolgreich.")
@@ -22,10 +23,11 @@ class ConvertTest(unittest.TestCase):
     def test_languages_and_rows(self):
         result = orvel.convert(["K07Tf8A"], lang="en")[0]
         self.assertEqual(result.object_type, "provisional minor planet")
+        # A named tuple: the six fields in column order.
         self.assertEqual(
-            result.as_dict(),
-            {"Input": "K07Tf8A", "Status": "ok", "Direction": "unpack", "Object type": "provisional minor planet",
-             "Output": "2007 TA418", "Note": "Conversion successful."})
+            tuple(result),
+            ("K07Tf8A", "ok", "unpack", "provisional minor planet", "2007 TA418", "Conversion successful."))
+        self.assertIsInstance(result, orvel.Result)
         self.assertEqual(orvel.convert(["K07Tf8A"], lang="fr")[0].note, "Umwandlung erfolgreich.")
 
     def test_modes(self):
@@ -79,15 +81,29 @@ class ImportTest(unittest.TestCase):
             with self.assertRaises(FileNotFoundError):
                 orvel.read_designations(os.path.join(folder, "missing.txt"))
 
-    def test_write_table(self):
-        results = orvel.convert(["K07Tf8A", "Ceres"])
+    def test_write_table_as_the_console_writes_it(self):
+        results = orvel.convert(["K07Tf8A", "Ceres"], lang="en")
         with tempfile.TemporaryDirectory() as folder:
-            path = os.path.join(folder, "result.csv")
-            orvel.write_table(path, results, lang="en")
-            with open(path, encoding="utf-8-sig", newline="") as f:
-                self.assertEqual(f.readline(), "Input;Status;Direction;Object type;Output;Note\r\n")
+            for extension in ("csv", "json", "xml", "txt", "xls", "ods"):
+                with self.subTest(extension=extension):
+                    ours = os.path.join(folder, "python." + extension)
+                    theirs = os.path.join(folder, "console." + extension)
+                    orvel.write_table(ours, results, lang="en")
+                    cli = os.path.join(os.environ["ORVEL_BIN"], "orvel-cli")
+                    subprocess.run([cli, "--convert", "K07Tf8A", "--convert", "Ceres", "--lang", "en", "-o", theirs],
+                                   check=False)
+                    if extension == "ods":
+                        # The package's entries carry their modification times: compare what they hold.
+                        with zipfile.ZipFile(ours) as a, zipfile.ZipFile(theirs) as b:
+                            self.assertEqual([(i.filename, a.read(i)) for i in a.infolist()],
+                                             [(i.filename, b.read(i)) for i in b.infolist()])
+                    else:
+                        with open(ours, "rb") as a, open(theirs, "rb") as b:
+                            self.assertEqual(a.read(), b.read())
             with self.assertRaises(OSError):
                 orvel.write_table(os.path.join(folder, "missing", "r.txt"), results)
+            with self.assertRaises(ValueError):
+                orvel.write_table(os.path.join(folder, "r.txt"), [("too", "short")])
 
 
 class DocumentationTest(unittest.TestCase):
