@@ -101,6 +101,22 @@ std::string read_file(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The bytes with the modification times of ZIP entries (an ODS package's) zeroed: two runs a second apart write
+// different times and nothing else different.
+std::string without_zip_times(std::string bytes) {
+    struct Header {
+        std::string_view signature;
+        std::size_t time_offset;
+    };
+    for (const Header header : {Header{"PK\x03\x04", 10}, Header{"PK\x01\x02", 12}}) {
+        for (std::size_t at = bytes.find(header.signature);
+             at != std::string::npos && at + header.time_offset + 4 <= bytes.size();
+             at = bytes.find(header.signature, at + 4))
+            bytes.replace(at + header.time_offset, 4, 4, '\0');
+    }
+    return bytes;
+}
+
 struct ProgramRun {
     int status = -1;
     std::string out;
@@ -217,16 +233,13 @@ TEST(StandardOutputTest, EachFormatAsTheFileHoldsIt) {
         const ProgramRun run = run_cli(to_stdout, "", folder.path());
         EXPECT_EQ(run.status, EXIT_SOME_ERROR);
         EXPECT_EQ(run.err, "");
-        if (format == "ods") {
-            // The package's entries carry no time, but compare them whole all the same.
-            EXPECT_EQ(run.out.size(), read_file(folder.path() / "result.ods").size());
-        }
-        EXPECT_EQ(run.out, read_file(folder.path() / ("result." + format)));
+        EXPECT_EQ(without_zip_times(run.out), without_zip_times(read_file(folder.path() / ("result." + format))));
         // --format also overrides a result file's extension.
         auto named = values;
         named.insert(named.end(), {"-o", "other.dat", "--format", format});
         EXPECT_EQ(run_cli(named, "", folder.path()).status, EXIT_SOME_ERROR);
-        EXPECT_EQ(read_file(folder.path() / "other.dat"), read_file(folder.path() / ("result." + format)));
+        EXPECT_EQ(without_zip_times(read_file(folder.path() / "other.dat")),
+                  without_zip_times(read_file(folder.path() / ("result." + format))));
     }
     const ProgramRun plain = run_cli({"--convert", "K07Tf8A", "-o", "-"}, "", folder.path());
     EXPECT_EQ(plain.out, run_cli({"--convert", "K07Tf8A"}, "", folder.path()).out);
