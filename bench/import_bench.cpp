@@ -1,13 +1,15 @@
 // Import speed and memory on large generated files: an OBS80 observation file (1 GiB by default) and an ADES PSV
 // table (200 MiB), each read through read_designations_with_report.
 //
-//   build/bin/import_bench [--dir DIR] [--size-mb N] [--keep]
+//   build/bin/import_bench [--dir DIR] [--size-mb N] [--keep] [--gzip]
 //
 //   --dir DIR      where the files are generated (default: a folder in the system's temporary directory); a file
 //                  of the expected size that is already there is reused, since writing 1 GiB takes longer than
 //                  reading it
 //   --size-mb N    size of the OBS80 file in MiB (default 1024); the PSV file stays at 200 MiB
 //   --keep         keep the files afterwards (otherwise they are removed at the end)
+//   --gzip         also read the OBS80 file gzip-compressed (written once with gzip -6 beside it), against
+//                  `zcat FILE | wc -l`, what decompressing alone costs
 //
 // For each file it prints its size and lines, the time of `wc -l` on it (what reading the bytes alone costs), the
 // import time and throughput, the report's summary, and the memory: the peak resident set (VmHWM) and, sampled
@@ -385,12 +387,17 @@ double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Runs `wc -l` on the file: the time it takes and the count it prints.
-std::pair<double, std::string> time_wc(const fs::path& path) {
-    std::string command = "wc -l '";
+std::string shell_quote(const fs::path& path) {
+    std::string quoted = "'";
     for (const char c : path.string())
-        command += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    command += "'";
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// Runs `wc -l` on the file (or `zcat FILE | wc -l` for a compressed one): the time it takes and the count.
+std::pair<double, std::string> time_wc(const fs::path& path) {
+    const std::string command =
+        path.extension() == ".gz" ? "zcat " + shell_quote(path) + " | wc -l" : "wc -l " + shell_quote(path);
     const auto start = Clock::now();
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) return {0.0, "n/a"};
@@ -411,8 +418,9 @@ void measure(const Generated& file) {
               << "lines:          " << file.lines << '\n';
 
     const auto [wc_seconds, wc_count] = time_wc(file.path);
-    std::cout << "wc -l:          " << std::setprecision(3) << wc_seconds << " s, " << std::setprecision(0)
-              << mib / wc_seconds << " MiB/s (counted " << wc_count << ")\n";
+    std::cout << (file.path.extension() == ".gz" ? "zcat | wc -l:   " : "wc -l:          ") << std::setprecision(3)
+              << wc_seconds << " s, " << std::setprecision(0) << mib / wc_seconds << " MiB/s (counted " << wc_count
+              << ")\n";
 
     const auto hwm_before = status_kib("VmHWM");
     const bool reset = reset_peak_resident_set();
@@ -425,7 +433,7 @@ void measure(const Generated& file) {
     const auto hwm_after = status_kib("VmHWM");
 
     std::cout << "import:         " << std::setprecision(3) << seconds << " s, " << std::setprecision(0)
-              << mib / seconds << " MiB/s, " << std::setprecision(2) << seconds / wc_seconds << " x wc -l\n"
+              << mib / seconds << " MiB/s, " << std::setprecision(2) << seconds / wc_seconds << " x the reference\n"
               << "report:         " << result.report.summary("en") << '\n'
               << "VmHWM before:   " << mib_text(hwm_before)
               << (reset ? ", reset to " + mib_text(hwm_after_reset) : std::string(", could not be reset")) << '\n'
@@ -440,6 +448,7 @@ struct Options {
     fs::path dir = fs::temp_directory_path() / "orvel_import_bench";
     std::uint64_t size_mib = 1024;
     bool keep = false;
+    bool gzip = false;
 };
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -448,6 +457,8 @@ std::optional<Options> parse(int argc, char** argv) {
         const std::string_view arg = argv[i];
         if (arg == "--keep") {
             options.keep = true;
+        } else if (arg == "--gzip") {
+            options.gzip = true;
         } else if (arg == "--dir" && i + 1 < argc) {
             options.dir = argv[++i];
         } else if (arg == "--size-mb" && i + 1 < argc) {
@@ -467,7 +478,7 @@ std::optional<Options> parse(int argc, char** argv) {
 int main(int argc, char** argv) {
     const auto options = parse(argc, argv);
     if (!options) {
-        std::cerr << "usage: import_bench [--dir DIR] [--size-mb N] [--keep]\n";
+        std::cerr << "usage: import_bench [--dir DIR] [--size-mb N] [--keep] [--gzip]\n";
         return 2;
     }
     try {
@@ -485,10 +496,22 @@ int main(int argc, char** argv) {
 
         measure(obs80);
         measure(psv);
+        Generated gz = obs80;
+        if (options->gzip) {
+            // The sizes stay those of the uncompressed text, so that MiB/s compare with the plain file's.
+            gz.path += ".gz";
+            gz.reused = fs::exists(gz.path);
+            if (!gz.reused &&
+                std::system(("gzip -6 -c " + shell_quote(obs80.path) + " > " + shell_quote(gz.path)).c_str()) != 0)
+                throw std::runtime_error("gzip failed");
+            std::cout << "\ncompressed:     " << fs::file_size(gz.path) / MIB << " MiB of gzip\n";
+            measure(gz);
+        }
 
         if (!options->keep) {
             fs::remove(obs80.path);
             fs::remove(psv.path);
+            if (options->gzip) fs::remove(gz.path);
             std::error_code not_empty;
             if (created_dir) fs::remove(options->dir, not_empty);
         }

@@ -7,8 +7,15 @@
 #include <iostream>
 #include <unordered_set>
 
+#include "mpc_io/input.hpp"
 #include "mpc_io/io.hpp"
 #include "mpc_packed/codec.hpp"
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <unistd.h>
+#elif defined(_WIN32)
+#include <io.h>
+#endif
 
 namespace mpc_cli {
 namespace {
@@ -78,6 +85,27 @@ std::string file_failure(const std::filesystem::filesystem_error& error, bool en
            reason;
 }
 
+// The bytes of the result file in a format of RESULT_FORMATS, as the file of that extension would hold them.
+std::string render_results(const std::vector<mpc_io::ConversionResult>& results, std::string_view lang,
+                           std::string_view format) {
+    const mpc_io::TableSource table{
+        mpc_io::output_columns(lang), results.size(),
+        [&](std::size_t row, std::size_t column) { return mpc_io::cell_text(results[row], column, lang); }};
+    return mpc_io::render_format(table, format);
+}
+
+// True when `out` is the process's standard output and that is a terminal.
+bool is_terminal(const std::ostream& out) {
+    if (&out != &std::cout) return false;
+#if defined(__unix__) || defined(__APPLE__)
+    return ::isatty(STDOUT_FILENO) != 0;
+#elif defined(_WIN32)
+    return ::_isatty(::_fileno(stdout)) != 0;
+#else
+    return false;
+#endif
+}
+
 }  // namespace
 
 Parser build_parser(std::string_view program_name, std::string_view default_mode) {
@@ -106,17 +134,34 @@ Parser build_parser(std::string_view program_name, std::string_view default_mode
          .takes_value = false,
          .help = "Erweiterte MPC-Formen umwandeln und erkennen (z. B. 2026 CA620, 1I, 2040 P-L). Convert and "
                  "recognise the extended MPC forms."},
+        {.dest = "read_as",
+         .long_name = "--read-as",
+         .choices = {mpc_io::READ_AS_NAMES.begin(), mpc_io::READ_AS_NAMES.end()},
+         .help = "Eingabe als diese Art lesen statt nach Name und Inhalt; -i - liest die Standardeingabe. Read the "
+                 "input as this kind; -i - reads standard input."},
+        {.dest = "format",
+         .long_name = "--format",
+         .choices = {RESULT_FORMATS.begin(), RESULT_FORMATS.end()},
+         .help = "Ergebnisformat statt der Endung; mit -o - auf die Standardausgabe. Result format instead of the "
+                 "extension; -o - writes it to standard output."},
     };
     return Parser(std::string(program_name), std::string(description_for(default_mode)), std::string(default_mode),
                   std::move(options));
+}
+
+// The import of --input: standard input for "-", otherwise the named file, read as --read-as says.
+mpc_io::ImportResult read_input(const Options& options) {
+    const mpc_io::ReadAs kind = mpc_io::read_as_from_name(options.read_as).value_or(mpc_io::ReadAs::judged);
+    const mpc_io::ImportOptions import{.rules = rules_of(options), .progress = {}};
+    if (options.input == STANDARD_STREAM) return mpc_io::read_standard_input_with_report(kind, import);
+    return mpc_io::read_designations_with_report(options.input, kind, import);
 }
 
 Inputs collect_inputs(const Options& options) {
     Inputs inputs;
     if (options.convert) inputs.values = *options.convert;
     if (!options.input.empty()) {
-        mpc_io::ImportResult imported =
-            mpc_io::read_designations_with_report(options.input, {.rules = rules_of(options), .progress = {}});
+        mpc_io::ImportResult imported = read_input(options);
         inputs.values.insert(inputs.values.end(), std::make_move_iterator(imported.designations.begin()),
                              std::make_move_iterator(imported.designations.end()));
         inputs.reports.push_back(std::move(imported.report));
@@ -142,8 +187,16 @@ Collected collect_results(const Options& options) {
         collected.results = mpc_io::convert_designations(*options.convert, options.mode, rules_of(options));
     }
     if (options.input.empty()) return collected;
-    mpc_io::ConvertedImport imported =
-        mpc_io::import_and_convert(options.input, options.mode, {.rules = rules_of(options), .progress = {}});
+    mpc_io::ConvertedImport imported;
+    if (options.input == STANDARD_STREAM || !options.read_as.empty()) {
+        // Standard input, or a file read as a kind given: its designations converted as they come.
+        mpc_io::ImportResult read = read_input(options);
+        imported.results = mpc_io::convert_designations(read.designations, options.mode, rules_of(options));
+        imported.report = std::move(read.report);
+    } else {
+        imported =
+            mpc_io::import_and_convert(options.input, options.mode, {.rules = rules_of(options), .progress = {}});
+    }
     collected.value_count += imported.results.size();
     collected.reports.push_back(std::move(imported.report));
     if (collected.results.empty()) {
@@ -185,6 +238,19 @@ int main(std::string_view program_name, std::string_view default_mode, std::span
         err << parser.program_name() << ": " << message << "\n" << std::flush;
     };
 
+    const bool to_standard_output = options.output.empty() || options.output == STANDARD_STREAM;
+    // Refused before anything is read: an ODS package or an HTML table is no text for a terminal.
+    if (to_standard_output && (options.format == "ods" || options.format == "xls") && is_terminal(out)) {
+        err << parser.error_text(english ? "--format " + options.format +
+                                               " is not written to a terminal; redirect standard output to a file "
+                                               "or a pipe, or use -o FILE"
+                                         : "--format " + options.format +
+                                               " wird nicht auf ein Terminal geschrieben; die Standardausgabe in "
+                                               "eine Datei oder Pipe umleiten oder -o DATEI nutzen")
+            << std::flush;
+        return EXIT_USAGE;
+    }
+
     Collected inputs;
     try {
         inputs = collect_results(options);
@@ -211,9 +277,15 @@ int main(std::string_view program_name, std::string_view default_mode, std::span
     }
 
     const auto& results = inputs.results;
-    if (!options.output.empty()) {
+    if (!to_standard_output) {
         try {
-            mpc_io::write_table(options.output, results, options.lang);
+            if (options.format.empty()) {
+                mpc_io::write_table(options.output, results, options.lang);
+            } else {
+                mpc_io::SafeFileWriter file(options.output);
+                file.write(render_results(results, options.lang, options.format));
+                file.commit();
+            }
         } catch (const std::filesystem::filesystem_error& error) {
             complain(file_failure(error, english, true));
             return EXIT_OUTPUT_FAILED;
@@ -224,7 +296,16 @@ int main(std::string_view program_name, std::string_view default_mode, std::span
         }
     } else {
         errno = 0;
-        if (!print_table(out, results, options.lang)) {
+        bool written = false;
+        if (options.format.empty()) {
+            written = print_table(out, results, options.lang);
+        } else {
+            const std::string bytes = render_results(results, options.lang, options.format);
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            out.flush();
+            written = static_cast<bool>(out);
+        }
+        if (!written) {
             const int reason = errno;
             complain((english ? "the results could not be written to standard output"
                               : "die Ergebnisse konnten nicht auf die Standardausgabe geschrieben werden") +

@@ -2,6 +2,7 @@
 // output with an exit status.
 #pragma once
 
+#include <array>
 #include <iosfwd>
 #include <optional>
 #include <span>
@@ -25,6 +26,11 @@ inline constexpr int EXIT_OUTPUT_FAILED = 4;  // the results could not be writte
 // ---------------------------------------------------------------------------------------------------------------
 // Options
 
+// The path that names standard input (--input) or standard output (--output); "./-" names a file.
+inline constexpr std::string_view STANDARD_STREAM = "-";
+// The result formats --format names; "ods" and "xls" are binary or markup and never go to a terminal.
+inline constexpr std::array<std::string_view, 6> RESULT_FORMATS = {"txt", "csv", "json", "xml", "ods", "xls"};
+
 // One option of the parser. Long names start with "--", short names with "-".
 struct OptionSpec {
     std::string_view dest = {};        // the name of the parsed value
@@ -45,6 +51,8 @@ struct Options {
     std::string mode = "auto";
     bool import_report = false;
     bool extended = false;  // the extended rule set, for --convert values and the --input file alike
+    std::string read_as;  // a kind of mpc_io::READ_AS_NAMES, or empty: judged by name and content
+    std::string format;   // a result format of RESULT_FORMATS, or empty: the console table or the extension
     friend bool operator==(const Options&, const Options&) = default;
 };
 
@@ -89,7 +97,7 @@ Parser build_parser(std::string_view program_name = DEFAULT_PROGRAM_NAME, std::s
 // A run
 
 // The designation values of a run: the --convert values in the order given, then the recognised designations of
-// the --input file, whose import report is the only report.
+// the --input file (standard input for "-", read as --read-as says), whose import report is the only report.
 struct Inputs {
     std::vector<std::string> values;
     std::vector<mpc_io::ImportReport> reports;

@@ -265,6 +265,10 @@ ParseOutcome Parser::parse(std::span<const std::string> args) const {
             options.lang = std::move(value);
         } else if (option->dest == "mode") {
             options.mode = std::move(value);
+        } else if (option->dest == "read_as") {
+            options.read_as = std::move(value);
+        } else if (option->dest == "format") {
+            options.format = std::move(value);
         }
     }
 

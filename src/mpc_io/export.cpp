@@ -440,18 +440,33 @@ void write_ods(const std::filesystem::path& path, std::span<const Row> rows, con
     save(path, render_ods(rows_source(rows, columns)));
 }
 
+std::string render_format(const TableSource& table, std::string_view format) {
+    if (format == "json") return render_json(table);
+    if (format == "csv") return render_csv(table);
+    if (format == "xml") return render_xml(table);
+    if (format == "ods") return render_ods(table);
+    if (format == "xls") return render_xls_html(table);
+    return render_text(table);
+}
+
+std::string_view result_format_of(const std::filesystem::path& path) {
+    const std::string extension = file_extension(path);
+    for (const std::string_view format : {"json", "csv", "xml", "ods", "xls"}) {
+        if (extension.size() == format.size() + 1 && extension.ends_with(format)) return format;
+    }
+    return "txt";
+}
+
 void write_table(const std::filesystem::path& path, std::span<const ConversionResult> results, std::string_view lang) {
     // Cells are made as they are written, so a million results never stand as a million rows of texts at once;
     // the bytes are those of write_xml, write_xls_html and write_ods over display_rows.
     const TableSource table{output_columns(lang), results.size(),
                             [&](std::size_t row, std::size_t column) { return cell_text(results[row], column, lang); }};
-    const std::string extension = file_extension(path);
-    if (extension == ".json") return save(path, render_json(table));
-    if (extension == ".csv") return write_delimited(path, CSV_STYLE, results, lang);
-    if (extension == ".xml") return save(path, render_xml(table));
-    if (extension == ".ods") return save(path, render_ods(table));
-    if (extension == ".xls") return save(path, render_xls_html(table));
-    write_delimited(path, TEXT_STYLE, results, lang);
+    // Delimited text is written in chunks straight from the results; the other formats are rendered whole.
+    const std::string_view format = result_format_of(path);
+    if (format == "csv") return write_delimited(path, CSV_STYLE, results, lang);
+    if (format == "txt") return write_delimited(path, TEXT_STYLE, results, lang);
+    save(path, render_format(table, format));
 }
 
 }  // namespace mpc_io

@@ -3,10 +3,13 @@
 #include "mpc_io/detail/import.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <unordered_set>
 #include <utility>
 
+#include "mpc_io/detail/source.hpp"
+#include "mpc_io/input.hpp"
 #include "mpc_io/io.hpp"
 #include "mpc_packed/codec.hpp"
 
@@ -161,41 +164,191 @@ struct Route {
     std::uint64_t rows_read = 0;
 };
 
-// Reads `file` with the reader its extension, then its content, chooses. `pipeline`, when given, is `sink` (or
-// behind it) and learns which bytes the reader walks.
-Route read_route(const std::filesystem::path& path, const FileBytes& file, detail::CandidateSink& sink,
-                 detail::Recognizer& recognizer, PipelineSink* pipeline) {
-    const std::string extension = file_extension(path);
-    const bool document = extension == ".json" || extension == ".xml";
-    if (pipeline != nullptr) pipeline->start(document ? file.bytes() : file.text_bytes(), file.bytes().size());
-    if (document) {
-        RowCountingSink rows(sink);
-        if (extension == ".json") {
-            detail::json_candidates(file.bytes(), detail::display_name(path), rows);
-            return {"json", rows.rows};
-        }
-        detail::xml_candidates(file.bytes(), detail::display_name(path), rows);
-        return {"xml", rows.rows};
-    }
-    const std::string_view bytes = file.text_bytes();
-    if (extension == ".obs" || extension == ".obs80")
-        return {"obs80", detail::obs80_candidates(bytes, sink, recognizer)};
+// What a route reads into. A table header met after some pieces of a stream were already read as plain text
+// makes the table's reading start afresh: the lines before a header never count.
+class Reading {
+public:
+    virtual detail::CandidateSink& sink() = 0;
+    virtual detail::Recognizer& recognizer() = 0;
+    virtual void restart() = 0;
+    // The bytes the readers walk and the size progress counts to; empty and 0 for a stream.
+    virtual void start(std::string_view bytes, std::uint64_t total) = 0;
 
-    const detail::HeaderScan header = detail::scan_for_header(bytes);
-    if (header.header || extension == ".csv" || extension == ".tsv" || extension == ".psv") {
-        Route route{std::string(detail::header_format_key(header)), 0};
-        detail::delimited_candidates(bytes, header, sink, &route.rows_read);
-        return route;
-    }
-    const detail::TextScan scan = detail::text_candidates(bytes, sink, recognizer);
-    return {scan.any_observation ? "obs80" : "text", scan.non_blank_lines};
+protected:
+    ~Reading() = default;
+};
+
+// The kind a file is read as: the one asked for, else the one its extension names, else judged by content.
+ReadAs kind_for(std::string_view extension, ReadAs read_as) {
+    if (read_as != ReadAs::judged) return read_as;
+    if (extension == ".json") return ReadAs::json;
+    if (extension == ".xml") return ReadAs::xml;
+    if (extension == ".obs" || extension == ".obs80") return ReadAs::obs80;
+    if (extension == ".csv" || extension == ".tsv" || extension == ".psv") return ReadAs::table;
+    return ReadAs::judged;
 }
 
-// Reads `path` with the reader its extension, then its content, chooses.
-Route read_by_route(const std::filesystem::path& path, detail::CandidateSink& sink, detail::Recognizer& recognizer,
-                    PipelineSink* pipeline = nullptr) {
-    return detail::read_file(path,
-                             [&](const FileBytes& file) { return read_route(path, file, sink, recognizer, pipeline); });
+// Reads a text, whole or in pieces, with the reader its kind, then its content, chooses.
+Route read_by_route(detail::LineChunks& chunks, ReadAs kind, const std::string& name, Reading& reading) {
+    if (kind == ReadAs::json || kind == ReadAs::xml) {
+        RowCountingSink rows(reading.sink());
+        if (kind == ReadAs::json) {
+            detail::json_candidates(chunks.whole(), name, rows);
+            return {"json", rows.rows};
+        }
+        detail::xml_candidates(chunks.whole(), name, rows);
+        return {"xml", rows.rows};
+    }
+    std::string_view chunk;
+    if (kind == ReadAs::obs80) {
+        Route route{"obs80", 0};
+        while (chunks.next(chunk))
+            route.rows_read += detail::obs80_candidates(chunk, reading.sink(), reading.recognizer());
+        return route;
+    }
+    if (!chunks.next(chunk)) chunk = {};
+
+    std::optional<std::size_t> orbit_rows;
+    if (kind == ReadAs::mpcorb) orbit_rows = detail::forced_orbit_rows_start(chunk);
+    if (kind == ReadAs::judged) orbit_rows = detail::orbit_rows_start(chunk);
+    if (orbit_rows) {
+        Route route{"mpcorb", detail::orbit_candidates(chunk.substr(*orbit_rows), reading.sink())};
+        while (chunks.next(chunk))
+            route.rows_read += detail::orbit_candidates(chunk, reading.sink());
+        return route;
+    }
+
+    const auto read_as_table = [&](const detail::HeaderScan& header) {
+        const std::string_view text = chunks.current_and_rest();
+        Route route{std::string(detail::header_format_key(header)), 0};
+        detail::delimited_candidates(text, header, reading.sink(), &route.rows_read);
+        return route;
+    };
+    if (kind == ReadAs::table) return read_as_table(detail::scan_for_header(chunks.current_and_rest()));
+
+    detail::TextScan total;
+    bool first = true;
+    do {
+        if (kind == ReadAs::judged) {
+            const detail::HeaderScan header = detail::scan_for_header(chunk);
+            if (header.header) {
+                if (!first) reading.restart();
+                return read_as_table(header);
+            }
+        }
+        const detail::TextScan scan = detail::text_candidates(chunk, reading.sink(), reading.recognizer());
+        total.non_blank_lines += scan.non_blank_lines;
+        total.any_observation = total.any_observation || scan.any_observation;
+        first = false;
+    } while (chunks.next(chunk));
+    return {total.any_observation ? "obs80" : "text", total.non_blank_lines};
+}
+
+// A file, or standard input when `path` is empty, as pieces of whole lines: a plain file mapped and taken whole,
+// a compressed file and standard input read and decompressed in pieces.
+struct OpenedSource {
+    std::optional<FileBytes> file;
+    std::unique_ptr<detail::ByteStream> stream;
+    std::optional<detail::LineChunks> chunks;
+};
+
+void open_source(OpenedSource& source, const std::filesystem::path* path, const std::string& name) {
+    const Compression compression = path != nullptr ? compression_of(*path) : Compression::none;
+    if (path != nullptr && compression == Compression::none) {
+        source.file.emplace(*path);
+        source.chunks.emplace(source.file->bytes());
+        return;
+    }
+    if (!compression_supported(compression))
+        throw ImportError(ImportError::Kind::unsupported_archive, name, 0, 0,
+                          std::string(compression_name(compression)));
+    source.stream = path != nullptr ? detail::file_stream(*path) : detail::standard_input_stream();
+    source.stream = detail::decoding_stream(compression, std::move(source.stream), name);
+    source.chunks.emplace(*source.stream, name);
+}
+
+// Reads a file (or standard input when `path` is null) into a Reading. A plain file is mapped and guarded against
+// changing while it is read; the limits of memory become ImportError.
+Route read_source(const std::filesystem::path* path, ReadAs read_as, Reading& reading) {
+    const std::string name = path != nullptr ? detail::display_name(*path) : std::string("-");
+    const ReadAs kind = kind_for(path != nullptr ? file_extension(judged_name(*path)) : std::string(), read_as);
+    if (path != nullptr && compression_of(*path) == Compression::none) {
+        return detail::read_file(*path, [&](const FileBytes& file) {
+            const bool document = kind == ReadAs::json || kind == ReadAs::xml;
+            reading.start(document ? file.bytes() : file.text_bytes(), file.bytes().size());
+            detail::LineChunks chunks(file.bytes());
+            return read_by_route(chunks, kind, name, reading);
+        });
+    }
+    try {
+        OpenedSource source;
+        open_source(source, path, name);
+        reading.start({}, 0);
+        return read_by_route(*source.chunks, kind, name, reading);
+    } catch (const detail::TooManyCandidates&) {
+        throw ImportError(ImportError::Kind::too_large, name, 0, 0,
+                          std::to_string(detail::distinct_bytes_ceiling() >> 20) + " MiB");
+    }
+}
+
+// The import pipeline as a Reading.
+class PipelineReading final : public Reading {
+public:
+    PipelineReading(const ImportOptions& options, PipelineSink::Keep keep) : options_(options), keep_(keep) {
+        restart();
+    }
+    detail::CandidateSink& sink() override { return state_->pipeline; }
+    detail::Recognizer& recognizer() override { return state_->recognizer; }
+    void restart() override {
+        state_ = std::make_unique<State>(options_, keep_);
+        if (started_) state_->pipeline.start(bytes_, total_);
+    }
+    void start(std::string_view bytes, std::uint64_t total) override {
+        started_ = true;
+        bytes_ = bytes;
+        total_ = total;
+        state_->pipeline.start(bytes, total);
+    }
+    PipelineSink& pipeline() { return state_->pipeline; }
+
+private:
+    struct State {
+        State(const ImportOptions& options, PipelineSink::Keep keep)
+            : recognizer(options.rules), pipeline(recognizer, options, keep) {}
+        detail::Recognizer recognizer;
+        PipelineSink pipeline;
+    };
+    const ImportOptions& options_;
+    PipelineSink::Keep keep_;
+    bool started_ = false;
+    std::string_view bytes_;
+    std::uint64_t total_ = 0;
+    std::unique_ptr<State> state_;
+};
+
+// Runs the pipeline over a file (or standard input when `path` is null); the sink keeps the designations or their
+// conversions and the counts.
+ImportReport import_into(const std::filesystem::path* path, ReadAs read_as, PipelineReading& reading) {
+    Route route = read_source(path, read_as, reading);
+    PipelineSink& pipeline = reading.pipeline();
+    pipeline.finish();
+    return ImportReport{
+        .source_name = path != nullptr ? detail::display_name(path->filename()) : std::string("-"),
+        .format_key = std::move(route.format_key),
+        .rows_read = route.rows_read,
+        .candidates_found = pipeline.candidates_found,
+        .recognized_count = pipeline.recognized_count(),
+        .duplicates_removed = pipeline.duplicates_removed,
+        .rejected_count = pipeline.rejected_count,
+        .rejected_examples = std::move(pipeline.rejected_examples),
+    };
+}
+
+DetailedImport import_in_detail(const std::filesystem::path* path, ReadAs read_as, const ImportOptions& options) {
+    PipelineReading reading(options, PipelineSink::Keep::designations);
+    ImportReport report = import_into(path, read_as, reading);
+    PipelineSink& pipeline = reading.pipeline();
+    return {{std::move(pipeline.designations), std::move(report)}, std::move(pipeline.rejected)};
 }
 
 }  // namespace
@@ -230,56 +383,53 @@ std::string ImportReport::summary(std::string_view lang) const {
 }
 
 CandidateRead read_candidates_for_report(const std::filesystem::path& path, const ImportOptions& options) {
-    detail::CollectingSink sink;
-    detail::Recognizer recognizer(options.rules);
-    Route route = read_by_route(path, sink, recognizer);
-    return {std::move(sink.items), std::move(route.format_key), route.rows_read};
+    class Collecting final : public Reading {
+    public:
+        explicit Collecting(mpc_packed::RuleSet rules) : rules_(rules) {}
+        detail::CandidateSink& sink() override { return sink_; }
+        detail::Recognizer& recognizer() override { return *recognizer_; }
+        void restart() override {
+            sink_.items.clear();
+            recognizer_ = std::make_unique<detail::Recognizer>(rules_);
+        }
+        void start(std::string_view, std::uint64_t) override {}
+        mpc_packed::RuleSet rules_;
+        detail::CollectingSink sink_;
+        std::unique_ptr<detail::Recognizer> recognizer_ = std::make_unique<detail::Recognizer>(rules_);
+    } reading(options.rules);
+    Route route = read_source(&path, ReadAs::judged, reading);
+    return {std::move(reading.sink_.items), std::move(route.format_key), route.rows_read};
 }
-
-namespace {
-
-// Runs the pipeline over a file; the sink keeps the designations or their conversions and the counts.
-ImportReport import_into(const std::filesystem::path& path, PipelineSink& pipeline, detail::Recognizer& recognizer) {
-    Route route = read_by_route(path, pipeline, recognizer, &pipeline);
-    pipeline.finish();
-    return ImportReport{
-        .source_name = detail::display_name(path.filename()),
-        .format_key = std::move(route.format_key),
-        .rows_read = route.rows_read,
-        .candidates_found = pipeline.candidates_found,
-        .recognized_count = pipeline.recognized_count(),
-        .duplicates_removed = pipeline.duplicates_removed,
-        .rejected_count = pipeline.rejected_count,
-        .rejected_examples = std::move(pipeline.rejected_examples),
-    };
-}
-
-}  // namespace
 
 ImportResult read_designations_with_report(const std::filesystem::path& path, const ImportOptions& options) {
-    return read_designations_in_detail(path, options).imported;
+    return import_in_detail(&path, ReadAs::judged, options).imported;
+}
+
+ImportResult read_designations_with_report(const std::filesystem::path& path, ReadAs read_as,
+                                           const ImportOptions& options) {
+    return import_in_detail(&path, read_as, options).imported;
+}
+
+ImportResult read_standard_input_with_report(ReadAs read_as, const ImportOptions& options) {
+    return import_in_detail(nullptr, read_as, options).imported;
 }
 
 DetailedImport read_designations_in_detail(const std::filesystem::path& path, const ImportOptions& options) {
-    detail::Recognizer recognizer(options.rules);
-    PipelineSink pipeline(recognizer, options);
-    ImportReport report = import_into(path, pipeline, recognizer);
-    return {{std::move(pipeline.designations), std::move(report)}, std::move(pipeline.rejected)};
+    return import_in_detail(&path, ReadAs::judged, options);
 }
 
 ConvertedImport import_and_convert(const std::filesystem::path& path, std::string_view mode,
                                    const ImportOptions& options) {
-    detail::Recognizer recognizer(options.rules);
     // Recognition converts in mode auto; a file converted in that mode keeps those conversions.
     if (converter_for_mode(mode) == Converter(mpc_packed::convert_auto)) {
-        PipelineSink pipeline(recognizer, options, PipelineSink::Keep::conversions);
-        ImportReport report = import_into(path, pipeline, recognizer);
+        PipelineReading reading(options, PipelineSink::Keep::conversions);
+        ImportReport report = import_into(&path, ReadAs::judged, reading);
+        PipelineSink& pipeline = reading.pipeline();
         return {std::move(pipeline.conversions), std::move(report), std::move(pipeline.rejected)};
     }
-    PipelineSink pipeline(recognizer, options);
-    ImportReport report = import_into(path, pipeline, recognizer);
-    return {convert_normalized(pipeline.designations, mode, options.rules), std::move(report),
-            std::move(pipeline.rejected)};
+    DetailedImport imported = import_in_detail(&path, ReadAs::judged, options);
+    return {convert_normalized(imported.imported.designations, mode, options.rules),
+            std::move(imported.imported.report), std::move(imported.rejected)};
 }
 
 std::vector<std::string> read_designations(const std::filesystem::path& path, const ImportOptions& options) {

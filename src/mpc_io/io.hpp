@@ -226,6 +226,8 @@ public:
         too_deep,      // nested deeper than the reader follows
         too_large,     // more distinct candidates than the import keeps in memory
         changed,       // the file was cut short or rewritten while it was read
+        damaged_archive,      // compressed data that does not decompress; the offset is in the compressed bytes
+        unsupported_archive,  // a compression this build has no decoder for; the detail names it
     };
     // `line` counts from 1 (0 when unknown), `offset` is a byte offset in the file, `detail` the parser's words.
     ImportError(Kind kind, std::string file, std::uint64_t line, std::uint64_t offset, std::string detail);
@@ -395,13 +397,14 @@ struct FormatLabel {
     std::string_view de;
     std::string_view en;
 };
-inline constexpr std::array<FormatLabel, 6> FORMAT_LABELS = {{
+inline constexpr std::array<FormatLabel, 7> FORMAT_LABELS = {{
     {"json", "JSON", "JSON"},
     {"xml", "XML/ADES XML", "XML/ADES XML"},
     {"obs80", "OBS80", "OBS80"},
     {"ades_table", "ADES-Tabelle", "ADES table"},
     {"table", "Tabelle", "table"},
     {"text", "Text", "text"},
+    {"mpcorb", "MPCORB", "MPCORB"},
 }};
 
 // What one import found. An immutable value.
@@ -540,6 +543,10 @@ std::string render_json(const TableSource& table);
 std::string render_xml(const TableSource& table);
 std::string render_xls_html(const TableSource& table);
 std::string render_ods(const TableSource& table);
+// The bytes of a result file in a format: "csv", "json", "xml", "ods", "xls", any other tab-separated text.
+std::string render_format(const TableSource& table, std::string_view format);
+// The format a result file's extension names: "json", "csv", "xml", "ods", "xls", otherwise "txt".
+std::string_view result_format_of(const std::filesystem::path& path);
 
 // Write one format from display rows and their columns.
 void write_xml(const std::filesystem::path& path, std::span<const Row> rows, const Columns& columns);

@@ -85,6 +85,10 @@ std::string english_message(ImportError::Kind kind, const std::string& file, std
             return file + " holds more distinct candidates than the import keeps in memory (" + detail + ").";
         case ImportError::Kind::changed:
             return file + ": the file changed while it was read.";
+        case ImportError::Kind::damaged_archive:
+            return file + " is damaged at byte " + std::to_string(offset) + " of its compressed data: " + detail;
+        case ImportError::Kind::unsupported_archive:
+            return file + " cannot be read: this Orvel was built without " + detail + " support.";
     }
     return file + ": " + detail;
 }
@@ -115,6 +119,12 @@ std::string ImportError::message(std::string_view lang) const {
             return file_ + " enthält mehr verschiedene Kandidaten, als der Import im Speicher hält (" + detail_ + ").";
         case Kind::changed:
             return file_ + ": die Datei wurde während des Lesens verändert.";
+        case Kind::damaged_archive:
+            return file_ + " ist beschädigt bei Byte " + std::to_string(offset_) +
+                   " der komprimierten Daten: " + detail_;
+        case Kind::unsupported_archive:
+            return file_ + " kann nicht gelesen werden: dieses Orvel wurde ohne Unterstützung für " + detail_ +
+                   " gebaut.";
     }
     return file_ + ": " + detail_;
 }

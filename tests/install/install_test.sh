@@ -20,6 +20,14 @@ done
 "$prefix/bin/orvel-cli" --convert 67P | grep -q $'^67P\tok\tpack\tnummerierter periodischer Komet\t0067P\t' \
   || fail "orvel-cli --convert 67P"
 
+# The Python module, when built, goes to Debian's dist-packages for the prefix /usr and imports from there.
+if compgen -G "$build/python/orvel*.so" >/dev/null; then
+  module=$(compgen -G "$prefix/lib/python3/dist-packages/orvel*.so" || true)
+  [ -n "$module" ] || fail "not installed: lib/python3/dist-packages/orvel*.so"
+  PYTHONPATH="$prefix/lib/python3/dist-packages" python3 -c \
+    'import orvel, sys; sys.exit(orvel.pack("2007 TA418") != "K07Tf8A")' || fail "import orvel"
+fi
+
 # --open-website hands the installed manual to the browser: a stand-in xdg-open records what it was given.
 mkdir -p "$stage/fake-bin"
 cat > "$stage/fake-bin/xdg-open" <<SCRIPT

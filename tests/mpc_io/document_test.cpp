@@ -58,6 +58,10 @@ std::string_view kind_name(Kind kind) {
             return "too_large";
         case Kind::changed:
             return "changed";
+        case Kind::damaged_archive:
+            return "damaged_archive";
+        case Kind::unsupported_archive:
+            return "unsupported_archive";
     }
     return "?";
 }

@@ -100,6 +100,8 @@ void expect_report_follows_from_candidates(const fs::path& path) {
         EXPECT_EQ(read.candidates, read_obs80_candidates(path));
     } else if (read.format_key == "table" || read.format_key == "ades_table") {
         EXPECT_EQ(read.candidates, read_delimited_candidates(read_text_lenient(path)));
+    } else if (read.format_key == "mpcorb") {
+        EXPECT_EQ(read.candidates.size(), read.rows_read);  // one per catalogue row
     } else {
         EXPECT_EQ(read.candidates, read_text_candidates(path));
     }
@@ -984,39 +986,21 @@ TEST(DetailedImportTest, ProgressRisesToTheFileSizeAndFalseCancels) {
 // candidate whole. The six rows whose first column is a five-digit number read as that number followed by a
 // name and are recognised whole; the rows beginning A1429, ~02pM, packed provisional designations or the
 // underscore form, and all prose lines are rejected.
+// The MPC's orbit catalogue, judged by the layout of its rows: 43 header lines down to the dashed line, then
+// three blocks of rows: 8 numbered objects, 7 unnumbered ones and 2 recent one-opposition ones (J42R00H with the
+// epoch J4299 of 1942). Each row gives columns 1 to 7. The extended provisional designations _EH0000 and _PO00fh
+// are no designations under the default rules.
 TEST(RealFileTest, SmirikMpcorbSample) {
     const auto path = SHARED_DATA / "smirik-resonances" / "MPCORB_sample.DAT";
     SKIP_UNLESS_PRESENT(path);
     const auto real = import_real(path);
-    EXPECT_EQ(real.report,
-              (ImportReport{"MPCORB_sample.DAT",
-                            "text",
-                            49,
-                            49,
-                            6,
-                            0,
-                            43,
-                            {"MINOR PLANET CENTER ORBIT DATABASE (MPCORB)",
-                             "This file contains published orbital elements for all numbered and unnumbered",
-                             "multi-opposition minor planets for which it is possible to make reasonable"}}));
-    struct Row {
-        std::string_view start;
-        std::string_view end;
-    };
-    const Row rows[] = {
-        {"00001 3.34 0.15 K2669 274.41935", "(1) Ceres 20260922"},
-        {"00002 4.12 0.15 K2669 254.24963", "(2) Pallas 20261017"},
-        {"00004 3.25 0.15 K2669 81.19019", "(4) Vesta 20261023"},
-        {"00010 5.65 0.15 K2669 252.03442", "(10) Hygiea 20260407"},
-        {"00463 11.72 0.15 K2669 310.21988", "(463) Lola 20261022"},
-        {"90377 1.50 0.15 K2669 358.59566", "(90377) Sedna 20260227"},
-    };
-    ASSERT_EQ(real.designations.size(), std::size(rows));
-    for (std::size_t i = 0; i < std::size(rows); ++i) {
-        SCOPED_TRACE(real.designations[i]);
-        EXPECT_TRUE(real.designations[i].starts_with(rows[i].start));
-        EXPECT_TRUE(real.designations[i].ends_with(rows[i].end));
-    }
+    EXPECT_EQ(real.report, (ImportReport{"MPCORB_sample.DAT", "mpcorb", 17, 17, 15, 0, 2, {"_EH0000", "_PO00fh"}}));
+    EXPECT_EQ(real.designations, (Texts{"00001", "00002", "00004", "00010", "00463", "90377", "A1429", "~02pM",
+                                        "J95Y03Y", "K01N13D", "K08T03C", "K12Td6G", "K22L01X", "J42R00H", "K21A00Q"}));
+    EXPECT_EQ(real.report.summary("en"),
+              "MPCORB detected: 17 rows/records read, 17 candidates found, 15 designations recognized, 0 duplicates "
+              "removed, 2 candidates rejected (for example _EH0000, _PO00fh).");
+    EXPECT_EQ(real.report.format_name("de"), "MPCORB");
     expect_report_follows_from_candidates(path);
 }
 

@@ -1,0 +1,456 @@
+// Byte streams for the import: plain descriptors, the four decompressors, and the pieces of whole lines that the
+// line readers take. Each decompressor is optional at build time; without it a file of its kind is refused with
+// a message that says so.
+#include "mpc_io/detail/source.hpp"
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+
+#include "mpc_io/detail/import.hpp"
+#include "mpc_packed/codec.hpp"
+
+#ifdef ORVEL_HAVE_ZLIB
+#include <zlib.h>
+#endif
+#ifdef ORVEL_HAVE_BZIP2
+#include <bzlib.h>
+#endif
+#ifdef ORVEL_HAVE_LZMA
+#include <lzma.h>
+#endif
+#ifdef ORVEL_HAVE_ZSTD
+#include <zstd.h>
+#endif
+
+namespace mpc_io {
+namespace {
+
+struct CompressionName {
+    std::string_view extension;
+    Compression compression;
+    std::string_view name;
+};
+inline constexpr std::array<CompressionName, 4> COMPRESSIONS = {{
+    {".gz", Compression::gzip, "gzip"},
+    {".bz2", Compression::bzip2, "bzip2"},
+    {".xz", Compression::xz, "xz"},
+    {".zst", Compression::zstd, "zstd"},
+}};
+
+}  // namespace
+
+std::optional<ReadAs> read_as_from_name(std::string_view name) noexcept {
+    constexpr std::array<ReadAs, READ_AS_NAMES.size()> KINDS = {ReadAs::json,  ReadAs::xml,  ReadAs::obs80,
+                                                                ReadAs::table, ReadAs::text, ReadAs::mpcorb};
+    for (std::size_t i = 0; i < READ_AS_NAMES.size(); ++i) {
+        if (READ_AS_NAMES[i] == name) return KINDS[i];
+    }
+    return std::nullopt;
+}
+
+Compression compression_of(const std::filesystem::path& path) {
+    const std::string extension = file_extension(path);
+    for (const CompressionName& c : COMPRESSIONS) {
+        if (c.extension == extension) return c.compression;
+    }
+    return Compression::none;
+}
+
+std::string_view compression_name(Compression compression) noexcept {
+    for (const CompressionName& c : COMPRESSIONS) {
+        if (c.compression == compression) return c.name;
+    }
+    return {};
+}
+
+bool compression_supported(Compression compression) noexcept {
+    switch (compression) {
+        case Compression::none:
+            return true;
+        case Compression::gzip:
+#ifdef ORVEL_HAVE_ZLIB
+            return true;
+#else
+            return false;
+#endif
+        case Compression::bzip2:
+#ifdef ORVEL_HAVE_BZIP2
+            return true;
+#else
+            return false;
+#endif
+        case Compression::xz:
+#ifdef ORVEL_HAVE_LZMA
+            return true;
+#else
+            return false;
+#endif
+        case Compression::zstd:
+#ifdef ORVEL_HAVE_ZSTD
+            return true;
+#else
+            return false;
+#endif
+    }
+    return false;
+}
+
+std::filesystem::path judged_name(const std::filesystem::path& path) {
+    if (compression_of(path) == Compression::none) return path;
+    std::filesystem::path stem = path;
+    stem.replace_extension();
+    return stem;
+}
+
+namespace detail {
+namespace {
+
+[[noreturn]] void read_failed(const std::filesystem::path& path, int error) {
+    throw std::filesystem::filesystem_error("cannot read file", path,
+                                            std::error_code(error != 0 ? error : EIO, std::generic_category()));
+}
+
+class FileStream final : public ByteStream {
+public:
+    explicit FileStream(const std::filesystem::path& path) : path_(path) {
+        std::error_code error;
+        if (std::filesystem::is_directory(path, error)) read_failed(path, EISDIR);
+        errno = 0;
+        in_.open(path, std::ios::binary);
+        if (!in_) read_failed(path, errno != 0 ? errno : ENOENT);
+    }
+    std::size_t read(char* data, std::size_t size) override {
+        errno = 0;
+        in_.read(data, static_cast<std::streamsize>(size));
+        if (in_.bad()) read_failed(path_, errno);
+        return static_cast<std::size_t>(in_.gcount());
+    }
+
+private:
+    std::filesystem::path path_;
+    std::ifstream in_;
+};
+
+class StandardInput final : public ByteStream {
+public:
+    std::size_t read(char* data, std::size_t size) override {
+        const std::size_t n = std::fread(data, 1, size, stdin);
+        if (n == 0 && std::ferror(stdin) != 0) read_failed("-", errno);
+        return n;
+    }
+};
+
+// What the decoders share: the compressed bytes read ahead in pieces, and how many of them were used, which
+// names the place of damage.
+class Decoder : public ByteStream {
+protected:
+    Decoder(std::unique_ptr<ByteStream> raw, std::string name) : raw_(std::move(raw)), name_(std::move(name)) {}
+
+    // Refills the compressed input when it is used up; false at the end of the compressed bytes.
+    bool refill() {
+        if (pos_ < size_) return true;
+        consumed_ += size_;
+        size_ = raw_->read(input_.data(), input_.size());
+        pos_ = 0;
+        return size_ > 0;
+    }
+    [[nodiscard]] const unsigned char* in() const noexcept {
+        return reinterpret_cast<const unsigned char*>(input_.data()) + pos_;
+    }
+    [[nodiscard]] std::size_t available() const noexcept { return size_ - pos_; }
+    void used(std::size_t n) noexcept { pos_ += n; }
+    // Whether compressed bytes remain after a stream's end (a further member or frame follows).
+    bool more_input() { return refill(); }
+
+    // The offset in the compressed bytes up to which they were used.
+    [[nodiscard]] std::uint64_t offset() const noexcept { return consumed_ + pos_; }
+    [[noreturn]] void damaged(std::string reason) const {
+        throw ImportError(ImportError::Kind::damaged_archive, name_, 0, offset(), std::move(reason));
+    }
+
+private:
+    std::unique_ptr<ByteStream> raw_;
+    std::string name_;
+    std::array<char, 1 << 16> input_{};
+    std::size_t pos_ = 0, size_ = 0;
+    std::uint64_t consumed_ = 0;
+};
+
+constexpr std::string_view TRUNCATED = "unexpected end of compressed data";
+
+#ifdef ORVEL_HAVE_ZLIB
+// gzip, several members one after another included (as gzip itself reads them).
+class GzipStream final : public Decoder {
+public:
+    GzipStream(std::unique_ptr<ByteStream> raw, std::string name) : Decoder(std::move(raw), std::move(name)) {
+        if (inflateInit2(&z_, 15 + 16) != Z_OK) throw std::bad_alloc();
+    }
+    ~GzipStream() override { inflateEnd(&z_); }
+
+    std::size_t read(char* data, std::size_t size) override {
+        while (!done_) {
+            if (!refill()) {
+                if (in_member_ || offset() == 0) damaged(std::string(TRUNCATED));
+                done_ = true;
+                break;
+            }
+            z_.next_in = const_cast<unsigned char*>(in());
+            z_.avail_in = static_cast<uInt>(available());
+            z_.next_out = reinterpret_cast<unsigned char*>(data);
+            z_.avail_out = static_cast<uInt>(std::min<std::size_t>(size, 1u << 30));
+            in_member_ = true;
+            const int status = inflate(&z_, Z_NO_FLUSH);
+            used(available() - z_.avail_in);
+            const std::size_t produced = static_cast<std::size_t>(reinterpret_cast<char*>(z_.next_out) - data);
+            if (status == Z_STREAM_END) {
+                in_member_ = false;
+                inflateReset(&z_);
+                if (!more_input()) done_ = true;
+            } else if (status != Z_OK && status != Z_BUF_ERROR) {
+                damaged(z_.msg != nullptr ? z_.msg : "invalid compressed data");
+            }
+            if (produced > 0) return produced;
+        }
+        return 0;
+    }
+
+private:
+    z_stream z_{};
+    bool in_member_ = false;
+    bool done_ = false;
+};
+#endif
+
+#ifdef ORVEL_HAVE_BZIP2
+class Bzip2Stream final : public Decoder {
+public:
+    Bzip2Stream(std::unique_ptr<ByteStream> raw, std::string name) : Decoder(std::move(raw), std::move(name)) {
+        if (BZ2_bzDecompressInit(&z_, 0, 0) != BZ_OK) throw std::bad_alloc();
+    }
+    ~Bzip2Stream() override { BZ2_bzDecompressEnd(&z_); }
+
+    std::size_t read(char* data, std::size_t size) override {
+        while (!done_) {
+            if (!refill()) {
+                if (in_stream_ || offset() == 0) damaged(std::string(TRUNCATED));
+                done_ = true;
+                break;
+            }
+            z_.next_in = const_cast<char*>(reinterpret_cast<const char*>(in()));
+            z_.avail_in = static_cast<unsigned>(available());
+            z_.next_out = data;
+            z_.avail_out = static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30));
+            in_stream_ = true;
+            const int status = BZ2_bzDecompress(&z_);
+            used(available() - z_.avail_in);
+            const std::size_t produced = static_cast<std::size_t>(z_.next_out - data);
+            if (status == BZ_STREAM_END) {
+                // A further stream may follow (pbzip2 writes many); each needs a fresh decoder.
+                in_stream_ = false;
+                BZ2_bzDecompressEnd(&z_);
+                z_ = bz_stream{};
+                if (BZ2_bzDecompressInit(&z_, 0, 0) != BZ_OK) throw std::bad_alloc();
+                if (!more_input()) done_ = true;
+            } else if (status != BZ_OK) {
+                damaged("invalid bzip2 data (code " + std::to_string(status) + ")");
+            }
+            if (produced > 0) return produced;
+        }
+        return 0;
+    }
+
+private:
+    bz_stream z_{};
+    bool in_stream_ = false;
+    bool done_ = false;
+};
+#endif
+
+#ifdef ORVEL_HAVE_LZMA
+class XzStream final : public Decoder {
+public:
+    XzStream(std::unique_ptr<ByteStream> raw, std::string name) : Decoder(std::move(raw), std::move(name)) {
+        if (lzma_stream_decoder(&z_, UINT64_MAX, LZMA_CONCATENATED) != LZMA_OK) throw std::bad_alloc();
+    }
+    ~XzStream() override { lzma_end(&z_); }
+
+    std::size_t read(char* data, std::size_t size) override {
+        while (!done_) {
+            const bool at_end = !refill();
+            z_.next_in = in();
+            z_.avail_in = available();
+            z_.next_out = reinterpret_cast<std::uint8_t*>(data);
+            z_.avail_out = size;
+            const lzma_ret status = lzma_code(&z_, at_end ? LZMA_FINISH : LZMA_RUN);
+            used(available() - z_.avail_in);
+            const std::size_t produced = static_cast<std::size_t>(reinterpret_cast<char*>(z_.next_out) - data);
+            if (status == LZMA_STREAM_END) {
+                done_ = true;
+            } else if (status == LZMA_BUF_ERROR && at_end) {
+                damaged(std::string(TRUNCATED));
+            } else if (status != LZMA_OK && status != LZMA_BUF_ERROR) {
+                damaged(status == LZMA_FORMAT_ERROR
+                            ? "not xz data"
+                            : "invalid xz data (code " + std::to_string(static_cast<int>(status)) + ")");
+            }
+            if (produced > 0) return produced;
+        }
+        return 0;
+    }
+
+private:
+    lzma_stream z_ = LZMA_STREAM_INIT;
+    bool done_ = false;
+};
+#endif
+
+#ifdef ORVEL_HAVE_ZSTD
+class ZstdStream final : public Decoder {
+public:
+    ZstdStream(std::unique_ptr<ByteStream> raw, std::string name)
+        : Decoder(std::move(raw), std::move(name)), z_(ZSTD_createDCtx()) {
+        if (z_ == nullptr) throw std::bad_alloc();
+    }
+    ~ZstdStream() override { ZSTD_freeDCtx(z_); }
+
+    std::size_t read(char* data, std::size_t size) override {
+        while (!done_) {
+            if (!refill()) {
+                if (in_frame_ || offset() == 0) damaged(std::string(TRUNCATED));
+                done_ = true;
+                break;
+            }
+            ZSTD_inBuffer input{in(), available(), 0};
+            ZSTD_outBuffer output{data, size, 0};
+            const std::size_t status = ZSTD_decompressStream(z_, &output, &input);
+            used(input.pos);
+            if (ZSTD_isError(status)) damaged(ZSTD_getErrorName(status));
+            // 0 means a frame ended; a further frame may follow.
+            in_frame_ = status != 0;
+            if (output.pos > 0) return output.pos;
+        }
+        return 0;
+    }
+
+private:
+    ZSTD_DCtx* z_;
+    bool in_frame_ = false;
+    bool done_ = false;
+};
+#endif
+
+}  // namespace
+
+std::unique_ptr<ByteStream> file_stream(const std::filesystem::path& path) {
+    return std::make_unique<FileStream>(path);
+}
+
+std::unique_ptr<ByteStream> standard_input_stream() {
+    return std::make_unique<StandardInput>();
+}
+
+std::unique_ptr<ByteStream> decoding_stream(Compression compression, std::unique_ptr<ByteStream> raw,
+                                            const std::string& name) {
+    switch (compression) {
+        case Compression::none:
+            return raw;
+#ifdef ORVEL_HAVE_ZLIB
+        case Compression::gzip:
+            return std::make_unique<GzipStream>(std::move(raw), name);
+#endif
+#ifdef ORVEL_HAVE_BZIP2
+        case Compression::bzip2:
+            return std::make_unique<Bzip2Stream>(std::move(raw), name);
+#endif
+#ifdef ORVEL_HAVE_LZMA
+        case Compression::xz:
+            return std::make_unique<XzStream>(std::move(raw), name);
+#endif
+#ifdef ORVEL_HAVE_ZSTD
+        case Compression::zstd:
+            return std::make_unique<ZstdStream>(std::move(raw), name);
+#endif
+        default:
+            break;
+    }
+    throw ImportError(ImportError::Kind::unsupported_archive, name, 0, 0, std::string(compression_name(compression)));
+}
+
+// --- Pieces of whole lines ------------------------------------------------------------------------------------
+
+namespace {
+constexpr std::string_view BOM = "\xEF\xBB\xBF";
+}  // namespace
+
+void LineChunks::fill(std::size_t until) {
+    constexpr std::size_t STEP = std::size_t{1} << 18;
+    while (!ended_ && buffer_.size() < until) {
+        const std::size_t old = buffer_.size();
+        if (old > MAX_WHOLE_STREAM_BYTES)
+            throw ImportError(ImportError::Kind::too_large, name_, 0, 0,
+                              std::to_string(MAX_WHOLE_STREAM_BYTES >> 20) + " MiB");
+        const std::size_t want = std::min(until - old, STEP);
+        buffer_.resize(old + want);
+        const std::size_t n = stream_->read(buffer_.data() + old, want);
+        buffer_.resize(old + n);
+        if (n == 0) ended_ = true;
+    }
+}
+
+bool LineChunks::next(std::string_view& chunk) {
+    if (in_memory_) {
+        if (started_) return false;
+        started_ = true;
+        chunk = whole_.starts_with(BOM) ? whole_.substr(BOM.size()) : whole_;
+        return true;
+    }
+    const bool first = !started_;
+    started_ = true;
+    buffer_.erase(0, chunk_end_);
+    chunk_end_ = 0;
+    if (first) {
+        fill(BOM.size());
+        if (std::string_view(buffer_).starts_with(BOM)) buffer_.erase(0, BOM.size());
+    }
+    // Grow until a piece holds a whole line: up to its last LF, or a CR that is not the buffer's last byte (a CR
+    // at the very end may be the first half of CR LF).
+    for (std::size_t want = CHUNK;; want *= 2) {
+        fill(want);
+        const std::string_view text(buffer_);
+        if (ended_) {
+            chunk_end_ = text.size();
+            break;
+        }
+        std::size_t cut = text.rfind('\n');
+        if (cut == std::string_view::npos && text.size() > 1) cut = text.rfind('\r', text.size() - 2);
+        if (cut != std::string_view::npos) {
+            chunk_end_ = cut + 1;
+            break;
+        }
+    }
+    if (chunk_end_ == 0) return false;
+    chunk = std::string_view(buffer_).substr(0, chunk_end_);
+    return true;
+}
+
+std::string_view LineChunks::current_and_rest() {
+    if (in_memory_) return whole_.starts_with(BOM) ? whole_.substr(BOM.size()) : whole_;
+    fill(MAX_WHOLE_STREAM_BYTES + BOM.size() + 1);
+    chunk_end_ = buffer_.size();
+    return buffer_;
+}
+
+std::string_view LineChunks::whole() {
+    if (in_memory_) return whole_;
+    started_ = true;
+    fill(MAX_WHOLE_STREAM_BYTES + BOM.size() + 1);
+    chunk_end_ = buffer_.size();
+    return buffer_;
+}
+
+}  // namespace detail
+}  // namespace mpc_io

@@ -1,0 +1,281 @@
+// The console in a pipeline: standard input read as each kind, the result table on standard output in each
+// format, binary formats refused for a terminal, a file named "-", and the option prefixes that worked before
+// the new options came.
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "mpc_cli/cli.hpp"
+
+#if defined(__linux__)
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace mpc_cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(StreamOptionsTest, OldPrefixesStayUniqueAndNewOptionsParse) {
+    const Parser parser = build_parser();
+    const auto options = [](auto&& set) {
+        Options o;
+        set(o);
+        return o;
+    };
+    struct Case {
+        std::vector<std::string> args;
+        Options expected;
+    };
+    const Case cases[] = {
+        {{"--in", "a", "--out", "b", "--la", "en", "--mo", "pack", "--conv", "x"}, options([](Options& o) {
+             o.convert = std::vector<std::string>{"x"};
+             o.input = "a";
+             o.output = "b";
+             o.lang = "en";
+             o.mode = "pack";
+         })},
+        {{"-i", "-", "--read-as", "obs80", "-o", "-", "--format", "csv"}, options([](Options& o) {
+             o.input = o.output = "-";
+             o.read_as = "obs80";
+             o.format = "csv";
+         })},
+        {{"--r=json", "--f", "xls", "-i-"}, options([](Options& o) {
+             o.input = "-";
+             o.read_as = "json";
+             o.format = "xls";
+         })},
+        {{"-i", "./-", "-o", "./-"}, options([](Options& o) { o.input = o.output = "./-"; })},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        const ParseOutcome outcome = parser.parse(c.args);
+        ASSERT_EQ(outcome.kind, ParseOutcome::Kind::options) << outcome.message;
+        EXPECT_EQ(outcome.options, c.expected);
+    }
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"--read-as", "mpc"}, {"--format", "ods2"}, {"--i", "x"}}) {
+        SCOPED_TRACE(bad.front());
+        EXPECT_EQ(parser.parse(bad).kind, ParseOutcome::Kind::error);
+    }
+    const std::string help = parser.help();
+    EXPECT_NE(help.find("--read-as {json,xml,obs80,table,text,mpcorb}"), std::string::npos) << help;
+    EXPECT_NE(help.find("--format {txt,csv,json,xml,ods,xls}"), std::string::npos) << help;
+}
+
+#if defined(__linux__)
+
+class TempFolder {
+public:
+    TempFolder() : path_(fs::temp_directory_path() / ("orvel_cli_streams_" + std::to_string(std::random_device{}()))) {
+        fs::create_directories(path_);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    ~TempFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    [[nodiscard]] const fs::path& path() const noexcept { return path_; }
+    [[nodiscard]] fs::path write(const std::string& name, std::string_view bytes) const {
+        std::ofstream out(path_ / name, std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return path_ / name;
+    }
+
+private:
+    fs::path path_;
+};
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The bytes with the modification times of ZIP entries (an ODS package's) zeroed: two runs a second apart write
+// different times and nothing else different.
+std::string without_zip_times(std::string bytes) {
+    struct Header {
+        std::string_view signature;
+        std::size_t time_offset;
+    };
+    for (const Header header : {Header{"PK\x03\x04", 10}, Header{"PK\x01\x02", 12}}) {
+        for (std::size_t at = bytes.find(header.signature);
+             at != std::string::npos && at + header.time_offset + 4 <= bytes.size();
+             at = bytes.find(header.signature, at + 4))
+            bytes.replace(at + header.time_offset, 4, 4, '\0');
+    }
+    return bytes;
+}
+
+struct ProgramRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+enum class Output { pipe, terminal };
+
+// Runs orvel-cli from beside this test program in `folder` with `input` on standard input (through a pipe), and
+// its standard output a pipe or a pseudo-terminal.
+ProgramRun run_cli(const std::vector<std::string>& args, std::string_view input, const fs::path& folder,
+                   Output output = Output::pipe) {
+    ProgramRun run;
+    const fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / "orvel-cli";
+    int in_pipe[2], out_pipe[2] = {-1, -1};
+    if (pipe(in_pipe) != 0) return run;
+    int out_read = -1, out_write = -1;
+    if (output == Output::terminal) {
+        out_read = posix_openpt(O_RDWR | O_NOCTTY);
+        if (out_read < 0 || grantpt(out_read) != 0 || unlockpt(out_read) != 0) return run;
+        out_write = open(ptsname(out_read), O_RDWR | O_NOCTTY);
+    } else {
+        if (pipe(out_pipe) != 0) return run;
+        out_read = out_pipe[0];
+        out_write = out_pipe[1];
+    }
+    const fs::path err_file = folder / ".stderr";
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(in_pipe[0], 0);
+        dup2(out_write, 1);
+        const int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(err, 2);
+        close(in_pipe[1]);
+        close(out_read);
+        if (chdir(folder.c_str()) != 0) _exit(126);
+        std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+        for (const auto& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    close(in_pipe[0]);
+    close(out_write);
+    // The inputs are small: they fit the pipe before the program reads them.
+    (void)!write(in_pipe[1], input.data(), input.size());
+    close(in_pipe[1]);
+    std::array<char, 4096> buffer{};
+    for (ssize_t n; (n = read(out_read, buffer.data(), buffer.size())) > 0;)
+        run.out.append(buffer.data(), static_cast<std::size_t>(n));
+    close(out_read);
+    int status = 0;
+    waitpid(child, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.err = read_file(err_file);
+    return run;
+}
+
+// Standard input judged by content, and read as the kind --read-as names.
+TEST(StandardInputTest, EachKindWithAndWithoutReadAs) {
+    const TempFolder folder;
+    const std::string orbit_row =
+        "K08T03C 30.72  0.15 K08A7 330.75536  234.44887  194.10114    2.54233  0.3120822  0.65868661   1.3082282  4 "
+        "E2026-TE5   842   1    1 days 0.47 M-v 3Ek Pan        2803          2008 TC3           20081007\n";
+    struct Case {
+        std::string_view name;
+        std::string input;
+        std::string read_as;  // empty: judged
+        std::string report;   // the sentence's start, after "-: "
+    };
+    const Case cases[] = {
+        {"text", "K07Tf8A\nCeres\n", "", "text detected: 2 rows/records read"},
+        {"text as text", "K07Tf8A\nCeres\n", "text", "text detected: 2 rows/records read"},
+        {"obs80", "     K07Tf8A  C2007 10 09.12345\nCOD 500\n", "",
+         "OBS80 detected: 2 rows/records read, 1 candidates"},
+        {"obs80 as obs80", "     K07Tf8A  C2007 10 09.12345\nCOD 500\n", "obs80",
+         "OBS80 detected: 2 rows/records read, 1 candidates"},
+        {"table", "permID|provID\n|K07Tf8A\n", "", "ADES table detected: 1 rows/records read"},
+        {"table as text", "permID|provID\n|K07Tf8A\n", "text", "text detected: 2 rows/records read"},
+        {"headerless table", "K07Tf8A;x\n", "table", "table detected: 1 rows/records read, 1 candidates found, 1"},
+        {"json judged", R"(["K07Tf8A"])", "", "text detected: 1 rows/records read, 1 candidates found, 0"},
+        {"json", R"(["K07Tf8A"])", "json", "JSON detected: 1 rows/records read, 1 candidates found, 1"},
+        {"xml", "<r><provID>K07Tf8A</provID></r>", "xml", "XML/ADES XML detected: 1 rows/records read"},
+        {"mpcorb", orbit_row, "", "MPCORB detected: 1 rows/records read, 1 candidates found, 1"},
+        {"mpcorb as mpcorb", orbit_row, "mpcorb", "MPCORB detected: 1 rows/records read, 1 candidates found, 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"-i", "-", "--import-report", "--lang", "en"};
+        if (!c.read_as.empty()) args.insert(args.end(), {"--read-as", c.read_as});
+        const ProgramRun run = run_cli(args, c.input, folder.path());
+        EXPECT_EQ(run.err.substr(0, 3 + c.report.size()), "-: " + c.report) << run.err;
+        EXPECT_TRUE(run.out.starts_with("Input\tStatus") || run.status == EXIT_USAGE) << run.out;
+    }
+    // Malformed JSON on standard input fails like a malformed file.
+    const ProgramRun bad = run_cli({"-i", "-", "--read-as", "json"}, "[", folder.path());
+    EXPECT_EQ(bad.status, EXIT_INPUT_FAILED);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_TRUE(bad.err.starts_with("Orvel: -")) << bad.err;
+}
+
+// -o - with --format writes the bytes the result file of that format holds; without --format, the console table.
+TEST(StandardOutputTest, EachFormatAsTheFileHoldsIt) {
+    const TempFolder folder;
+    const std::vector<std::string> values = {"--convert", "2007 TA418", "--convert", "Ceres", "--lang", "en"};
+    for (const std::string format : {"txt", "csv", "json", "xml", "ods", "xls"}) {
+        SCOPED_TRACE(format);
+        auto to_file = values;
+        to_file.insert(to_file.end(), {"-o", "result." + format});
+        ASSERT_EQ(run_cli(to_file, "", folder.path()).status, EXIT_SOME_ERROR);
+        auto to_stdout = values;
+        to_stdout.insert(to_stdout.end(), {"-o", "-", "--format", format});
+        const ProgramRun run = run_cli(to_stdout, "", folder.path());
+        EXPECT_EQ(run.status, EXIT_SOME_ERROR);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(without_zip_times(run.out), without_zip_times(read_file(folder.path() / ("result." + format))));
+        // --format also overrides a result file's extension.
+        auto named = values;
+        named.insert(named.end(), {"-o", "other.dat", "--format", format});
+        EXPECT_EQ(run_cli(named, "", folder.path()).status, EXIT_SOME_ERROR);
+        EXPECT_EQ(without_zip_times(read_file(folder.path() / "other.dat")),
+                  without_zip_times(read_file(folder.path() / ("result." + format))));
+    }
+    const ProgramRun plain = run_cli({"--convert", "K07Tf8A", "-o", "-"}, "", folder.path());
+    EXPECT_EQ(plain.out, run_cli({"--convert", "K07Tf8A"}, "", folder.path()).out);
+    EXPECT_FALSE(fs::exists(folder.path() / "-"));
+}
+
+TEST(StandardOutputTest, BinaryFormatsRefusedForATerminal) {
+    const TempFolder folder;
+    for (const std::string format : {"ods", "xls"}) {
+        SCOPED_TRACE(format);
+        for (const std::vector<std::string>& output : {std::vector<std::string>{"-o", "-"}, {}}) {
+            std::vector<std::string> args = {"--convert", "K07Tf8A", "--format", format};
+            args.insert(args.end(), output.begin(), output.end());
+            const ProgramRun run = run_cli(args, "", folder.path(), Output::terminal);
+            EXPECT_EQ(run.status, EXIT_USAGE);
+            EXPECT_EQ(run.out, "");
+            EXPECT_NE(run.err.find("--format " + format), std::string::npos) << run.err;
+        }
+    }
+    const ProgramRun text =
+        run_cli({"--convert", "K07Tf8A", "--format", "csv", "-o", "-"}, "", folder.path(), Output::terminal);
+    EXPECT_EQ(text.status, EXIT_ALL_OK);
+    EXPECT_NE(text.out.find("K07Tf8A;ok"), std::string::npos) << text.out;
+}
+
+TEST(StandardStreamsTest, DotSlashDashIsAFile) {
+    const TempFolder folder;
+    (void)folder.write("-", "K07Tf8A\n");
+    const ProgramRun run = run_cli({"-i", "./-", "-o", "./-", "--import-report"}, "1491\n", folder.path());
+    EXPECT_EQ(run.status, EXIT_ALL_OK);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.starts_with("-: Text erkannt: 1 Zeilen")) << run.err;
+    EXPECT_NE(read_file(folder.path() / "-").find("K07Tf8A\tok\tunpack"), std::string::npos);
+}
+
+#endif
+
+}  // namespace
+}  // namespace mpc_cli

@@ -1,0 +1,289 @@
+// Compressed input and the orbit catalogue: every fixture and every real file read through each decompressor
+// gives what the plain file gives; pieces of a long stream join without changing a line; damaged archives fail
+// with the file and the offset; the orbit catalogue's rows give their packed designations.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "mpc_io/input.hpp"
+#include "mpc_io/io.hpp"
+
+namespace mpc_io {
+namespace {
+
+namespace fs = std::filesystem;
+using Texts = std::vector<std::string>;
+
+const fs::path FIXTURES{ORVEL_FIXTURES_DIR};
+const fs::path SHARED_DATA{ORVEL_SHARED_DATA_DIR};
+
+class ScratchDir {
+public:
+    ScratchDir() {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        path_ = fs::temp_directory_path() /
+                ("orvel_compressed_" + std::string(test->name()) + "_" + std::to_string(std::random_device{}()));
+        fs::create_directories(path_);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    ~ScratchDir() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    [[nodiscard]] fs::path write(const std::string& name, std::string_view bytes) const {
+        const auto file = path_ / name;
+        std::ofstream out(file, std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return file;
+    }
+    [[nodiscard]] const fs::path& path() const noexcept { return path_; }
+
+private:
+    fs::path path_;
+};
+
+std::string read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Compressor {
+    Compression compression;
+    std::string_view extension;
+    std::string_view command;  // compresses standard input to standard output
+};
+constexpr Compressor COMPRESSORS[] = {
+    {Compression::gzip, ".gz", "gzip -c"},
+    {Compression::bzip2, ".bz2", "bzip2 -c"},
+    {Compression::xz, ".xz", "xz -c"},
+    {Compression::zstd, ".zst", "zstd -q -c"},
+};
+
+// `plain` compressed with the tool into `plain` + the compressor's extension; empty when the tool or the
+// decoder is missing.
+fs::path compress(const fs::path& plain, const Compressor& c, const fs::path& folder) {
+    if (!compression_supported(c.compression)) return {};
+    const std::string tool(c.command.substr(0, c.command.find(' ')));
+    if (std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) != 0) return {};
+    const fs::path target = folder / (plain.filename().string() + std::string(c.extension));
+    const std::string command = std::string(c.command) + " < '" + plain.string() + "' > '" + target.string() + "'";
+    if (std::system(command.c_str()) != 0) return {};
+    return target;
+}
+
+// The import of `compressed` must equal that of `plain` in everything but the file's name, failures included.
+void expect_same_import(const fs::path& plain, const fs::path& compressed) {
+    SCOPED_TRACE(compressed.filename().string());
+    try {
+        (void)read_designations_with_report(plain);
+    } catch (const ImportError& error) {
+        try {
+            (void)read_designations_with_report(compressed);
+            ADD_FAILURE() << "no failure";
+        } catch (const ImportError& compressed_error) {
+            EXPECT_EQ(compressed_error.kind(), error.kind());
+            EXPECT_EQ(compressed_error.line(), error.line());
+        }
+        return;
+    }
+    const ImportResult expected = read_designations_with_report(plain);
+    ImportResult actual = read_designations_with_report(compressed);
+    EXPECT_EQ(actual.report.source_name, compressed.filename().string());
+    actual.report.source_name = expected.report.source_name;
+    EXPECT_EQ(actual.designations, expected.designations);
+    EXPECT_EQ(actual.report, expected.report);
+    const CandidateRead expected_read = read_candidates_for_report(plain);
+    const CandidateRead actual_read = read_candidates_for_report(compressed);
+    EXPECT_EQ(actual_read.candidates, expected_read.candidates);
+    EXPECT_EQ(actual_read.format_key, expected_read.format_key);
+    EXPECT_EQ(actual_read.rows_read, expected_read.rows_read);
+}
+
+TEST(CompressedImportTest, FixturesAndRealFilesReadAsTheirPlainForms) {
+    const ScratchDir dir;
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(FIXTURES)) {
+        files.push_back(entry.path());
+    }
+    if (fs::is_directory(SHARED_DATA)) {
+        for (const auto& entry : fs::recursive_directory_iterator(SHARED_DATA)) {
+            if (entry.is_regular_file() && entry.path().filename() != "README.md") files.push_back(entry.path());
+        }
+    }
+    ASSERT_GT(files.size(), 20u);
+    for (const fs::path& plain : files) {
+        for (const Compressor& c : COMPRESSORS) {
+            const fs::path compressed = compress(plain, c, dir.path());
+            if (compressed.empty()) continue;
+            expect_same_import(plain, compressed);
+        }
+    }
+}
+
+// Long streams come in pieces of a few MiB: lines split by a piece's end, CR LF across two pieces, and a table
+// header that appears only after several pieces of plain text must all read as in the whole file.
+TEST(CompressedImportTest, PiecesOfALongStreamJoinUnchanged) {
+    const ScratchDir dir;
+    std::string observations;
+    for (int i = 0; observations.size() < (std::size_t{9} << 20); ++i) {
+        // Designations of varied length, so that piece boundaries fall in all parts of a line; CR LF and lone CR
+        // line ends mixed in.
+        observations += "     K0" + std::to_string(i % 10) + "T" + std::string(1, static_cast<char>('a' + i % 26)) +
+                        std::to_string(i % 97) + "A  C2007 10 09.12345 00 00 00.00 +00 00 00.0          500";
+        observations += (i % 3 == 0) ? "\r\n" : (i % 7 == 0 ? "\r" : "\n");
+    }
+    const std::string table = observations + "permID|provID\n|2007 TA418\n1491|\n";
+    for (const auto& [name, text] : {std::pair<std::string, std::string_view>{"observations.txt", observations},
+                                     std::pair<std::string, std::string_view>{"table.txt", table}}) {
+        const fs::path plain = dir.write(name, text);
+        for (const Compressor& c : COMPRESSORS) {
+            const fs::path compressed = compress(plain, c, dir.path());
+            if (!compressed.empty()) expect_same_import(plain, compressed);
+        }
+    }
+    EXPECT_EQ(read_designations_with_report(dir.path() / "table.txt").report.format_key, "ades_table");
+}
+
+// A damaged archive ends the import with the file's name and the offset in its compressed bytes.
+TEST(CompressedImportTest, DamagedArchivesNameFileAndOffset) {
+    const ScratchDir dir;
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += std::to_string(1000 + i) + "\n";
+    const fs::path plain = dir.write("numbers.txt", text);
+    struct Damage {
+        std::string_view extension;
+        bool truncate;  // otherwise bytes in the middle are overwritten
+    };
+    for (const Damage damage : {Damage{".gz", true}, Damage{".xz", false}, Damage{".gz", false}, Damage{".bz2", true},
+                                Damage{".zst", true}, Damage{".xz", true}}) {
+        SCOPED_TRACE(std::string(damage.extension) + (damage.truncate ? " truncated" : " corrupt"));
+        const Compressor* compressor = nullptr;
+        for (const Compressor& c : COMPRESSORS) {
+            if (c.extension == damage.extension) compressor = &c;
+        }
+        const fs::path compressed = compress(plain, *compressor, dir.path());
+        if (compressed.empty()) continue;
+        std::string bytes = read_bytes(compressed);
+        if (damage.truncate) {
+            bytes.resize(bytes.size() / 2);
+        } else {
+            for (std::size_t i = bytes.size() / 3; i < bytes.size() / 3 + 64; ++i)
+                bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
+        }
+        const fs::path damaged = dir.write("damaged" + std::string(damage.extension), bytes);
+        try {
+            (void)read_designations_with_report(damaged);
+            ADD_FAILURE() << "no failure";
+        } catch (const ImportError& error) {
+            EXPECT_EQ(error.kind(), ImportError::Kind::damaged_archive);
+            EXPECT_LE(error.offset(), bytes.size());
+            const std::string message = error.message("en");
+            EXPECT_NE(message.find(damaged.string()), std::string::npos) << message;
+            EXPECT_NE(message.find("byte " + std::to_string(error.offset())), std::string::npos) << message;
+        }
+    }
+    // An empty file is no archive either.
+    EXPECT_THROW((void)read_designations_with_report(dir.write("empty.txt.gz", "")), ImportError);
+}
+
+TEST(CompressedImportTest, CompressionByTheLastExtensionAndJudgedByTheRest) {
+    EXPECT_EQ(compression_of("NumObs.txt.gz"), Compression::gzip);
+    EXPECT_EQ(compression_of("a.BZ2"), Compression::bzip2);
+    EXPECT_EQ(compression_of("a.tar.xz"), Compression::xz);
+    EXPECT_EQ(compression_of("a.zst"), Compression::zstd);
+    EXPECT_EQ(compression_of("a.gz.txt"), Compression::none);
+    EXPECT_EQ(compression_of(".gz"), Compression::none);
+    EXPECT_EQ(judged_name("dir/obs.csv.gz"), fs::path("dir/obs.csv"));
+    EXPECT_EQ(judged_name("obs.gz.txt"), fs::path("obs.gz.txt"));
+
+    // obs.json.gz is JSON, obs.obs.xz reads as OBS80 (unrecognised lines dropped), data.csv.zst as a table.
+    const ScratchDir dir;
+    const fs::path json = dir.write("list.json", R"(["K07Tf8A", "Ceres"])");
+    const fs::path psv = dir.write("list.csv", "K07Tf8A|x\nCeres|y\n");
+    for (const Compressor& c : COMPRESSORS) {
+        const fs::path json_compressed = compress(json, c, dir.path());
+        if (json_compressed.empty()) continue;
+        EXPECT_EQ(read_designations_with_report(json_compressed).report.format_key, "json");
+        const fs::path table = compress(psv, c, dir.path());
+        const auto [designations, report] = read_designations_with_report(table);
+        EXPECT_EQ(report.format_key, "table");
+        EXPECT_EQ(designations, Texts{"K07Tf8A"});
+    }
+}
+
+// --- The orbit catalogue ------------------------------------------------------------------------------------
+
+// Two catalogue rows as the MPC writes them (column 167 on holds the readable designation).
+constexpr std::string_view ROW_CERES =
+    "00001    3.34  0.15 K2669 274.41935   73.29420   80.24863   10.58803  0.0796923  0.21430445   2.7655526  0 "
+    "E2026-SD4  7376 127 1801-2026 0.82 M-v 30k MPCORBFIT  4000      (1) Ceres              20260922";
+constexpr std::string_view ROW_2008_TC3 =
+    "K08T03C 30.72  0.15 K08A7 330.75536  234.44887  194.10114    2.54233  0.3120822  0.65868661   1.3082282  4 "
+    "E2026-TE5   842   1    1 days 0.47 M-v 3Ek Pan        2803          2008 TC3           20081007";
+
+TEST(OrbitCatalogueTest, DetectedByRowLayoutNotByName) {
+    const ScratchDir dir;
+    const std::string rows = std::string(ROW_CERES) + "\r\n\r\n" + std::string(ROW_2008_TC3) + "\r\n";
+    struct Case {
+        std::string_view name;
+        std::string text;
+        std::string_view format_key;
+        std::uint64_t rows_read;
+    };
+    const std::string header = "Des'n     H     G   Epoch\n\n" + std::string(160, '-') + "\n";
+    const std::string mangled_epoch = std::string(ROW_CERES).replace(20, 5, "2026 ");
+    const Case cases[] = {
+        // NEA.txt: rows without any header.
+        {"NEA.txt", rows, "mpcorb", 2},
+        {"orbits", header + rows, "mpcorb", 2},
+        // Text above the rows without the dashed line: not a catalogue.
+        {"notes.txt", "Some notes\n" + rows, "text", 3},
+        // A row whose epoch is no packed epoch: the layout does not hold.
+        {"epoch.txt", mangled_epoch + "\n", "text", 1},
+        // Rows cut short before the readable designation.
+        {"short.txt", std::string(ROW_CERES.substr(0, 120)) + "\n", "text", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [designations, report] = read_designations_with_report(dir.write(std::string(c.name), c.text));
+        EXPECT_EQ(report.format_key, c.format_key);
+        EXPECT_EQ(report.rows_read, c.rows_read);
+        if (c.format_key == "mpcorb") {
+            EXPECT_EQ(designations, (Texts{"00001", "K08T03C"}));
+        }
+    }
+    // Asked for, the catalogue reader takes columns 1 to 7 of every row below the dashed line whatever they hold.
+    const auto forced = read_designations_with_report(
+        dir.write("forced.txt", "header\n-----------\nK07Tf8A rest\nCeres\n"), ReadAs::mpcorb);
+    EXPECT_EQ(forced.designations, Texts{"K07Tf8A"});
+    EXPECT_EQ(forced.report.rows_read, 2u);
+    EXPECT_EQ(forced.report.rejected_examples, Texts{"Ceres"});
+}
+
+TEST(ReadAsTest, KindsOverrideNameAndContent) {
+    const ScratchDir dir;
+    const fs::path file = dir.write("data.txt", R"(["K07Tf8A", "1491"])");
+    EXPECT_EQ(read_designations_with_report(file).report.format_key, "text");
+    const auto json = read_designations_with_report(file, ReadAs::json);
+    EXPECT_EQ(json.report.format_key, "json");
+    EXPECT_EQ(json.designations, (Texts{"K07Tf8A", "1491"}));
+    // A header line is only a row when the file is read as text.
+    const fs::path table = dir.write("table.csv", "designation;note\nK07Tf8A;x\n");
+    EXPECT_EQ(read_designations_with_report(table, ReadAs::text).report.format_key, "text");
+    EXPECT_EQ(read_designations_with_report(table, ReadAs::text).report.rejected_count, 2u);
+    EXPECT_EQ(read_designations_with_report(table, ReadAs::judged).report.format_key, "table");
+    EXPECT_THROW((void)read_designations_with_report(table, ReadAs::xml), ImportError);
+    EXPECT_EQ(read_as_from_name("obs80"), ReadAs::obs80);
+    EXPECT_EQ(read_as_from_name("OBS80"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace mpc_io

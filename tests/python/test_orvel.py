@@ -1,0 +1,117 @@
+"""The Python module orvel: conversions, errors as exceptions, the import and the result files."""
+import os
+import subprocess
+import tempfile
+import unittest
+import zipfile
+
+import orvel
+
+FIXTURES = os.path.join(os.path.dirname(__file__), "..", "fixtures")
+
+
+class ConvertTest(unittest.TestCase):
+    def test_one_result_per_value_in_order(self):
+        results = orvel.convert(["K07Tf8A", " 2007   TA418 ", "K07Tf8A", "Ceres", "90377"])
+        self.assertEqual([r.input for r in results], ["K07Tf8A", "2007 TA418", "K07Tf8A", "Ceres", "90377"])
+        self.assertEqual([r.status for r in results], ["ok", "ok", "ok", "error", "ambiguous"])
+        self.assertEqual([r.output for r in results], ["2007 TA418", "K07Tf8A", "2007 TA418", "", "90377"])
+        self.assertEqual(results[0].direction, "unpack")
+        self.assertEqual(results[0].object_type, "provisorischer Kleinplanet")
+        self.assertEqual(results[0].note, "Umwandlung erfolgreich.")
+
+    def test_languages_and_rows(self):
+        result = orvel.convert(["K07Tf8A"], lang="en")[0]
+        self.assertEqual(result.object_type, "provisional minor planet")
+        # A named tuple: the six fields in column order.
+        self.assertEqual(
+            tuple(result),
+            ("K07Tf8A", "ok", "unpack", "provisional minor planet", "2007 TA418", "Conversion successful."))
+        self.assertIsInstance(result, orvel.Result)
+        self.assertEqual(orvel.convert(["K07Tf8A"], lang="fr")[0].note, "Umwandlung erfolgreich.")
+
+    def test_modes(self):
+        self.assertEqual(orvel.convert(["K07Tf8A"], mode="pack")[0].output, "K07Tf8A")
+        self.assertEqual(orvel.convert(["1491"], mode="unpack")[0].output, "1491")
+        with self.assertRaises(ValueError):
+            orvel.convert(["1"], mode="sideways")
+
+    def test_extended_rules_not_yet_available(self):
+        self.assertEqual(len(orvel.convert([], extended=False)), 0)
+        with self.assertRaises(NotImplementedError):
+            orvel.convert(["_EH0000"], extended=True)
+
+
+class PackTest(unittest.TestCase):
+    def test_pack_and_unpack(self):
+        self.assertEqual(orvel.pack("2007 TA418"), "K07Tf8A")
+        self.assertEqual(orvel.unpack("K07Tf8A"), "2007 TA418")
+        self.assertEqual(orvel.pack("67P"), "0067P")
+        self.assertEqual(orvel.unpack("00001"), "1")
+
+    def test_errors_carry_the_reasons(self):
+        for function in (orvel.pack, orvel.unpack):
+            with self.subTest(function=function.__name__):
+                with self.assertRaises(ValueError) as caught:
+                    function("Ceres")
+                self.assertIn("packed check", str(caught.exception))
+
+
+class ImportTest(unittest.TestCase):
+    def test_read_designations_and_report(self):
+        imported = orvel.read_designations(os.path.join(FIXTURES, "import_five_lines.txt"))
+        self.assertEqual(imported.designations, ["K07Tf8A", "2007 TA418"])
+        self.assertEqual(imported.report.format_key, "text")
+        self.assertEqual(imported.report.rows_read, 5)
+        self.assertEqual(imported.report.rejected_examples, ["Ceres"])
+        self.assertTrue(imported.summary.startswith("Text erkannt: 5 Zeilen"))
+        english = orvel.read_designations(os.path.join(FIXTURES, "import_five_lines.txt"), lang="en")
+        self.assertTrue(english.summary.startswith("text detected: 5 rows"))
+
+    def test_read_as_and_failures(self):
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "list.txt")
+            with open(path, "w", encoding="utf-8") as f:
+                f.write('["K07Tf8A"]')
+            self.assertEqual(orvel.read_designations(path, read_as="json").report.format_key, "json")
+            with self.assertRaises(ValueError):
+                orvel.read_designations(path, read_as="xml")
+            with self.assertRaises(ValueError):
+                orvel.read_designations(path, read_as="yaml")
+            with self.assertRaises(FileNotFoundError):
+                orvel.read_designations(os.path.join(folder, "missing.txt"))
+
+    def test_write_table_as_the_console_writes_it(self):
+        results = orvel.convert(["K07Tf8A", "Ceres"], lang="en")
+        with tempfile.TemporaryDirectory() as folder:
+            for extension in ("csv", "json", "xml", "txt", "xls", "ods"):
+                with self.subTest(extension=extension):
+                    ours = os.path.join(folder, "python." + extension)
+                    theirs = os.path.join(folder, "console." + extension)
+                    orvel.write_table(ours, results, lang="en")
+                    cli = os.path.join(os.environ["ORVEL_BIN"], "orvel-cli")
+                    subprocess.run([cli, "--convert", "K07Tf8A", "--convert", "Ceres", "--lang", "en", "-o", theirs],
+                                   check=False)
+                    if extension == "ods":
+                        # The package's entries carry their modification times: compare what they hold.
+                        with zipfile.ZipFile(ours) as a, zipfile.ZipFile(theirs) as b:
+                            self.assertEqual([(i.filename, a.read(i)) for i in a.infolist()],
+                                             [(i.filename, b.read(i)) for i in b.infolist()])
+                    else:
+                        with open(ours, "rb") as a, open(theirs, "rb") as b:
+                            self.assertEqual(a.read(), b.read())
+            with self.assertRaises(OSError):
+                orvel.write_table(os.path.join(folder, "missing", "r.txt"), results)
+            with self.assertRaises(ValueError):
+                orvel.write_table(os.path.join(folder, "r.txt"), [("too", "short")])
+
+
+class DocumentationTest(unittest.TestCase):
+    def test_help_shows_the_functions(self):
+        self.assertIn("Minor Planet Center", orvel.__doc__)
+        for name in ("convert", "pack", "unpack", "read_designations", "write_table"):
+            self.assertTrue(getattr(orvel, name).__doc__.startswith(name + "("), name)
+
+
+if __name__ == "__main__":
+    unittest.main()
