@@ -74,17 +74,14 @@ private:
     std::unordered_map<std::string, py::object> shared_;
 };
 
-mpc_io::Converter converter_for(const std::string& mode) {
-    if (mode != "auto" && mode != "pack" && mode != "unpack")
-        throw py::value_error("mode must be 'auto', 'pack' or 'unpack', not '" + mode + "'");
-    return mpc_io::converter_for_mode(mode);
+mpc_packed::RuleSet rules_for(bool extended) {
+    return extended ? mpc_packed::RuleSet::extended : mpc_packed::RuleSet::standard;
 }
 
-void require_default_rules(bool extended) {
-    if (extended) {
-        PyErr_SetString(PyExc_NotImplementedError, "the extended rules are not available in this build of orvel");
-        throw py::error_already_set();
-    }
+mpc_io::Converter converter_for(const std::string& mode, bool extended = false) {
+    if (mode != "auto" && mode != "pack" && mode != "unpack")
+        throw py::value_error("mode must be 'auto', 'pack' or 'unpack', not '" + mode + "'");
+    return mpc_io::converter_for_mode(mode, rules_for(extended));
 }
 
 // The language code as the rest of Orvel reads it: "en" English, anything else German.
@@ -97,8 +94,8 @@ mpc_io::ConversionResult convert_one(const std::string& text, mpc_io::Converter 
 }
 
 // The converted text, or ValueError with the reasons.
-std::string convert_or_raise(const std::string& text, const std::string& mode) {
-    const mpc_io::Converter convert = converter_for(mode);
+std::string convert_or_raise(const std::string& text, const std::string& mode, bool extended) {
+    const mpc_io::Converter convert = converter_for(mode, extended);
     mpc_io::ConversionResult result;
     {
         py::gil_scoped_release unlocked;
@@ -142,8 +139,7 @@ PYBIND11_MODULE(orvel, m) {
     m.def(
         "convert",
         [](const std::vector<std::string>& values, const std::string& mode, bool extended, const std::string& lang) {
-            require_default_rules(extended);
-            const mpc_io::Converter convert = converter_for(mode);
+            const mpc_io::Converter convert = converter_for(mode, extended);
             const std::string code = language(lang);
             std::vector<mpc_io::ConversionResult> converted(values.size());
             {
@@ -171,15 +167,20 @@ PYBIND11_MODULE(orvel, m) {
         "Converts each value (white space trimmed and collapsed) in the mode 'auto', 'pack' or 'unpack' and\n"
         "gives one Result per value, in order, repeats included: a named tuple (input, status, direction,\n"
         "object_type, output, note). Values that do not convert are Results with status 'error'; nothing is\n"
-        "raised for them. lang='en' gives English texts.");
+        "raised for them. lang='en' gives English texts. extended=True adds the MPC's newer forms (for\n"
+        "example '2026 CA620', '1I', '2040 P-L'); it only ever turns an error into a conversion, noted as such.");
 
     m.def(
-        "pack", [](const std::string& text) { return convert_or_raise(text, "pack"); }, py::arg("text"),
-        "pack(text) -> str\n\nThe packed form of a designation ('2007 TA418' gives 'K07Tf8A'); a packed one\n"
+        "pack", [](const std::string& text, bool extended) { return convert_or_raise(text, "pack", extended); },
+        py::arg("text"), py::arg("extended") = false,
+        "pack(text, extended=False) -> str\n\nThe packed form of a designation ('2007 TA418' gives 'K07Tf8A'); a "
+        "packed one\n"
         "comes back unchanged. Raises ValueError with the reasons when the text is no designation.");
     m.def(
-        "unpack", [](const std::string& text) { return convert_or_raise(text, "unpack"); }, py::arg("text"),
-        "unpack(text) -> str\n\nThe unpacked form of a designation ('K07Tf8A' gives '2007 TA418'); an unpacked\n"
+        "unpack", [](const std::string& text, bool extended) { return convert_or_raise(text, "unpack", extended); },
+        py::arg("text"), py::arg("extended") = false,
+        "unpack(text, extended=False) -> str\n\nThe unpacked form of a designation ('K07Tf8A' gives '2007 TA418'); an "
+        "unpacked\n"
         "one comes back unchanged. Raises ValueError with the reasons when the text is no designation.");
 
     py::class_<mpc_io::ImportReport>(m, "ImportReport", "What an import found.")
@@ -214,7 +215,8 @@ PYBIND11_MODULE(orvel, m) {
 
     m.def(
         "read_designations",
-        [](const std::filesystem::path& path, const std::string& lang, const std::optional<std::string>& read_as) {
+        [](const std::filesystem::path& path, const std::string& lang, const std::optional<std::string>& read_as,
+           bool extended) {
             mpc_io::ReadAs kind = mpc_io::ReadAs::judged;
             if (read_as) {
                 const auto named = mpc_io::read_as_from_name(*read_as);
@@ -222,11 +224,12 @@ PYBIND11_MODULE(orvel, m) {
                 kind = *named;
             }
             py::gil_scoped_release unlocked;
-            mpc_io::ImportResult imported = mpc_io::read_designations_with_report(path, kind);
+            const mpc_io::ImportOptions options{.rules = rules_for(extended), .progress = {}};
+            mpc_io::ImportResult imported = mpc_io::read_designations_with_report(path, kind, options);
             return Imported{std::move(imported.designations), std::move(imported.report), language(lang)};
         },
-        py::arg("path"), py::arg("lang") = "de", py::arg("read_as") = py::none(),
-        "read_designations(path, lang='de', read_as=None) -> Import\n\n"
+        py::arg("path"), py::arg("lang") = "de", py::arg("read_as") = py::none(), py::arg("extended") = false,
+        "read_designations(path, lang='de', read_as=None, extended=False) -> Import\n\n"
         "Reads the designations of a file as the console's --input does: the kind by its name and content,\n"
         "or as read_as says ('json', 'xml', 'obs80', 'table', 'text', 'mpcorb'); .gz, .bz2, .xz and .zst files\n"
         "are decompressed. Raises OSError when the file cannot be read and ValueError when it is malformed.");

@@ -118,6 +118,15 @@ TEST(ExtendedImportTest, FilesAreRecognisedWithTheRulesAndRejectedWithout) {
          {"Jupiter XIII"},
          {"import_extended.json", "json", 4, 4, 3, 0, 1, {"2062 CA620"}},
          {"_QC0000", "1I", "Jupiter XIII"}},
+        // 80-column records: an extended provisional designation in columns 6 to 12 (once with the discovery
+        // asterisk), the twelve-character form of a numbered comet with its provisional designation in columns 1
+        // to 12, and comet-style designations in columns 5 to 12. The standard rules read the number or the
+        // provisional columns of the last three.
+        {"import_extended_records.obs",
+         {"import_extended_records.obs", "obs80", 7, 6, 4, 0, 1, {"_QC0000"}},
+         {"0001P", "K23B00A", "K19S220", "00001"},
+         {"import_extended_records.obs", "obs80", 7, 6, 5, 1, 0, {}},
+         {"_QC0000", "0001PJ86F010", "PK23B00A", "SK19S220", "00001"}},
         {"import_extended_ades.xml",
          {"import_extended_ades.xml", "xml", 5, 5, 1, 0, 4, {"2026 CA620", "0001I", "AK17U010"}},
          {"K07Tf8A"},

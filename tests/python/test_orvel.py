@@ -36,10 +36,16 @@ class ConvertTest(unittest.TestCase):
         with self.assertRaises(ValueError):
             orvel.convert(["1"], mode="sideways")
 
-    def test_extended_rules_not_yet_available(self):
-        self.assertEqual(len(orvel.convert([], extended=False)), 0)
-        with self.assertRaises(NotImplementedError):
-            orvel.convert(["_EH0000"], extended=True)
+    def test_extended_rules_turn_only_errors_into_conversions(self):
+        standard, extended = orvel.convert(["_QC0000", "K07Tf8A"]), orvel.convert(["_QC0000", "K07Tf8A"], extended=True)
+        self.assertEqual(standard[0].status, "error")
+        self.assertEqual((extended[0].status, extended[0].output), ("ok", "2026 CA620"))
+        self.assertTrue(extended[0].note.endswith("Erweiterte MPC-Form."))
+        self.assertEqual(standard[1], extended[1])
+        self.assertEqual(orvel.pack("1I", extended=True), "0001I")
+        self.assertEqual(orvel.unpack("PLS2040", extended=True), "2040 P-L")
+        with self.assertRaises(ValueError):
+            orvel.unpack("_QC0000")
 
 
 class PackTest(unittest.TestCase):
