@@ -75,8 +75,10 @@ struct Limits {
     std::uint64_t memory = 4 * GiB;          // address space of the child
     std::optional<std::uint64_t> file_size;  // largest file the child may write
     bool unprivileged = false;               // run as uid/gid 65534 when the tests run as root
-    std::chrono::seconds timeout = 60s;      // the child is killed after this
-    std::string stdout_path;                 // standard output goes here instead of being captured
+    // The child is killed after this: a guard against hangs, not a speed limit, so the sanitizers' slowdown (a
+    // 100 MB line takes close to a minute under them) is allowed for.
+    std::chrono::seconds timeout = SANITIZED ? 300s : 60s;
+    std::string stdout_path;  // standard output goes here instead of being captured
 
     Limits within(std::chrono::seconds seconds) const {
         return with([&](Limits& l) { l.timeout = seconds; });
