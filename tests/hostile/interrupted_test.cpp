@@ -180,6 +180,16 @@ std::vector<std::string> temporaries(const fs::path& folder, const std::string& 
     return found;
 }
 
+// Whether a temporary file of the writer stands in `folder`: the cheap test for polling, so that a short write is
+// seen while it lasts.
+bool temporary_exists(const fs::path& folder, const std::string& name) {
+    const std::string prefix = "." + name + ".orvel-";
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename().string().starts_with(prefix)) return true;
+    }
+    return false;
+}
+
 class KilledWriter : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(KilledWriter, LeavesTheOldFileOrTheCompleteNewOne) {
@@ -200,7 +210,7 @@ TEST_P(KilledWriter, LeavesTheOldFileOrTheCompleteNewOne) {
     const pid_t whole = start_cli(args, dir / "err.txt");
     Clock::time_point writing_from{};
     while (running(whole)) {
-        if (writing_from == Clock::time_point{} && !temporaries(dir.path(), name).empty()) writing_from = Clock::now();
+        if (writing_from == Clock::time_point{} && temporary_exists(dir.path(), name)) writing_from = Clock::now();
         std::this_thread::sleep_for(50us);
     }
     const Clock::duration write = Clock::now() - writing_from;
@@ -220,14 +230,14 @@ TEST_P(KilledWriter, LeavesTheOldFileOrTheCompleteNewOne) {
     for (int step = 0; step <= STEPS; ++step)
         kills.push_back({true, writing_from == Clock::time_point{} ? 0ms : write * step / STEPS});
     int killed_while_writing = 0;
-    for (const Kill& kill_point : kills) {
+    const auto kill_at = [&](const Kill& kill_point) {
         SCOPED_TRACE((kill_point.from_write ? "into the write " : "into the run ") +
                      std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(kill_point.after).count()) +
                      " µs");
         put(result, old_bytes);
         const pid_t pid = start_cli(args, dir / "err.txt");
         if (kill_point.from_write) {
-            while (running(pid) && temporaries(dir.path(), name).empty())
+            while (running(pid) && !temporary_exists(dir.path(), name))
                 std::this_thread::sleep_for(20us);
         }
         const auto from = Clock::now();
@@ -247,7 +257,13 @@ TEST_P(KilledWriter, LeavesTheOldFileOrTheCompleteNewOne) {
         }
         for (const auto& file : left)
             fs::remove(dir / file);
-    }
+    };
+    for (const Kill& kill_point : kills)
+        kill_at(kill_point);
+    // A write of a few milliseconds can end before a kill aimed at it arrives when other work shares the machine:
+    // more kills at its start, until one falls into it.
+    for (int extra = 0; killed_while_writing == 0 && extra < 20; ++extra)
+        kill_at({true, 0ms});
     // At least one kill fell into the write, or the test proved nothing about it.
     EXPECT_GT(killed_while_writing, 0);
 }
