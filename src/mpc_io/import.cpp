@@ -244,21 +244,15 @@ Route read_by_route(detail::LineChunks& chunks, ReadAs kind, const std::string& 
     return {total.any_observation ? "obs80" : "text", total.non_blank_lines};
 }
 
-// A file, or standard input when `path` is empty, as pieces of whole lines: a plain file mapped and taken whole,
-// a compressed file and standard input read and decompressed in pieces.
+// A compressed file, or standard input when `path` is null, as pieces of whole lines, read and decompressed as
+// they are needed. (A plain file is mapped instead: read_source.)
 struct OpenedSource {
-    std::optional<FileBytes> file;
     std::unique_ptr<detail::ByteStream> stream;
     std::optional<detail::LineChunks> chunks;
 };
 
 void open_source(OpenedSource& source, const std::filesystem::path* path, const std::string& name) {
     const Compression compression = path != nullptr ? compression_of(*path) : Compression::none;
-    if (path != nullptr && compression == Compression::none) {
-        source.file.emplace(*path);
-        source.chunks.emplace(source.file->bytes());
-        return;
-    }
     if (!compression_supported(compression))
         throw ImportError(ImportError::Kind::unsupported_archive, name, 0, 0,
                           std::string(compression_name(compression)));

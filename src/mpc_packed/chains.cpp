@@ -101,33 +101,19 @@ constexpr std::string_view MSG_NOT_UNPACKED = "Eingabe ist keine sicher packbare
 // fails; `out` receives the result, `error` the reason when no row converts the text.
 bool run_chain(std::span<const GatedRow> rows, std::string_view trimmed, const Shape& shape, ConversionResult& out,
                ConversionError& error, std::string_view no_row_message) {
-    for (const GatedRow& row : rows) {
-        if (shape.ascii && !row.may_take(shape)) continue;
-        switch (row.convert(trimmed, out, error)) {
-            case detail::RowStatus::converted:
-                return true;
-            case detail::RowStatus::failed:
-                return false;
-            case detail::RowStatus::skipped:
-                break;
-        }
-    }
-    error = ConversionError::constant(no_row_message);
-    return false;
+    return detail::run_rows(
+        rows,
+        [&](const GatedRow& row) {
+            return shape.ascii && !row.may_take(shape) ? detail::RowStatus::skipped : row.convert(trimmed, out, error);
+        },
+        error, no_row_message);
 }
 
 Expected<ConversionResult> chain(std::span<const GatedRow> rows, std::string_view text,
                                  std::string_view no_row_message) {
-    const std::string_view trimmed = trim(text);
-    if (trimmed.empty()) return Unexpected(ConversionError::constant(MSG_EMPTY));
-    ConversionResult result;
-    ConversionError error;
-    if (!run_chain(rows, trimmed, Shape::of(trimmed), result, error, no_row_message)) {
-        return Unexpected(std::move(error));
-    }
-    // A result carries the text as the chain was handed it.
-    result.input_text = std::string(text);
-    return result;
+    return detail::convert_by_chain(text, [&](std::string_view trimmed, ConversionResult& out, ConversionError& error) {
+        return run_chain(rows, trimmed, Shape::of(trimmed), out, error, no_row_message);
+    });
 }
 
 // Turns `result` into the error result that quotes both reasons: "{lead} {first label}: {first}. {second

@@ -458,29 +458,15 @@ constexpr std::string_view MSG_NOT_EXTENDED_UNPACKED = "Eingabe ist keine erweit
 // Runs the rows on a trimmed, non-empty text; true when one converts it.
 bool run_side(std::span<const ChainRow> rows, std::string_view trimmed, ConversionResult& out, ConversionError& error,
               std::string_view no_row_message) {
-    for (const ChainRow row : rows) {
-        switch (row(trimmed, out, error)) {
-            case RowStatus::converted:
-                return true;
-            case RowStatus::failed:
-                return false;
-            case RowStatus::skipped:
-                break;
-        }
-    }
-    error = ConversionError::constant(no_row_message);
-    return false;
+    return detail::run_rows(
+        rows, [&](ChainRow row) { return row(trimmed, out, error); }, error, no_row_message);
 }
 
 Expected<ConversionResult> side(std::span<const ChainRow> rows, std::string_view text,
                                 std::string_view no_row_message) {
-    const std::string_view trimmed = trim(text);
-    if (trimmed.empty()) return Unexpected(ConversionError::constant(MSG_EMPTY));
-    ConversionResult result;
-    ConversionError error;
-    if (!run_side(rows, trimmed, result, error, no_row_message)) return Unexpected(std::move(error));
-    result.input_text = std::string(text);
-    return result;
+    return detail::convert_by_chain(text, [&](std::string_view trimmed, ConversionResult& out, ConversionError& error) {
+        return run_side(rows, trimmed, out, error, no_row_message);
+    });
 }
 
 enum class Mode { automatic, force_pack, force_unpack };

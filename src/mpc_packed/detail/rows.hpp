@@ -16,6 +16,37 @@ namespace mpc_packed::detail {
 enum class RowStatus { skipped, converted, failed };
 using ChainRow = RowStatus (*)(std::string_view trimmed, ConversionResult& out, ConversionError& error);
 
+// Tries `rows` in order on a trimmed, non-empty text with `try_row(row)`: true when one converts it; otherwise
+// `error` holds the reason of the row that ended the chain, or `no_row_message` when none took the text.
+template <typename Rows, typename TryRow>
+bool run_rows(const Rows& rows, TryRow&& try_row, ConversionError& error, std::string_view no_row_message) {
+    for (const auto& row : rows) {
+        switch (try_row(row)) {
+            case RowStatus::converted:
+                return true;
+            case RowStatus::failed:
+                return false;
+            case RowStatus::skipped:
+                break;
+        }
+    }
+    error = ConversionError::constant(no_row_message);
+    return false;
+}
+
+// One chain on `text` as a value: trimmed, refused when empty, run by `run(trimmed, result, error)`; the result
+// carries the text as the chain was handed it.
+template <typename Run>
+Expected<ConversionResult> convert_by_chain(std::string_view text, Run&& run) {
+    const std::string_view trimmed = trim(text);
+    if (trimmed.empty()) return Unexpected(ConversionError::constant(MSG_EMPTY));
+    ConversionResult result;
+    ConversionError error;
+    if (!run(trimmed, result, error)) return Unexpected(std::move(error));
+    result.input_text = std::string(text);
+    return result;
+}
+
 RowStatus unpack_row_typed_comet(std::string_view trimmed, ConversionResult& out, ConversionError& error);
 RowStatus unpack_row_numbered_comet(std::string_view trimmed, ConversionResult& out, ConversionError& error);
 RowStatus unpack_row_satellite(std::string_view trimmed, ConversionResult& out, ConversionError& error);
