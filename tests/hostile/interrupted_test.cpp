@@ -23,37 +23,17 @@
 #include <gtest/gtest.h>
 
 #include "../common/changing_files.hpp"
+#include "../common/scratch_dir.hpp"
 #include "mpc_cli/cli.hpp"
 
 namespace {
+
+using orvel_test::ScratchDir;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using orvel_test::InputKind;
-
-class ScratchDir {
-public:
-    ScratchDir() {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("orvel_interrupted_") + test->name() + "_" + std::to_string(getpid());
-        std::replace(name.begin(), name.end(), '/', '_');
-        path_ = fs::temp_directory_path() / name;
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    ~ScratchDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    [[nodiscard]] fs::path operator/(std::string_view name) const { return path_ / std::string(name); }
-    [[nodiscard]] const fs::path& path() const noexcept { return path_; }
-
-private:
-    fs::path path_;
-};
 
 void put(const fs::path& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -120,7 +100,7 @@ TEST(InterruptedRead, InputCutShortWhileReadEndsWithStatus3AndOneLine) {
         {"table.psv", InputKind::table, "de", "die Datei wurde während des Lesens verändert"},
         {"list.txt", InputKind::text, "en", "the file changed while it was read"},
     };
-    const ScratchDir dir;
+    const ScratchDir dir("orvel_interrupted_");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path input = dir / c.name;
@@ -196,7 +176,7 @@ TEST_P(KilledWriter, LeavesTheOldFileOrTheCompleteNewOne) {
     const std::string extension = GetParam();
     const bool ods = extension == "ods";
     const auto comparable = [&](std::string bytes) { return ods ? without_zip_times(std::move(bytes)) : bytes; };
-    const ScratchDir dir;
+    const ScratchDir dir("orvel_interrupted_");
     const fs::path input = dir / "list.txt";
     // Distinct designations only, so that most of the run is the making and writing of the results.
     put(input, orvel_test::large_input(InputKind::text, 3000 * 8));

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../common/scratch_dir.hpp"
 #include "mpc_cli/cli.hpp"
 
 #if defined(__linux__)
@@ -22,6 +23,9 @@
 
 namespace mpc_cli {
 namespace {
+
+using orvel_test::read_bytes;
+using orvel_test::ScratchDir;
 
 namespace fs = std::filesystem;
 
@@ -73,33 +77,6 @@ TEST(StreamOptionsTest, OldPrefixesStayUniqueAndNewOptionsParse) {
 }
 
 #if defined(__linux__)
-
-class TempFolder {
-public:
-    TempFolder() : path_(fs::temp_directory_path() / ("orvel_cli_streams_" + std::to_string(std::random_device{}()))) {
-        fs::create_directories(path_);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    [[nodiscard]] const fs::path& path() const noexcept { return path_; }
-    [[nodiscard]] fs::path write(const std::string& name, std::string_view bytes) const {
-        std::ofstream out(path_ / name, std::ios::binary);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        return path_ / name;
-    }
-
-private:
-    fs::path path_;
-};
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The bytes with the modification times of ZIP entries (an ODS package's) zeroed: two runs a second apart write
 // different times and nothing else different.
@@ -172,13 +149,13 @@ ProgramRun run_cli(const std::vector<std::string>& args, std::string_view input,
     int status = 0;
     waitpid(child, &status, 0);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.err = read_file(err_file);
+    run.err = read_bytes(err_file);
     return run;
 }
 
 // Standard input judged by content, and read as the kind --read-as names.
 TEST(StandardInputTest, EachKindWithAndWithoutReadAs) {
-    const TempFolder folder;
+    const ScratchDir folder("orvel_cli_streams_");
     const std::string orbit_row =
         "K08T03C 30.72  0.15 K08A7 330.75536  234.44887  194.10114    2.54233  0.3120822  0.65868661   1.3082282  4 "
         "E2026-TE5   842   1    1 days 0.47 M-v 3Ek Pan        2803          2008 TC3           20081007\n";
@@ -221,7 +198,7 @@ TEST(StandardInputTest, EachKindWithAndWithoutReadAs) {
 
 // -o - with --format writes the bytes the result file of that format holds; without --format, the console table.
 TEST(StandardOutputTest, EachFormatAsTheFileHoldsIt) {
-    const TempFolder folder;
+    const ScratchDir folder("orvel_cli_streams_");
     const std::vector<std::string> values = {"--convert", "2007 TA418", "--convert", "Ceres", "--lang", "en"};
     for (const std::string format : {"txt", "csv", "json", "xml", "ods", "xls"}) {
         SCOPED_TRACE(format);
@@ -233,13 +210,13 @@ TEST(StandardOutputTest, EachFormatAsTheFileHoldsIt) {
         const ProgramRun run = run_cli(to_stdout, "", folder.path());
         EXPECT_EQ(run.status, EXIT_SOME_ERROR);
         EXPECT_EQ(run.err, "");
-        EXPECT_EQ(without_zip_times(run.out), without_zip_times(read_file(folder.path() / ("result." + format))));
+        EXPECT_EQ(without_zip_times(run.out), without_zip_times(read_bytes(folder.path() / ("result." + format))));
         // --format also overrides a result file's extension.
         auto named = values;
         named.insert(named.end(), {"-o", "other.dat", "--format", format});
         EXPECT_EQ(run_cli(named, "", folder.path()).status, EXIT_SOME_ERROR);
-        EXPECT_EQ(without_zip_times(read_file(folder.path() / "other.dat")),
-                  without_zip_times(read_file(folder.path() / ("result." + format))));
+        EXPECT_EQ(without_zip_times(read_bytes(folder.path() / "other.dat")),
+                  without_zip_times(read_bytes(folder.path() / ("result." + format))));
     }
     const ProgramRun plain = run_cli({"--convert", "K07Tf8A", "-o", "-"}, "", folder.path());
     EXPECT_EQ(plain.out, run_cli({"--convert", "K07Tf8A"}, "", folder.path()).out);
@@ -247,7 +224,7 @@ TEST(StandardOutputTest, EachFormatAsTheFileHoldsIt) {
 }
 
 TEST(StandardOutputTest, BinaryFormatsRefusedForATerminal) {
-    const TempFolder folder;
+    const ScratchDir folder("orvel_cli_streams_");
     for (const std::string format : {"ods", "xls"}) {
         SCOPED_TRACE(format);
         for (const std::vector<std::string>& output : {std::vector<std::string>{"-o", "-"}, {}}) {
@@ -266,13 +243,13 @@ TEST(StandardOutputTest, BinaryFormatsRefusedForATerminal) {
 }
 
 TEST(StandardStreamsTest, DotSlashDashIsAFile) {
-    const TempFolder folder;
+    const ScratchDir folder("orvel_cli_streams_");
     (void)folder.write("-", "K07Tf8A\n");
     const ProgramRun run = run_cli({"-i", "./-", "-o", "./-", "--import-report"}, "1491\n", folder.path());
     EXPECT_EQ(run.status, EXIT_ALL_OK);
     EXPECT_EQ(run.out, "");
     EXPECT_TRUE(run.err.starts_with("-: Text erkannt: 1 Zeilen")) << run.err;
-    EXPECT_NE(read_file(folder.path() / "-").find("K07Tf8A\tok\tunpack"), std::string::npos);
+    EXPECT_NE(read_bytes(folder.path() / "-").find("K07Tf8A\tok\tunpack"), std::string::npos);
 }
 
 #endif

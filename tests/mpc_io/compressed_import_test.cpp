@@ -11,48 +11,21 @@
 
 #include <gtest/gtest.h>
 
+#include "../common/scratch_dir.hpp"
 #include "mpc_io/input.hpp"
 #include "mpc_io/io.hpp"
 
 namespace mpc_io {
 namespace {
 
+using orvel_test::read_bytes;
+using orvel_test::ScratchDir;
+
 namespace fs = std::filesystem;
 using Texts = std::vector<std::string>;
 
 const fs::path FIXTURES{ORVEL_FIXTURES_DIR};
 const fs::path SHARED_DATA{ORVEL_SHARED_DATA_DIR};
-
-class ScratchDir {
-public:
-    ScratchDir() {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        path_ = fs::temp_directory_path() /
-                ("orvel_compressed_" + std::string(test->name()) + "_" + std::to_string(std::random_device{}()));
-        fs::create_directories(path_);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    ~ScratchDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    [[nodiscard]] fs::path write(const std::string& name, std::string_view bytes) const {
-        const auto file = path_ / name;
-        std::ofstream out(file, std::ios::binary);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        return file;
-    }
-    [[nodiscard]] const fs::path& path() const noexcept { return path_; }
-
-private:
-    fs::path path_;
-};
-
-std::string read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 struct Compressor {
     Compression compression;
@@ -107,7 +80,7 @@ void expect_same_import(const fs::path& plain, const fs::path& compressed) {
 }
 
 TEST(CompressedImportTest, FixturesAndRealFilesReadAsTheirPlainForms) {
-    const ScratchDir dir;
+    const ScratchDir dir("orvel_compressed_");
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(FIXTURES)) {
         files.push_back(entry.path());
@@ -130,7 +103,7 @@ TEST(CompressedImportTest, FixturesAndRealFilesReadAsTheirPlainForms) {
 // Long streams come in pieces of a few MiB: lines split by a piece's end, CR LF across two pieces, and a table
 // header that appears only after several pieces of plain text must all read as in the whole file.
 TEST(CompressedImportTest, PiecesOfALongStreamJoinUnchanged) {
-    const ScratchDir dir;
+    const ScratchDir dir("orvel_compressed_");
     std::string observations;
     for (int i = 0; observations.size() < (std::size_t{9} << 20); ++i) {
         // Designations of varied length, so that piece boundaries fall in all parts of a line; CR LF and lone CR
@@ -153,7 +126,7 @@ TEST(CompressedImportTest, PiecesOfALongStreamJoinUnchanged) {
 
 // A damaged archive ends the import with the file's name and the offset in its compressed bytes.
 TEST(CompressedImportTest, DamagedArchivesNameFileAndOffset) {
-    const ScratchDir dir;
+    const ScratchDir dir("orvel_compressed_");
     std::string text;
     for (int i = 0; i < 20000; ++i)
         text += std::to_string(1000 + i) + "\n";
@@ -205,7 +178,7 @@ TEST(CompressedImportTest, CompressionByTheLastExtensionAndJudgedByTheRest) {
     EXPECT_EQ(judged_name("obs.gz.txt"), fs::path("obs.gz.txt"));
 
     // obs.json.gz is JSON, obs.obs.xz reads as OBS80 (unrecognised lines dropped), data.csv.zst as a table.
-    const ScratchDir dir;
+    const ScratchDir dir("orvel_compressed_");
     const fs::path json = dir.write("list.json", R"(["K07Tf8A", "Ceres"])");
     const fs::path psv = dir.write("list.csv", "K07Tf8A|x\nCeres|y\n");
     for (const Compressor& c : COMPRESSORS) {
@@ -230,7 +203,7 @@ constexpr std::string_view ROW_2008_TC3 =
     "E2026-TE5   842   1    1 days 0.47 M-v 3Ek Pan        2803          2008 TC3           20081007";
 
 TEST(OrbitCatalogueTest, DetectedByRowLayoutNotByName) {
-    const ScratchDir dir;
+    const ScratchDir dir("orvel_compressed_");
     const std::string rows = std::string(ROW_CERES) + "\r\n\r\n" + std::string(ROW_2008_TC3) + "\r\n";
     struct Case {
         std::string_view name;
@@ -269,7 +242,7 @@ TEST(OrbitCatalogueTest, DetectedByRowLayoutNotByName) {
 }
 
 TEST(ReadAsTest, KindsOverrideNameAndContent) {
-    const ScratchDir dir;
+    const ScratchDir dir("orvel_compressed_");
     const fs::path file = dir.write("data.txt", R"(["K07Tf8A", "1491"])");
     EXPECT_EQ(read_designations_with_report(file).report.format_key, "text");
     const auto json = read_designations_with_report(file, ReadAs::json);
