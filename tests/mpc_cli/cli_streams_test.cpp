@@ -1,6 +1,7 @@
 // The console in a pipeline: standard input read as each kind, the result table on standard output in each
 // format, binary formats refused for a terminal, a file named "-", and the option prefixes that worked before
 // the new options came.
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -240,6 +241,44 @@ TEST(StandardOutputTest, BinaryFormatsRefusedForATerminal) {
         run_cli({"--convert", "K07Tf8A", "--format", "csv", "-o", "-"}, "", folder.path(), Output::terminal);
     EXPECT_EQ(text.status, EXIT_ALL_OK);
     EXPECT_NE(text.out.find("K07Tf8A;ok"), std::string::npos) << text.out;
+}
+
+// A truncated gzip file and a corrupt xz file end the run with status 3 and one line naming the file.
+TEST(CompressedInputTest, DamagedArchivesEndWithStatus3) {
+    const ScratchDir folder("orvel_cli_streams_");
+    std::string list;
+    for (int i = 1; i <= 20000; ++i)
+        list += std::to_string(i) + "\n";
+    const fs::path plain = folder.write("list.txt", list);
+    struct Damage {
+        const char* tool;
+        const char* name;
+        bool truncate;  // otherwise a byte inside the compressed data is changed
+    };
+    for (const Damage& damage : {Damage{"gzip", "list.txt.gz", true}, Damage{"xz", "list.txt.xz", false}}) {
+        SCOPED_TRACE(damage.name);
+        if (std::system((std::string("command -v ") + damage.tool + " >/dev/null 2>&1").c_str()) != 0) {
+            GTEST_SKIP() << damage.tool << " is not installed";
+        }
+        const fs::path packed = folder.path() / damage.name;
+        ASSERT_EQ(
+            std::system(
+                (std::string(damage.tool) + " -c < '" + plain.string() + "' > '" + packed.string() + "'").c_str()),
+            0);
+        std::string bytes = read_bytes(packed);
+        ASSERT_GT(bytes.size(), 64U);
+        if (damage.truncate) {
+            bytes.resize(bytes.size() / 2);
+        } else {
+            bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x55);
+        }
+        (void)folder.write(damage.name, bytes);
+        const ProgramRun run = run_cli({"-i", damage.name, "--lang", "en"}, "", folder.path());
+        EXPECT_EQ(run.status, EXIT_INPUT_FAILED) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find(damage.name), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
 }
 
 TEST(StandardStreamsTest, DotSlashDashIsAFile) {
