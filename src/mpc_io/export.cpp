@@ -4,7 +4,7 @@
 
 #include <zip.h>
 
-#include "mpc_io/detail/zip.hpp"
+#include "detail/zip.hpp"
 #include "mpc_io/io.hpp"
 
 namespace mpc_io {

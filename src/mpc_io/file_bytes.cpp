@@ -27,7 +27,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "mpc_io/detail/import.hpp"
+#include "detail/import.hpp"
 #include "mpc_io/io.hpp"
 
 #if defined(__unix__) || defined(__APPLE__)

@@ -1,6 +1,6 @@
 // The import pipeline: the reader chosen by extension and content, recognition and de-duplication of its
 // candidates, and the report.
-#include "mpc_io/detail/import.hpp"
+#include "detail/import.hpp"
 
 #include <algorithm>
 #include <memory>
@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "mpc_io/detail/source.hpp"
+#include "detail/source.hpp"
 #include "mpc_io/input.hpp"
 #include "mpc_io/io.hpp"
 #include "mpc_packed/codec.hpp"

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "mpc_io/detail/import.hpp"
+#include "detail/import.hpp"
 #include "mpc_io/io.hpp"
 
 namespace mpc_io {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "mpc_io/detail/import.hpp"
+#include "detail/import.hpp"
 #include "mpc_io/io.hpp"
 
 namespace mpc_io {

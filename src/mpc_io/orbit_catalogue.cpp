@@ -3,8 +3,8 @@
 // since the extracts carry all sorts of names.
 #include <algorithm>
 
-#include "mpc_io/detail/import.hpp"
-#include "mpc_io/detail/source.hpp"
+#include "detail/import.hpp"
+#include "detail/source.hpp"
 #include "mpc_packed/codec.hpp"
 
 namespace mpc_io::detail {

@@ -1,7 +1,7 @@
 // Byte streams for the import: plain descriptors, the four decompressors, and the pieces of whole lines that the
 // line readers take. Each decompressor is optional at build time; without it a file of its kind is refused with
 // a message that says so.
-#include "mpc_io/detail/source.hpp"
+#include "detail/source.hpp"
 
 #include <array>
 #include <cerrno>
@@ -10,7 +10,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "mpc_io/detail/import.hpp"
+#include "detail/import.hpp"
 #include "mpc_packed/codec.hpp"
 
 #ifdef ORVEL_HAVE_ZLIB

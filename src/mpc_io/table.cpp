@@ -1,7 +1,7 @@
 // Delimited tables: header detection, the delimiter sniffer, the quote-aware row reader and the record lookup.
 #include <algorithm>
 
-#include "mpc_io/detail/import.hpp"
+#include "detail/import.hpp"
 #include "mpc_io/io.hpp"
 #include "mpc_packed/codec.hpp"
 

@@ -7,7 +7,7 @@
 
 #include <expat.h>
 
-#include "mpc_io/detail/import.hpp"
+#include "detail/import.hpp"
 #include "mpc_io/io.hpp"
 #include "mpc_packed/codec.hpp"
 

@@ -1,6 +1,6 @@
 // The two recogniser chains and the three conversion modes.
 #include "mpc_packed/codec.hpp"
-#include "mpc_packed/detail/rows.hpp"
+#include "detail/rows.hpp"
 
 namespace mpc_packed {
 namespace {

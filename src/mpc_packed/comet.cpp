@@ -1,7 +1,7 @@
 // Numbered periodic comets and provisional comet designations.
 #include "mpc_packed/codec.hpp"
-#include "mpc_packed/detail/rows.hpp"
-#include "mpc_packed/detail/scan.hpp"
+#include "detail/rows.hpp"
+#include "detail/scan.hpp"
 
 namespace mpc_packed {
 namespace {

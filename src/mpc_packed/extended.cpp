@@ -3,8 +3,8 @@
 #include "mpc_packed/extended.hpp"
 
 #include "mpc_packed/codec.hpp"
-#include "mpc_packed/detail/rows.hpp"
-#include "mpc_packed/detail/scan.hpp"
+#include "detail/rows.hpp"
+#include "detail/scan.hpp"
 
 namespace mpc_packed {
 namespace {

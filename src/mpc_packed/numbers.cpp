@@ -2,8 +2,8 @@
 #include <limits>
 
 #include "mpc_packed/codec.hpp"
-#include "mpc_packed/detail/rows.hpp"
-#include "mpc_packed/detail/scan.hpp"
+#include "detail/rows.hpp"
+#include "detail/scan.hpp"
 
 namespace mpc_packed {
 namespace {

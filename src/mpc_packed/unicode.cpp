@@ -5,14 +5,14 @@
 #include <cstring>
 
 #include "mpc_packed/codec.hpp"
-#include "mpc_packed/detail/scan.hpp"
+#include "detail/scan.hpp"
 
 namespace mpc_packed {
 namespace {
 
 // The first code point of every run of ten decimal digits, ascending (see tools/gen_unicode_digits.py).
 constexpr char32_t DIGIT_ZEROS[] = {
-#include "mpc_packed/unicode_digits.inc"
+#include "unicode_digits.inc"
 };
 static_assert(std::ranges::is_sorted(DIGIT_ZEROS));
 static_assert(DIGIT_ZEROS[0] == U'0');

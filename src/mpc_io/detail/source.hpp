@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "mpc_io/detail/import.hpp"
+#include "import.hpp"
 #include "mpc_io/input.hpp"
 
 namespace mpc_io::detail {

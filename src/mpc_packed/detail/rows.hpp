@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "mpc_packed/codec.hpp"
-#include "mpc_packed/detail/scan.hpp"
+#include "scan.hpp"
 
 namespace mpc_packed::detail {
 
