@@ -5,6 +5,7 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "detail/result_builder.hpp"
 #include "mpc_packed/codec.hpp"
 
 namespace mpc_packed {

@@ -12,6 +12,7 @@
 #include "expect.hpp"
 #include "mpc_packed/codec.hpp"
 #include "mpc_packed/detail/rows.hpp"
+#include "mpc_packed/detail/result_builder.hpp"
 
 namespace mpc_packed {
 

@@ -1,0 +1,136 @@
+// Batch conversion: the normal form of a value, de-duplication in order of first appearance, recognition, and
+// the conversion of a list in one mode.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <ranges>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mpc_packed/convert.hpp"
+
+namespace mpc_io {
+
+using mpc_packed::ConversionResult;
+using mpc_packed::RuleSet;
+
+// The text with every run of white space replaced by one blank and none at either end; case is kept.
+std::string normalize_designation_text(std::string_view item);
+
+namespace detail {
+// An open-addressing index of distinct texts that the caller keeps in a list of its own: a million designations
+// cost one flat array of slots, not a million nodes.
+class TextIndex {
+public:
+    // Prepares for `count` texts without growing on the way.
+    void reserve(std::size_t count);
+    // True after indexing `text` as number `size` when none of the `size` texts indexed so far equals it;
+    // `text_at(i)` gives text number i of the caller's list.
+    template <typename TextAt>
+    bool insert(std::string_view text, std::size_t size, TextAt&& text_at) {
+        // At most half full, so that a probe ends soon.
+        if (2 * (size + 1) > slots_.size()) grow();
+        const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(text));
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = hash & mask;
+        for (; slots_[i].index_plus_one != 0; i = (i + 1) & mask) {
+            if (slots_[i].hash == hash && text_at(slots_[i].index_plus_one - 1) == text) return false;
+        }
+        slots_[i] = {hash, static_cast<std::uint32_t>(size + 1)};
+        return true;
+    }
+
+private:
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t index_plus_one = 0;  // 0 marks a free slot
+    };
+    void grow();
+    std::vector<Slot> slots_;
+};
+}  // namespace detail
+
+// Collects the distinct non-empty normal forms of texts in order of first appearance.
+class UniqueTexts {
+public:
+    // Prepares for `count` texts without growing on the way.
+    void reserve(std::size_t count);
+    // Adds the normal form of `item`; false when it is empty or was seen before.
+    bool add(std::string_view item);
+    // Adds a text that is already in normal form.
+    bool add_normalized(std::string normal_form);
+    [[nodiscard]] std::size_t size() const noexcept { return items_.size(); }
+    [[nodiscard]] const std::vector<std::string>& items() const noexcept { return items_; }
+    [[nodiscard]] std::vector<std::string> take() && { return std::move(items_); }
+
+private:
+    detail::TextIndex index_;
+    std::vector<std::string> items_;
+};
+
+// The distinct non-empty normal forms of `items`, in order of first appearance.
+template <std::ranges::input_range R>
+std::vector<std::string> unique_preserve(R&& items) {
+    UniqueTexts unique;
+    if constexpr (std::ranges::sized_range<R>) unique.reserve(std::ranges::size(items));
+    for (const auto& item : items)
+        unique.add(std::string_view(item));
+    return std::move(unique).take();
+}
+
+// True when the normal form of `item` is not empty and its automatic conversion under `rules` is ok (status "ok"
+// or "ambiguous"), whatever mode a later conversion uses.
+bool is_recognized_designation(std::string_view item, RuleSet rules = RuleSet::standard);
+
+// The distinct normal forms of the recognised items, in order of first appearance.
+template <std::ranges::input_range R>
+std::vector<std::string> recognized_designations(R&& items, RuleSet rules = RuleSet::standard) {
+    UniqueTexts unique;
+    for (const auto& item : items) {
+        if (is_recognized_designation(std::string_view(item), rules)) unique.add(std::string_view(item));
+    }
+    return std::move(unique).take();
+}
+
+using Converter = ConversionResult (*)(std::string_view);
+
+// "pack" gives convert_force_pack, "unpack" convert_force_unpack, every other mode convert_auto; under the
+// extended rules each of them with RuleSet::extended.
+Converter converter_for_mode(std::string_view mode, RuleSet rules = RuleSet::standard) noexcept;
+
+// Converts the distinct non-empty normal forms of `values` in order of first appearance: one result per distinct
+// value, whose input text is the normal form.
+std::vector<ConversionResult> convert_normalized(std::span<const std::string> normal_forms,
+                                                 std::string_view mode = "auto", RuleSet rules = RuleSet::standard);
+
+// The distinct non-empty normal forms of values in order of first appearance, each held as the input text of the
+// result it becomes (a result's input text is the normal form it was made from), so that a million values cost
+// one record each and no second copy of their texts.
+class PendingResults {
+public:
+    void reserve(std::size_t count);
+    void add(std::string_view value);
+    // Converts every distinct value in `mode` under `rules`, on every core when there are many.
+    std::vector<ConversionResult> convert(std::string_view mode, RuleSet rules = RuleSet::standard) &&;
+
+private:
+    detail::TextIndex index_;
+    std::vector<ConversionResult> results_;
+    std::string scratch_;
+};
+
+template <std::ranges::input_range R>
+std::vector<ConversionResult> convert_designations(R&& values, std::string_view mode = "auto",
+                                                   RuleSet rules = RuleSet::standard) {
+    PendingResults pending;
+    if constexpr (std::ranges::sized_range<R>) pending.reserve(std::ranges::size(values));
+    for (const auto& value : values)
+        pending.add(std::string_view(value));
+    return std::move(pending).convert(mode, rules);
+}
+
+}  // namespace mpc_io

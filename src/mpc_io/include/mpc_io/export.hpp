@@ -1,0 +1,61 @@
+// The result files: text, CSV, JSON, XML, ODS and an HTML table named .xls.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "mpc_io/language.hpp"
+#include "mpc_packed/result.hpp"
+
+namespace mpc_io {
+
+using mpc_packed::ConversionResult;
+using mpc_packed::Row;
+
+// The platform's line separator, which the text, JSON, XML and HTML files use.
+#ifdef _WIN32
+inline constexpr std::string_view LINE_END = "\r\n";
+#else
+inline constexpr std::string_view LINE_END = "\n";
+#endif
+
+// A table to write: column names and a cell text for every row and column.
+struct TableSource {
+    const Columns& columns;
+    std::size_t row_count;
+    std::function<std::string(std::size_t row, std::size_t column)> cell;
+};
+
+// "&" to "&amp;", then ">" to "&gt;" and "<" to "&lt;"; nothing else changes.
+std::string markup_escape(std::string_view text);
+// A column name as an XML element name: runs of characters other than ASCII letters, digits and "_" become one
+// "_", "_" at both ends is dropped, and an empty name becomes "field".
+std::string xml_element_name(std::string_view column);
+
+// The bytes of each format.
+std::string render_text(const TableSource& table);
+std::string render_csv(const TableSource& table);
+std::string render_json(const TableSource& table);
+std::string render_xml(const TableSource& table);
+std::string render_xls_html(const TableSource& table);
+std::string render_ods(const TableSource& table);
+// The bytes of a result file in a format: "csv", "json", "xml", "ods", "xls", any other tab-separated text.
+std::string render_format(const TableSource& table, std::string_view format);
+// The format a result file's extension names: "json", "csv", "xml", "ods", "xls", otherwise "txt".
+std::string_view result_format_of(const std::filesystem::path& path);
+
+// Write one format from display rows and their columns.
+void write_xml(const std::filesystem::path& path, std::span<const Row> rows, const Columns& columns);
+void write_xls_html(const std::filesystem::path& path, std::span<const Row> rows, const Columns& columns);
+void write_ods(const std::filesystem::path& path, std::span<const Row> rows, const Columns& columns);
+
+// Writes the results as the file's extension says (".json", ".csv", ".xml", ".ods", ".xls", any other
+// tab-separated text), in German or English ("en").
+void write_table(const std::filesystem::path& path, std::span<const ConversionResult> results,
+                 std::string_view lang = "de");
+
+}  // namespace mpc_io

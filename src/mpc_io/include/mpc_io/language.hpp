@@ -1,0 +1,52 @@
+// The two languages of the tables and messages: the six column names and the English wording of the codec's
+// German object types, messages and notes.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace mpc_io {
+
+using Columns = std::array<std::string_view, 6>;
+inline constexpr Columns COLUMNS_DE = {"Eingabe", "Status", "Richtung", "Objektart", "Ausgabe", "Hinweis"};
+inline constexpr Columns COLUMNS_EN = {"Input", "Status", "Direction", "Object type", "Output", "Note"};
+// The keys of the internal row whose values fill the six columns, position by position.
+inline constexpr Columns INTERNAL_COLUMNS = {"Eingabe", "Status", "Richtung", "Objektart", "Ausgabe", "Hinweis"};
+
+struct Translation {
+    std::string_view de;
+    std::string_view en;
+};
+// English names of the object types.
+inline constexpr std::array<Translation, 6> TYPE_EN = {{
+    {"nummerierter Kleinplanet", "numbered minor planet"},
+    {"provisorischer Kleinplanet", "provisional minor planet"},
+    {"Komet", "comet"},
+    {"nummerierter periodischer Komet", "numbered periodic comet"},
+    {"Planetensatellit", "planetary satellite"},
+    {"nummeriertes interstellares Objekt", "numbered interstellar object"},
+}};
+// The first four replacements of translate_note, in the order they are applied.
+inline constexpr std::array<Translation, 4> MESSAGE_EN = {{
+    {"Umwandlung erfolgreich.", "Conversion successful."},
+    {"Packed und ungepackt sind hier identisch.", "Packed and unpacked are identical here."},
+    {"Eingabe war bereits packed; unverändert ausgegeben.", "Input was already packed; returned unchanged."},
+    {"Eingabe war bereits ungepackt; unverändert ausgegeben.", "Input was already unpacked; returned unchanged."},
+}};
+// The replacements that follow MESSAGE_EN.
+inline constexpr std::array<Translation, 7> NOTE_EN = {{
+    {"Nicht sicher umwandelbar.", "Not safely convertible."},
+    {"Nicht sicher packbar.", "Not safely packable."},
+    {"Nicht sicher entpackbar.", "Not safely unpackable."},
+    {"Nicht als gültige MPC packed designation behandeln.", "Do not treat as a valid MPC packed designation."},
+    {"Packed-Prüfung", "packed check"},
+    {"Unpacked-Prüfung", "unpacked check"},
+    {"Erweiterte MPC-Form.", "Extended MPC form."},
+}};
+
+// True for the language code "en"; every other code means German.
+constexpr bool is_english(std::string_view lang) noexcept {
+    return lang == "en";
+}
+
+}  // namespace mpc_io
