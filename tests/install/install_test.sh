@@ -28,6 +28,27 @@ if compgen -G "$build/python/orvel*.so" >/dev/null; then
     'import orvel, sys; sys.exit(orvel.pack("2007 TA418") != "K07Tf8A")' || fail "import orvel"
 fi
 
+# The libraries for other programs: the example program built against the installed tree, once through the CMake
+# package and once through pkg-config, converts as the programs do.
+examples="$(cd "$(dirname "$0")/../../examples" && pwd)"
+for f in include/orvel/mpc_packed/codec.hpp include/orvel/mpc_io/io.hpp include/orvel/orvel/version.hpp; do
+  [ -e "$prefix/$f" ] || fail "not installed: $f"
+done
+libdir=$(dirname "$(find "$prefix" -name liborvel_codec.a | head -n 1)")
+[ -e "$libdir/liborvel_io.a" ] || fail "not installed: liborvel_io.a"
+cmake -S "$examples" -B "$stage/example" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null || fail "configure the example"
+cmake --build "$stage/example" >/dev/null || fail "build the example against the CMake package"
+[ "$("$stage/example/convert_designations" 67P)" = "67P → 0067P (ok)" ] || fail "example (CMake package)"
+if command -v pkg-config >/dev/null; then
+  flags=$(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --cflags --libs orvel) || fail "pkg-config orvel"
+  # shellcheck disable=SC2086
+  c++ -std=c++23 "$examples/convert_designations.cpp" -o "$stage/example-pc" $flags || fail "build the example with pkg-config"
+  printf 'K07Tf8A\n67P\nK07Tf8A\n' | "$stage/example-pc" | diff - <(printf '%s\n' "K07Tf8A → 2007 TA418 (ok)" "67P → 0067P (ok)") \
+    || fail "example (pkg-config)"
+else
+  echo "pkg-config is not installed: the pkg-config file was not tried"
+fi
+
 # --open-website hands the installed manual to the browser: a stand-in xdg-open records what it was given.
 mkdir -p "$stage/fake-bin"
 cat > "$stage/fake-bin/xdg-open" <<SCRIPT

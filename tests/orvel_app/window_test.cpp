@@ -311,7 +311,7 @@ bool folded_order(const QStringList& texts, bool descending) {
 
 TEST(WindowConstruction, FreshWindowIsGermanEmptyAndReady) {
     Window w;
-    EXPECT_EQ(w.app.windowTitle(), "Orvel 2026.07.09.6");
+    EXPECT_EQ(w.app.windowTitle(), "Orvel " + QString::fromUtf8(orvel::VERSION.data(), orvel::VERSION.size()));
     EXPECT_EQ(w.app.minimumSize(), QSize(900, 560));
     EXPECT_EQ(w.app.lang, "de");
     EXPECT_EQ(frame_titles(w.app), QStringList({"Eingabe", "Ergebnisse"}));
@@ -339,7 +339,7 @@ TEST(WindowConstruction, FreshWindowIsGermanEmptyAndReady) {
 
 TEST(WindowConstruction, EnglishWindowKeepsTheTitle) {
     Window w("en");
-    EXPECT_EQ(w.app.windowTitle(), "Orvel 2026.07.09.6");
+    EXPECT_EQ(w.app.windowTitle(), "Orvel " + QString::fromUtf8(orvel::VERSION.data(), orvel::VERSION.size()));
     EXPECT_EQ(w.app.status_text(), "Ready.");
     EXPECT_EQ(frame_titles(w.app), QStringList({"Input", "Results"}));
     EXPECT_EQ(w.headings(), COLUMNS_EN);
@@ -350,7 +350,7 @@ TEST(WindowLanguage, SwitchToEnglishRelabelsEveryPart) {
     Window w;
     w.app.set_language("en");
     EXPECT_EQ(w.app.lang, "en");
-    EXPECT_EQ(w.app.windowTitle(), "Orvel 2026.07.09.6");
+    EXPECT_EQ(w.app.windowTitle(), "Orvel " + QString::fromUtf8(orvel::VERSION.data(), orvel::VERSION.size()));
     EXPECT_EQ(frame_titles(w.app), QStringList({"Input", "Results"}));
     EXPECT_EQ(button_texts(w.app), QStringList({"Convert", "Examples", "Clear", "Copy", "Export", "Website"}));
     EXPECT_EQ(titles_of(w.app.menuBar()->actions()), QStringList({"File", "Language", "Options", "Help"}));
@@ -1431,11 +1431,13 @@ TEST(WindowExport, UnwritablePathShowsAWarningAndChangesNothing) {
 // --- Help, About and the website ---------------------------------------------------------------------------------
 
 TEST(WindowBoxes, HelpAndAboutTexts) {
-    const std::string about_de = "Orvel 2026.07.09.6\n\nKontakt: " + std::string(app_info::APP_EMAIL) +
+    const std::string about_de = "Orvel " + std::string(orvel::VERSION) +
+                                 "\n\nKontakt: " + std::string(app_info::APP_EMAIL) +
                                  "\nWebseite: " + std::string(app_info::WEBSITE_URL) +
                                  "\n\nPackt und entpackt MPC-Objektbezeichnungen nach den Regeln des Minor Planet "
                                  "Center.";
-    const std::string about_en = "Orvel 2026.07.09.6\n\nContact: " + std::string(app_info::APP_EMAIL) +
+    const std::string about_en = "Orvel " + std::string(orvel::VERSION) +
+                                 "\n\nContact: " + std::string(app_info::APP_EMAIL) +
                                  "\nWebsite: " + std::string(app_info::WEBSITE_URL) +
                                  "\n\nPacks and unpacks MPC object designations according to the rules of the Minor "
                                  "Planet Center.";

@@ -6,11 +6,13 @@
 #include <optional>
 #include <string_view>
 
+#include "orvel/version.hpp"
+
 namespace app_info {
 
 inline constexpr std::string_view APP_NAME = "Orvel";
 inline constexpr std::string_view APP_ID = "Orvel";
-inline constexpr std::string_view VERSION = "2026.07.09.6";
+inline constexpr std::string_view VERSION = orvel::VERSION;
 // Shown in the About box only; nothing sends mail to it or opens it.
 inline constexpr std::string_view APP_EMAIL = "orvel@example.org";
 inline constexpr std::string_view WEBSITE_URL = "https://orvel.example.org/";
