@@ -13,7 +13,7 @@ constexpr std::size_t HELP_COLUMN = 24;  // where the help texts start
 
 // Width of a text on a terminal, counted in code points.
 std::size_t display_width(std::string_view text) {
-    return static_cast<std::size_t>(std::ranges::count_if(text, [](char c) { return (c & 0xC0) != 0x80; }));
+    return mpc_packed::count_code_points(text);
 }
 
 std::string upper_ascii(std::string_view text) {

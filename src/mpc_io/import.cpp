@@ -91,12 +91,7 @@ public:
         if (!overlong_seen_.insert(std::hash<std::string_view>{}(trimmed)).second) return;
         ++rejected_count;
         if (rejected_examples.size() >= 3 && rejected.size() >= REJECTED_KEPT) return;
-        std::size_t cut = 0;
-        for (int chars = 0; chars < 64 && cut < trimmed.size(); ++chars) {
-            ++cut;
-            while (cut < trimmed.size() && (static_cast<unsigned char>(trimmed[cut]) & 0xC0) == 0x80)
-                ++cut;
-        }
+        const std::size_t cut = mpc_packed::offset_after_code_points(trimmed, 64);
         std::string shown = mpc_packed::normalize_white_space(trimmed.substr(0, cut)) + "…";
         if (rejected_examples.size() < 3) rejected_examples.push_back(shown);
         keep_rejected(shown);

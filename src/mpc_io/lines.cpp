@@ -9,7 +9,7 @@
 namespace mpc_io {
 namespace {
 
-constexpr std::string_view BOM = "\xEF\xBB\xBF";
+using mpc_packed::UTF8_BOM;
 constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";
 
 // True when none of the eight bytes at `p` has its high bit set or lies below 0x20: plain printable ASCII.
@@ -49,7 +49,7 @@ void append_decoded(std::string& out, std::string_view bytes) {
 }
 
 std::string_view without_bom(std::string_view bytes) noexcept {
-    return bytes.starts_with(BOM) ? bytes.substr(BOM.size()) : bytes;
+    return bytes.starts_with(UTF8_BOM) ? bytes.substr(UTF8_BOM.size()) : bytes;
 }
 
 std::string decode(const std::filesystem::path& path, bool strict) {
@@ -209,13 +209,7 @@ std::string decoded_prefix(std::string_view bytes, std::size_t max_chars) {
     // Enough bytes for max_chars characters of up to four bytes, plus a CR LF pair on the edge.
     std::string out;
     append_decoded(out, bytes.substr(0, std::min(bytes.size(), max_chars * 4 + 1)));
-    std::size_t chars = 0, pos = 0;
-    for (; pos < out.size() && chars < max_chars; ++pos) {
-        if ((static_cast<unsigned char>(out[pos]) & 0xC0) != 0x80) ++chars;
-    }
-    while (pos < out.size() && (static_cast<unsigned char>(out[pos]) & 0xC0) == 0x80)
-        ++pos;
-    out.resize(pos);
+    out.resize(mpc_packed::offset_after_code_points(out, max_chars));
     return out;
 }
 

@@ -12,6 +12,8 @@ namespace {
 
 using mpc_packed::digit_value;
 using mpc_packed::is_white_space;
+using mpc_packed::next_code_point;
+using mpc_packed::offset_after_code_points;
 using mpc_packed::trim;
 
 // Line beginnings the plain-text reader skips: comments and the OBS80 header keywords.
@@ -39,9 +41,9 @@ public:
     [[nodiscard]] bool done() const noexcept { return pos_ >= text_.size(); }
     [[nodiscard]] char32_t peek() const noexcept {
         std::size_t p = pos_;
-        return done() ? 0x110000 : decode(p);
+        return done() ? 0x110000 : next_code_point(text_, p);
     }
-    void skip() noexcept { (void)decode(pos_); }
+    void skip() noexcept { (void)next_code_point(text_, pos_); }
     std::size_t spaces() noexcept {
         std::size_t n = 0;
         while (!done() && is_white_space(peek())) {
@@ -65,33 +67,9 @@ public:
     }
 
 private:
-    char32_t decode(std::size_t& p) const noexcept {
-        const auto b0 = static_cast<unsigned char>(text_[p]);
-        if (b0 < 0x80) {
-            ++p;
-            return b0;
-        }
-        const std::size_t length = b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
-        char32_t c = b0 & (0xFF >> (length + 1));
-        for (std::size_t i = 1; i < length; ++i)
-            c = (c << 6) | (static_cast<unsigned char>(text_[p + i]) & 0x3F);
-        p += length;
-        return c;
-    }
     std::string_view text_;
     std::size_t pos_ = 0;
 };
-
-// The byte offset after the first `count` code points of `text` (or its size).
-std::size_t offset_after_chars(std::string_view text, std::size_t count) noexcept {
-    std::size_t pos = 0;
-    for (std::size_t n = 0; n < count && pos < text.size(); ++n) {
-        ++pos;
-        while (pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80)
-            ++pos;
-    }
-    return pos;
-}
 
 // White space among the ASCII characters.
 constexpr bool is_ascii_space(char c) noexcept {
@@ -126,7 +104,7 @@ std::pair<std::string_view, std::string_view> first_token(std::string_view trimm
 
 // Columns 1 to 12 of the line, trimmed, and the line from column 13 on.
 std::pair<std::string_view, std::string_view> fixed_field(std::string_view line, bool ascii) noexcept {
-    const std::size_t cut = ascii ? std::min<std::size_t>(line.size(), 12) : offset_after_chars(line, 12);
+    const std::size_t cut = ascii ? std::min<std::size_t>(line.size(), 12) : offset_after_code_points(line, 12);
     return {trim(line.substr(0, cut), ascii), line.substr(cut)};
 }
 

@@ -89,13 +89,7 @@ std::uint64_t orbit_candidates(std::string_view rows, CandidateSink& sink) {
     std::uint64_t count = 0;
     for (std::string_view line; lines.next(line); ++count) {
         // Columns 1 to 7, counted in characters.
-        std::size_t cut = 0;
-        for (int chars = 0; chars < 7 && cut < line.size(); ++chars) {
-            ++cut;
-            while (cut < line.size() && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
-                ++cut;
-        }
-        sink.add(mpc_packed::trim(line.substr(0, cut)));
+        sink.add(mpc_packed::trim(line.substr(0, mpc_packed::offset_after_code_points(line, 7))));
     }
     return count;
 }

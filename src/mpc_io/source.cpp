@@ -383,7 +383,7 @@ std::unique_ptr<ByteStream> decoding_stream(Compression compression, std::unique
 // --- Pieces of whole lines ------------------------------------------------------------------------------------
 
 namespace {
-constexpr std::string_view BOM = "\xEF\xBB\xBF";
+using mpc_packed::UTF8_BOM;
 }  // namespace
 
 void LineChunks::fill(std::size_t until) {
@@ -405,7 +405,7 @@ bool LineChunks::next(std::string_view& chunk) {
     if (in_memory_) {
         if (started_) return false;
         started_ = true;
-        chunk = whole_.starts_with(BOM) ? whole_.substr(BOM.size()) : whole_;
+        chunk = whole_.starts_with(UTF8_BOM) ? whole_.substr(UTF8_BOM.size()) : whole_;
         return true;
     }
     const bool first = !started_;
@@ -413,8 +413,8 @@ bool LineChunks::next(std::string_view& chunk) {
     buffer_.erase(0, chunk_end_);
     chunk_end_ = 0;
     if (first) {
-        fill(BOM.size());
-        if (std::string_view(buffer_).starts_with(BOM)) buffer_.erase(0, BOM.size());
+        fill(UTF8_BOM.size());
+        if (std::string_view(buffer_).starts_with(UTF8_BOM)) buffer_.erase(0, UTF8_BOM.size());
     }
     // Grow until a piece holds a whole line: up to its last LF, or a CR that is not the buffer's last byte (a CR
     // at the very end may be the first half of CR LF).
@@ -438,8 +438,8 @@ bool LineChunks::next(std::string_view& chunk) {
 }
 
 std::string_view LineChunks::current_and_rest() {
-    if (in_memory_) return whole_.starts_with(BOM) ? whole_.substr(BOM.size()) : whole_;
-    fill(MAX_WHOLE_STREAM_BYTES + BOM.size() + 1);
+    if (in_memory_) return whole_.starts_with(UTF8_BOM) ? whole_.substr(UTF8_BOM.size()) : whole_;
+    fill(MAX_WHOLE_STREAM_BYTES + UTF8_BOM.size() + 1);
     chunk_end_ = buffer_.size();
     return buffer_;
 }
@@ -447,7 +447,7 @@ std::string_view LineChunks::current_and_rest() {
 std::string_view LineChunks::whole() {
     if (in_memory_) return whole_;
     started_ = true;
-    fill(MAX_WHOLE_STREAM_BYTES + BOM.size() + 1);
+    fill(MAX_WHOLE_STREAM_BYTES + UTF8_BOM.size() + 1);
     chunk_end_ = buffer_.size();
     return buffer_;
 }

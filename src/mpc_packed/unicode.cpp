@@ -4,11 +4,16 @@
 #include <charconv>
 #include <cstring>
 
-#include "mpc_packed/codec.hpp"
 #include "detail/scan.hpp"
+#include "mpc_packed/codec.hpp"
 
 namespace mpc_packed {
 namespace {
+
+// A byte that continues a UTF-8 sequence.
+constexpr bool is_continuation(char c) noexcept {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 
 // The first code point of every run of ten decimal digits, ascending (see tools/gen_unicode_digits.py).
 constexpr char32_t DIGIT_ZEROS[] = {
@@ -156,6 +161,20 @@ Utf8Step utf8_step(std::string_view bytes, std::size_t pos) noexcept {
 Utf8Sequence utf8_sequence_at(std::string_view bytes, std::size_t pos) noexcept {
     const auto step = detail::utf8_step(bytes, pos);
     return {step.length, step.valid};
+}
+
+std::size_t offset_after_code_points(std::string_view valid, std::size_t count) noexcept {
+    std::size_t pos = 0;
+    for (std::size_t n = 0; n < count && pos < valid.size(); ++n) {
+        ++pos;
+        while (pos < valid.size() && is_continuation(valid[pos]))
+            ++pos;
+    }
+    return pos;
+}
+
+std::size_t count_code_points(std::string_view valid) noexcept {
+    return static_cast<std::size_t>(std::ranges::count_if(valid, [](char c) { return !is_continuation(c); }));
 }
 
 std::size_t first_invalid_utf8(std::string_view bytes) noexcept {

@@ -48,6 +48,26 @@ struct Utf8Sequence {
 };
 // The UTF-8 sequence that starts at `pos` (inside `bytes`).
 Utf8Sequence utf8_sequence_at(std::string_view bytes, std::size_t pos) noexcept;
+// The code point at `pos` of valid UTF-8; moves `pos` past it.
+inline char32_t next_code_point(std::string_view valid, std::size_t& pos) noexcept {
+    const auto b0 = static_cast<unsigned char>(valid[pos]);
+    if (b0 < 0x80) {
+        ++pos;
+        return b0;
+    }
+    const std::size_t length = b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
+    char32_t c = b0 & (0xFF >> (length + 1));
+    for (std::size_t i = 1; i < length; ++i)
+        c = (c << 6) | (static_cast<unsigned char>(valid[pos + i]) & 0x3F);
+    pos += length;
+    return c;
+}
+// The byte offset after the first `count` code points of valid UTF-8 (its size when it has fewer).
+std::size_t offset_after_code_points(std::string_view valid, std::size_t count) noexcept;
+// The number of code points of valid UTF-8.
+std::size_t count_code_points(std::string_view valid) noexcept;
+// The byte-order mark that may open a UTF-8 file.
+inline constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
 // Appends the UTF-8 form of a code point.
 void append_utf8(std::string& out, char32_t c);
 // `text` with the ASCII capitals turned into small letters; every other byte as it is. Names compared without
