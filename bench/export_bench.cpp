@@ -8,7 +8,8 @@
 //   --results N    results per file (default 1000000)
 // Any other argument goes to Google Benchmark (--benchmark_filter=..., --benchmark_repetitions=...).
 //
-// BM_write_table/<format> reports the bytes written per second (bytes_per_second) and the memory: the peak
+// BM_write_table/<format> reports the bytes written per second (bytes_per_second, binary units, and MB_per_s, in
+// millions of bytes per second of wall time) and the memory: the peak
 // resident set of the process during the benchmark (peak_MiB) and how far it rose above the resident set before
 // the first write (write_peak_MiB), which is what the writer itself needs beyond the results it is given.
 //
@@ -86,6 +87,7 @@ void BM_write_table(benchmark::State& state, const char* extension) {
     }
     const std::int64_t peak = status_kib("VmHWM");
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+    state.counters["MB_per_s"] = benchmark::Counter(static_cast<double>(bytes) / 1e6, benchmark::Counter::kIsRate);
     state.counters["file_MiB"] = static_cast<double>(fs::file_size(path)) / (1 << 20);
     state.counters["peak_MiB"] = static_cast<double>(peak) / 1024;
     state.counters["write_peak_MiB"] = static_cast<double>(peak - before) / 1024;

@@ -1,7 +1,8 @@
-// Import speed and memory on large generated files: an OBS80 observation file (1 GiB by default) and an ADES PSV
-// table (200 MiB), each read through read_designations_with_report.
+// Import speed and memory on large generated files: an OBS80 observation file (1 GiB by default), an ADES PSV
+// table, an ADES XML document and an ADES JSON document (200 MiB each), each read through
+// read_designations_with_report.
 //
-//   build/bin/import_bench [--dir DIR] [--size-mb N] [--keep] [--gzip]
+//   build/bin/import_bench [--dir DIR] [--size-mb N] [--keep] [--gzip] [--only KIND]
 //
 //   --dir DIR      where the files are generated (default: a folder in the system's temporary directory); a file
 //                  of the expected size that is already there is reused, since writing 1 GiB takes longer than
@@ -10,6 +11,7 @@
 //   --keep         keep the files afterwards (otherwise they are removed at the end)
 //   --gzip         also read the OBS80 file gzip-compressed (written once with gzip -6 beside it), against
 //                  `zcat FILE | wc -l`, what decompressing alone costs
+//   --only KIND    generate and read only one file: obs80, psv, xml or json
 //
 // For each file it prints its size and lines, the time of `wc -l` on it (what reading the bytes alone costs), the
 // import time and throughput, the report's summary, and the memory: the peak resident set (VmHWM) and, sampled
@@ -28,6 +30,7 @@
 #include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -47,6 +50,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::uint64_t MIB = 1024 * 1024;
 constexpr std::size_t OBS_LINE_BYTES = 81;  // 80 columns and LF
 constexpr std::uint64_t PSV_SIZE_MIB = 200;
+constexpr std::uint64_t DOCUMENT_SIZE_MIB = 200;
 // Objects the generated files cycle through: far more distinct designations than fit in a cache line table, as
 // in a real observation archive.
 constexpr std::uint64_t DISTINCT_OBJECTS = 100'000;
@@ -321,6 +325,120 @@ Generated generate_psv(const fs::path& dir) {
     return file;
 }
 
+// The values of observation `observation` in an ADES document: time, right ascension, declination, magnitude.
+struct ObservationValues {
+    std::string time = "2023-01-15T12:00:00.000Z";
+    std::string ra = "123.456789";
+    std::string dec = "+12.345678";
+    std::string mag = "18.5";
+    std::string_view station;
+};
+
+ObservationValues observation_values(std::uint64_t observation) {
+    ObservationValues values;
+    put_digits(values.time, 9, 2, 1 + observation % 28);
+    put_digits(values.time, 12, 2, observation % 24);
+    put_digits(values.time, 15, 2, observation % 60);
+    put_digits(values.time, 21, 3, observation % 1000);
+    put_digits(values.ra, 1, 3, observation % 360);
+    put_digits(values.ra, 5, 6, (observation * 7919) % 1'000'000);
+    values.dec[0] = observation % 2 == 0 ? '+' : '-';
+    put_digits(values.dec, 2, 2, observation % 90);
+    put_digits(values.dec, 5, 6, (observation * 104'729) % 1'000'000);
+    put_digits(values.mag, 1, 2, 15 + observation % 8);
+    put_digits(values.mag, 4, 1, observation % 10);
+    values.station = observation % 3 == 0 ? "G96" : "F51";
+    return values;
+}
+
+// The identifying element of an object in an ADES document: permID, provID or trkSub, as its kind has.
+std::pair<std::string_view, std::string_view> ades_id(const Object& object) {
+    if (!object.perm_id.empty()) return {"permID", object.perm_id};
+    if (!object.prov_id.empty()) return {"provID", object.prov_id};
+    return {"trkSub", object.trk_sub};
+}
+
+// A generated ADES document of about DOCUMENT_SIZE_MIB: a head, observations until the size is reached, a tail.
+template <typename Observation>
+Generated generate_document(const fs::path& dir, std::string_view extension, std::string_view head,
+                            std::string_view tail, Observation&& observation_text) {
+    Generated file;
+    file.path = dir / ("orvel_bench_" + std::to_string(DOCUMENT_SIZE_MIB) + "mib." + std::string(extension));
+    // Written anew each time: a few seconds, against the risk of reading an older generator's file.
+    auto out = std::make_unique<BufferedFile>(file.path);
+    std::uint64_t bytes = head.size();
+    out->append(head);
+    for (std::uint64_t i = 0; bytes + tail.size() < DOCUMENT_SIZE_MIB * MIB; ++i) {
+        const std::string text =
+            observation_text(object_for((i / OBSERVATIONS_PER_TRACKLET) % DISTINCT_OBJECTS), i, i == 0);
+        bytes += text.size();
+        file.lines += static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
+        out->append(text);
+    }
+    out->append(tail);
+    file.bytes = bytes + tail.size();
+    file.lines += static_cast<std::uint64_t>(std::count(head.begin(), head.end(), '\n') +
+                                             std::count(tail.begin(), tail.end(), '\n'));
+    return file;
+}
+
+Generated generate_xml(const fs::path& dir) {
+    constexpr std::string_view HEAD =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<ades version=\"2017\">\n"
+        "  <obsBlock>\n"
+        "    <obsContext>\n"
+        "      <observatory><mpcCode>568</mpcCode></observatory>\n"
+        "      <submitter><name>J. Doe</name></submitter>\n"
+        "    </obsContext>\n"
+        "    <obsData>\n";
+    constexpr std::string_view TAIL = "    </obsData>\n  </obsBlock>\n</ades>\n";
+    return generate_document(dir, "xml", HEAD, TAIL, [](const Object& object, std::uint64_t i, bool) {
+        const auto values = observation_values(i);
+        const auto [id, value] = ades_id(object);
+        std::string text = "      <optical>\n        <";
+        text.append(id).append(">").append(value).append("</").append(id).append(">\n");
+        text.append("        <mode>CCD</mode>\n        <stn>").append(values.station).append("</stn>\n");
+        text.append("        <obsTime>").append(values.time).append("</obsTime>\n");
+        text.append("        <ra>").append(values.ra).append("</ra>\n");
+        text.append("        <dec>").append(values.dec).append("</dec>\n");
+        text.append("        <astCat>Gaia2</astCat>\n");
+        text.append("        <mag>").append(values.mag).append("</mag>\n");
+        text.append("        <band>G</band>\n      </optical>\n");
+        return text;
+    });
+}
+
+Generated generate_json(const fs::path& dir) {
+    constexpr std::string_view HEAD =
+        "{\n"
+        "  \"ades\": {\n"
+        "    \"@version\": \"2022\",\n"
+        "    \"obsBlock\": {\n"
+        "      \"obsContext\": {\"observatory\": {\"mpcCode\": \"568\"}, \"submitter\": {\"name\": \"J. Doe\"}},\n"
+        "      \"obsData\": {\n"
+        "        \"optical\": [\n";
+    constexpr std::string_view TAIL = "\n        ]\n      }\n    }\n  }\n}\n";
+    return generate_document(dir, "json", HEAD, TAIL, [](const Object& object, std::uint64_t i, bool first) {
+        const auto values = observation_values(i);
+        const auto [id, value] = ades_id(object);
+        // Numbers as numbers, as ADES JSON writers give them: no "+", no leading zeros.
+        const auto number = [](std::string_view text) {
+            std::string digits(text.starts_with('+') ? text.substr(1) : text);
+            const std::size_t sign = digits.starts_with('-') ? 1 : 0;
+            while (digits.size() > sign + 1 && digits[sign] == '0' && digits[sign + 1] != '.')
+                digits.erase(sign, 1);
+            return digits;
+        };
+        std::string text = first ? "          {\"" : ",\n          {\"";
+        text.append(id).append("\": \"").append(value).append("\", \"mode\": \"CCD\", \"stn\": \"");
+        text.append(values.station).append("\", \"obsTime\": \"").append(values.time);
+        text.append("\", \"ra\": ").append(number(values.ra)).append(", \"dec\": ").append(number(values.dec));
+        text.append(", \"mag\": ").append(number(values.mag)).append(", \"band\": \"G\"}");
+        return text;
+    });
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Measuring
 
@@ -449,6 +567,7 @@ struct Options {
     std::uint64_t size_mib = 1024;
     bool keep = false;
     bool gzip = false;
+    std::string only;  // one kind of file, or every kind
 };
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -459,6 +578,10 @@ std::optional<Options> parse(int argc, char** argv) {
             options.keep = true;
         } else if (arg == "--gzip") {
             options.gzip = true;
+        } else if (arg == "--only" && i + 1 < argc) {
+            options.only = argv[++i];
+            if (options.only != "obs80" && options.only != "psv" && options.only != "xml" && options.only != "json")
+                return std::nullopt;
         } else if (arg == "--dir" && i + 1 < argc) {
             options.dir = argv[++i];
         } else if (arg == "--size-mb" && i + 1 < argc) {
@@ -478,40 +601,48 @@ std::optional<Options> parse(int argc, char** argv) {
 int main(int argc, char** argv) {
     const auto options = parse(argc, argv);
     if (!options) {
-        std::cerr << "usage: import_bench [--dir DIR] [--size-mb N] [--keep] [--gzip]\n";
+        std::cerr << "usage: import_bench [--dir DIR] [--size-mb N] [--keep] [--gzip] [--only obs80|psv|xml|json]\n";
         return 2;
     }
     try {
         const bool created_dir = fs::create_directories(options->dir);
         std::cout << "generating in " << options->dir.string() << " (" << DISTINCT_OBJECTS
                   << " objects in tracklets of " << OBSERVATIONS_PER_TRACKLET << ")\n";
-        auto start = Clock::now();
-        const auto obs80 = generate_obs80(options->dir, options->size_mib);
-        std::cout << "OBS80: " << obs80.lines << " lines of 80 columns, "
-                  << (obs80.reused ? "reused" : "written in " + std::to_string(seconds_since(start)) + " s") << '\n';
-        start = Clock::now();
-        const auto psv = generate_psv(options->dir);
-        std::cout << "PSV:   " << psv.lines << " lines, "
-                  << (psv.reused ? "reused" : "written in " + std::to_string(seconds_since(start)) + " s") << '\n';
+        const auto wanted = [&](std::string_view kind) { return options->only.empty() || options->only == kind; };
+        std::vector<Generated> files;
+        const auto generate = [&](std::string_view kind, auto&& make) {
+            if (!wanted(kind)) return;
+            const auto start = Clock::now();
+            files.push_back(make());
+            std::cout << kind << ": " << files.back().lines << " lines, "
+                      << (files.back().reused ? "reused" : "written in " + std::to_string(seconds_since(start)) + " s")
+                      << '\n';
+        };
+        generate("obs80", [&] { return generate_obs80(options->dir, options->size_mib); });
+        generate("psv", [&] { return generate_psv(options->dir); });
+        generate("xml", [&] { return generate_xml(options->dir); });
+        generate("json", [&] { return generate_json(options->dir); });
+        for (const Generated& file : files)
+            measure(file);
 
-        measure(obs80);
-        measure(psv);
-        Generated gz = obs80;
-        if (options->gzip) {
+        std::optional<Generated> gz;
+        if (options->gzip && wanted("obs80")) {
             // The sizes stay those of the uncompressed text, so that MiB/s compare with the plain file's.
-            gz.path += ".gz";
-            gz.reused = fs::exists(gz.path);
-            if (!gz.reused &&
-                std::system(("gzip -6 -c " + shell_quote(obs80.path) + " > " + shell_quote(gz.path)).c_str()) != 0)
+            gz = files.front();
+            gz->path += ".gz";
+            gz->reused = fs::exists(gz->path);
+            if (!gz->reused &&
+                std::system(
+                    ("gzip -6 -c " + shell_quote(files.front().path) + " > " + shell_quote(gz->path)).c_str()) != 0)
                 throw std::runtime_error("gzip failed");
-            std::cout << "\ncompressed:     " << fs::file_size(gz.path) / MIB << " MiB of gzip\n";
-            measure(gz);
+            std::cout << "\ncompressed:     " << fs::file_size(gz->path) / MIB << " MiB of gzip\n";
+            measure(*gz);
+            files.push_back(*gz);
         }
 
         if (!options->keep) {
-            fs::remove(obs80.path);
-            fs::remove(psv.path);
-            if (options->gzip) fs::remove(gz.path);
+            for (const Generated& file : files)
+                fs::remove(file.path);
             std::error_code not_empty;
             if (created_dir) fs::remove(options->dir, not_empty);
         }

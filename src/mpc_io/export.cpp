@@ -1,8 +1,9 @@
 // The result files: tab-separated text, CSV, JSON, XML, an HTML table under .xls, and an ODS package.
 #include <algorithm>
-#include <memory>
-
-#include <zip.h>
+#include <array>
+#include <chrono>
+#include <ctime>
+#include <stdexcept>
 
 #include "detail/zip.hpp"
 #include "mpc_io/io.hpp"
@@ -11,13 +12,6 @@ namespace mpc_io {
 namespace {
 
 constexpr std::string_view BOM = "\xEF\xBB\xBF";
-
-// Writes `bytes` to `path` through a SafeFileWriter.
-void save(const std::filesystem::path& path, std::string_view bytes) {
-    SafeFileWriter writer(path);
-    writer.write(bytes);
-    writer.commit();
-}
 
 // A cell of the CSV file, quoted only when it holds ";", a double quote, CR or LF.
 void append_csv_field(std::string& out, std::string_view text) {
@@ -35,94 +29,109 @@ void append_csv_field(std::string& out, std::string_view text) {
     out += '"';
 }
 
+// Appends `text`, each byte for which `special` holds handed to `escape(out, text, at)`, which appends its
+// replacement and returns the index of the last byte it consumed; the runs between are appended whole.
+template <typename Special, typename Escape>
+void append_escaping(std::string& out, std::string_view text, const Special& special, Escape&& escape) {
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!special[static_cast<unsigned char>(text[i])]) continue;
+        out.append(text.data() + run, i - run);
+        i = escape(out, text, i);
+        run = i + 1;
+    }
+    out.append(text.data() + run, text.size() - run);
+}
+
+// A table of the bytes that `is_special` picks.
+template <typename Predicate>
+constexpr std::array<bool, 256> byte_table(Predicate is_special) {
+    std::array<bool, 256> table{};
+    for (unsigned c = 0; c < 256; ++c)
+        table[c] = is_special(c);
+    return table;
+}
+
+constexpr auto JSON_SPECIAL = byte_table([](unsigned c) { return c < 0x20 || c == '"' || c == '\\'; });
+constexpr auto MARKUP_SPECIAL = byte_table([](unsigned c) { return c == '&' || c == '<' || c == '>'; });
+// The markup characters, the control characters XML cannot hold, and the lead byte of U+FFFE and U+FFFF.
+constexpr auto XML_SPECIAL = byte_table([](unsigned c) {
+    return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == '&' || c == '<' || c == '>' || c == 0xEF;
+});
+
 // A JSON string: quotes and backslashes escaped, control characters as \b \t \n \f \r or \u00xx, everything
 // else (non-ASCII too) as itself. This is the text nlohmann's dump(2, ' ', false) gives, written without
 // building a document tree for a million rows.
 void append_json_string(std::string& out, std::string_view text) {
     constexpr char HEX[] = "0123456789abcdef";
     out += '"';
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
+    append_escaping(out, text, JSON_SPECIAL, [&](std::string& to, std::string_view, std::size_t at) {
+        const auto c = static_cast<unsigned char>(text[at]);
         switch (c) {
             case '"':
-                out += "\\\"";
+                to += "\\\"";
                 break;
             case '\\':
-                out += "\\\\";
+                to += "\\\\";
                 break;
             case '\b':
-                out += "\\b";
+                to += "\\b";
                 break;
             case '\t':
-                out += "\\t";
+                to += "\\t";
                 break;
             case '\n':
-                out += "\\n";
+                to += "\\n";
                 break;
             case '\f':
-                out += "\\f";
+                to += "\\f";
                 break;
             case '\r':
-                out += "\\r";
+                to += "\\r";
                 break;
-            default:
-                if (c < 0x20) {
-                    out += "\\u00";
-                    out += HEX[c >> 4];
-                    out += HEX[c & 0xF];
-                } else {
-                    out += ch;
-                }
+            default: {
+                const char escaped[] = {'\\', 'u', '0', '0', HEX[c >> 4], HEX[c & 0xF]};
+                to.append(escaped, sizeof escaped);
+            }
         }
-    }
+        return at;
+    });
     out += '"';
 }
 
-// "&", ">" and "<" as references; every other character as itself.
-void append_escaped_char(std::string& out, char c) {
-    switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        default:
-            out += c;
-    }
+// "&", ">" and "<" as references.
+std::string_view markup_reference(char c) {
+    return c == '&' ? "&amp;" : c == '>' ? "&gt;" : "&lt;";
 }
 
 void append_escaped(std::string& out, std::string_view text) {
-    for (const char c : text)
-        append_escaped_char(out, c);
+    append_escaping(out, text, MARKUP_SPECIAL, [](std::string& to, std::string_view from, std::size_t at) {
+        to += markup_reference(from[at]);
+        return at;
+    });
 }
 
 // Markup-escaped text for an XML file. XML 1.0 cannot hold the control characters other than TAB, LF and CR,
 // nor U+FFFE and U+FFFF, not even as references; each becomes U+FFFD, so that the file stays well-formed and
 // every reader opens it.
 void append_xml_text(std::string& out, std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
-            out += "\xEF\xBF\xBD";
-        } else if (c == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
-                   (static_cast<unsigned char>(text[i + 2]) == 0xBE ||
-                    static_cast<unsigned char>(text[i + 2]) == 0xBF)) {
-            out += "\xEF\xBF\xBD";
-            i += 2;
+    append_escaping(out, text, XML_SPECIAL, [](std::string& to, std::string_view from, std::size_t at) {
+        constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";
+        const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(from[i]); };
+        const unsigned char c = byte(at);
+        if (c == 0xEF) {
+            if (at + 2 < from.size() && byte(at + 1) == 0xBF && (byte(at + 2) == 0xBE || byte(at + 2) == 0xBF)) {
+                to += REPLACEMENT;
+                return at + 2;
+            }
+            to += static_cast<char>(c);
+        } else if (c < 0x20) {
+            to += REPLACEMENT;
         } else {
-            append_escaped_char(out, text[i]);
+            to += markup_reference(from[at]);
         }
-    }
-}
-
-void append_ods_cell(std::string& out, std::string_view text) {
-    out += "<table:table-cell office:value-type=\"string\"><text:p>";
-    append_xml_text(out, text);
-    out += "</text:p></table:table-cell>";
+        return at;
+    });
 }
 
 // The two delimited formats: tab-separated text with the platform's line ends and unquoted cells, and CSV with
@@ -135,9 +144,10 @@ struct DelimitedStyle {
 constexpr DelimitedStyle TEXT_STYLE{'\t', LINE_END, false};
 constexpr DelimitedStyle CSV_STYLE{';', "\r\n", true};
 
-// Appends a delimited table to `out`: the byte-order mark, the header line and one line per row, where
-// `append_cell(cell, row, column)` appends a cell's text to an empty `cell`. `flush(out)` is offered the bytes
-// after every line, so that a writer can pass them on in chunks instead of holding the whole file.
+// The emitters of the formats. Each appends its format's bytes to `out`, where `append_cell(cell, row, column)`
+// appends a cell's text to an empty `cell`, and offers `flush(out)` the bytes after every row, so that a writer
+// can pass them on in chunks instead of holding the whole file.
+
 template <typename AppendCell, typename Flush>
 void emit_delimited(std::string& out, const DelimitedStyle& style, const Columns& columns, std::size_t row_count,
                     AppendCell&& append_cell, Flush&& flush) {
@@ -167,121 +177,413 @@ void emit_delimited(std::string& out, const DelimitedStyle& style, const Columns
     }
 }
 
-std::string render_delimited(const DelimitedStyle& style, const TableSource& table) {
-    std::string out;
-    emit_delimited(
-        out, style, table.columns, table.row_count,
-        [&](std::string& cell, std::size_t r, std::size_t c) { cell = table.cell(r, c); }, [](std::string&) {});
-    return out;
+constexpr auto emit_text = [](std::string& out, const Columns& columns, std::size_t row_count, auto&& append_cell,
+                              auto&& flush) {
+    emit_delimited(out, TEXT_STYLE, columns, row_count, append_cell, flush);
+};
+
+constexpr auto emit_csv = [](std::string& out, const Columns& columns, std::size_t row_count, auto&& append_cell,
+                             auto&& flush) { emit_delimited(out, CSV_STYLE, columns, row_count, append_cell, flush); };
+
+constexpr auto emit_json = [](std::string& out, const Columns& columns, std::size_t row_count, auto&& append_cell,
+                              auto&& flush) {
+    out += BOM;
+    if (row_count == 0) {
+        out += "[]";
+        return;
+    }
+    // Each column's key with its indentation, made once.
+    std::vector<std::string> keys;
+    for (const std::string_view column : columns) {
+        std::string key = "    ";
+        append_json_string(key, column);
+        keys.push_back(key + ": ");
+    }
+    out.append("[").append(LINE_END);
+    std::string cell;
+    for (std::size_t r = 0; r < row_count; ++r) {
+        out.append("  {").append(LINE_END);
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            out += keys[c];
+            cell.clear();
+            append_cell(cell, r, c);
+            append_json_string(out, cell);
+            if (c + 1 < columns.size()) out += ',';
+            out += LINE_END;
+        }
+        out += "  }";
+        if (r + 1 < row_count) out += ',';
+        out += LINE_END;
+        flush(out);
+    }
+    out += "]";
+};
+
+constexpr auto emit_xml = [](std::string& out, const Columns& columns, std::size_t row_count, auto&& append_cell,
+                             auto&& flush) {
+    // Each column's opening and closing tag with indentation and line end, made once.
+    std::vector<std::pair<std::string, std::string>> tags;
+    for (const std::string_view column : columns) {
+        const std::string name = xml_element_name(column);
+        tags.emplace_back("    <" + name + ">", "</" + name + ">" + std::string(LINE_END));
+    }
+    out.append(BOM).append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>").append(LINE_END);
+    out.append("<orvelResults>").append(LINE_END);
+    std::string cell;
+    for (std::size_t r = 0; r < row_count; ++r) {
+        out.append("  <result>").append(LINE_END);
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            out += tags[c].first;
+            cell.clear();
+            append_cell(cell, r, c);
+            append_xml_text(out, cell);
+            out += tags[c].second;
+        }
+        out.append("  </result>").append(LINE_END);
+        flush(out);
+    }
+    out.append("</orvelResults>").append(LINE_END);
+};
+
+constexpr auto emit_xls_html = [](std::string& out, const Columns& columns, std::size_t row_count, auto&& append_cell,
+                                  auto&& flush) {
+    out += BOM;
+    for (const std::string_view line : {"<!doctype html>", "<html>", "<head>", "  <meta charset=\"utf-8\">",
+                                        "  <title>Orvel Export</title>", "</head>", "<body>", "  <table>"}) {
+        out.append(line).append(LINE_END);
+    }
+    out += "    <thead><tr>";
+    for (const std::string_view column : columns) {
+        out += "<th>";
+        append_escaped(out, column);
+        out += "</th>";
+    }
+    out.append("</tr></thead>").append(LINE_END);
+    out += "    <tbody>";
+    std::string cell;
+    for (std::size_t r = 0; r < row_count; ++r) {
+        out += "<tr>";
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            out += "<td>";
+            cell.clear();
+            append_cell(cell, r, c);
+            append_escaped(out, cell);
+            out += "</td>";
+        }
+        out += "</tr>";
+        flush(out);
+    }
+    out.append("</tbody>").append(LINE_END);
+    for (const std::string_view line : {"  </table>", "</body>", "</html>"})
+        out.append(line).append(LINE_END);
+};
+
+// The ODS entries use LF whatever the platform.
+constexpr std::string_view ODS_MEDIA_TYPE = "application/vnd.oasis.opendocument.spreadsheet";
+constexpr std::string_view ODS_MANIFEST =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" "
+    "manifest:version=\"1.2\">\n"
+    "  <manifest:file-entry manifest:media-type=\"application/vnd.oasis.opendocument.spreadsheet\" "
+    "manifest:full-path=\"/\"/>\n"
+    "  <manifest:file-entry manifest:media-type=\"text/xml\" manifest:full-path=\"content.xml\"/>\n"
+    "</manifest:manifest>\n";
+
+void append_ods_cell(std::string& out, std::string_view text) {
+    out += "<table:table-cell office:value-type=\"string\"><text:p>";
+    append_xml_text(out, text);
+    out += "</text:p></table:table-cell>";
 }
 
-// Writes results as a delimited file in chunks, each cell appended straight from its result.
-void write_delimited(const std::filesystem::path& path, const DelimitedStyle& style,
-                     std::span<const ConversionResult> results, std::string_view lang) {
+// The ODS package's content.xml.
+constexpr auto emit_ods_content = [](std::string& out, const Columns& columns, std::size_t row_count,
+                                     auto&& append_cell, auto&& flush) {
+    out +=
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.2\">\n"
+        "  <office:body>\n"
+        "    <office:spreadsheet>\n"
+        "      <table:table table:name=\"Orvel\">\n"
+        "        <table:table-row>";
+    for (const std::string_view column : columns)
+        append_ods_cell(out, column);
+    out += "</table:table-row>\n        ";
+    std::string cell;
+    for (std::size_t r = 0; r < row_count; ++r) {
+        out += "<table:table-row>";
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            cell.clear();
+            append_cell(cell, r, c);
+            append_ods_cell(out, cell);
+        }
+        out += "</table:table-row>";
+        flush(out);
+    }
+    out +=
+        "\n"
+        "      </table:table>\n"
+        "    </office:spreadsheet>\n"
+        "  </office:body>\n"
+        "</office:document-content>\n";
+};
+
+using Sink = detail::StoredZipWriter::Sink;
+
+// Runs `emit` and passes its bytes on to `sink` in chunks of about a mebibyte.
+template <typename Emit, typename AppendCell>
+void emit_chunked(const Emit& emit, const Columns& columns, std::size_t row_count, AppendCell&& append_cell,
+                  const Sink& sink) {
     constexpr std::size_t CHUNK = 1 << 20;
-    SafeFileWriter writer(path);
     std::string out;
-    out.reserve(CHUNK + 4096);
-    emit_delimited(
-        out, style, output_columns(lang), results.size(),
-        [&](std::string& cell, std::size_t r, std::size_t c) { append_cell_text(cell, results[r], c, lang); },
-        [&](std::string& bytes) {
-            if (bytes.size() < CHUNK) return;
-            writer.write(bytes);
-            bytes.clear();
-        });
-    writer.write(out);
+    out.reserve(CHUNK + (64 << 10));
+    emit(out, columns, row_count, append_cell, [&](std::string& bytes) {
+        if (bytes.size() < CHUNK) return;
+        sink(bytes);
+        bytes.clear();
+    });
+    sink(out);
+}
+
+// The ODS package: the media type first and uncompressed, as the packaging asks, then the manifest and the
+// content, all stored. A stored entry's size and CRC stand before its bytes, so a first pass over the rows
+// measures the content without keeping it and the second writes it: the package streams whatever its size.
+template <typename AppendCell>
+void emit_ods(const Columns& columns, std::size_t row_count, AppendCell&& append_cell, const Sink& sink) {
+    const auto content = [&](const Sink& to) { emit_chunked(emit_ods_content, columns, row_count, append_cell, to); };
+    std::uint64_t size = 0;
+    std::uint32_t crc = 0;
+    content([&](std::string_view bytes) {
+        size += bytes.size();
+        crc = detail::crc32(bytes, crc);
+    });
+    detail::StoredZipWriter zip(sink, std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
+    zip.add("mimetype", ODS_MEDIA_TYPE);
+    zip.add("META-INF/manifest.xml", ODS_MANIFEST);
+    zip.begin("content.xml", size, crc);
+    content([&](std::string_view bytes) { zip.append(bytes); });
+    zip.finish();
+}
+
+// The bytes of `format` ("txt", "csv", "json", "xml", "ods" or "xls") to `sink`, in chunks.
+template <typename AppendCell>
+void emit_format(std::string_view format, const Columns& columns, std::size_t row_count, AppendCell&& append_cell,
+                 const Sink& sink) {
+    if (format == "json") return emit_chunked(emit_json, columns, row_count, append_cell, sink);
+    if (format == "csv") return emit_chunked(emit_csv, columns, row_count, append_cell, sink);
+    if (format == "xml") return emit_chunked(emit_xml, columns, row_count, append_cell, sink);
+    if (format == "ods") return emit_ods(columns, row_count, append_cell, sink);
+    if (format == "xls") return emit_chunked(emit_xls_html, columns, row_count, append_cell, sink);
+    emit_chunked(emit_text, columns, row_count, append_cell, sink);
+}
+
+std::string render(std::string_view format, const TableSource& table) {
+    std::string bytes;
+    emit_format(
+        format, table.columns, table.row_count,
+        [&](std::string& cell, std::size_t r, std::size_t c) { cell = table.cell(r, c); },
+        [&](std::string_view chunk) { bytes += chunk; });
+    return bytes;
+}
+
+// Writes a file of `format` through a SafeFileWriter as it is made: a failure leaves the target as it was.
+template <typename AppendCell>
+void write_format(const std::filesystem::path& path, std::string_view format, const Columns& columns,
+                  std::size_t row_count, AppendCell&& append_cell) {
+    SafeFileWriter writer(path);
+    emit_format(format, columns, row_count, append_cell, [&](std::string_view chunk) { writer.write(chunk); });
     writer.commit();
 }
 
-TableSource rows_source(std::span<const Row> rows, const Columns& columns) {
-    return {columns, rows.size(), [rows, &columns](std::size_t row, std::size_t column) {
-                return std::string(mpc_packed::row_value(rows[row], columns[column]));
-            }};
+void write_rows(const std::filesystem::path& path, std::string_view format, std::span<const Row> rows,
+                const Columns& columns) {
+    write_format(path, format, columns, rows.size(), [&](std::string& cell, std::size_t r, std::size_t c) {
+        cell += mpc_packed::row_value(rows[r], columns[c]);
+    });
 }
 
-struct ZipFree {
-    void operator()(zip_t* archive) const { zip_discard(archive); }
-};
-struct ZipSourceFree {
-    void operator()(zip_source_t* source) const { zip_source_free(source); }
-};
-
-// The words of a libzip error. zip_error_strerror keeps its text in the error until zip_error_fini, which the
-// owner of a source's error never calls, so the text is made on a copy.
-std::string zip_error_text(const zip_error_t* error) {
-    zip_error_t copy;
-    zip_error_init(&copy);
-    zip_error_set(&copy, zip_error_code_zip(error), zip_error_code_system(error));
-    std::string text = zip_error_strerror(&copy);
-    zip_error_fini(&copy);
-    return text;
+// Little-endian fields of the ZIP records.
+void put16(std::string& out, std::uint64_t value) {
+    out += static_cast<char>(value & 0xFF);
+    out += static_cast<char>((value >> 8) & 0xFF);
+}
+void put32(std::string& out, std::uint64_t value) {
+    put16(out, value & 0xFFFF);
+    put16(out, (value >> 16) & 0xFFFF);
+}
+void put64(std::string& out, std::uint64_t value) {
+    put32(out, value & 0xFFFFFFFF);
+    put32(out, value >> 32);
 }
 
-[[noreturn]] void zip_failure(const char* what) {
-    throw std::runtime_error(std::string("ODS package: ") + what);
-}
-
-// The three entries stored in this order, written into memory by libzip.
-std::string zip_package(const std::array<std::pair<const char*, std::string_view>, 3>& entries) {
-    zip_error_t error;
-    zip_error_init(&error);
-    std::unique_ptr<zip_source_t, ZipSourceFree> buffer(zip_source_buffer_create(nullptr, 0, 0, &error));
-    if (!buffer) zip_failure(zip_error_text(&error).c_str());
-    std::unique_ptr<zip_t, ZipFree> archive(zip_open_from_source(buffer.get(), ZIP_TRUNCATE, &error));
-    if (!archive) zip_failure(zip_error_text(&error).c_str());
-    zip_source_keep(buffer.get());  // the archive releases it on close; its bytes are read afterwards
-
-    for (const auto& [name, content] : entries) {
-        zip_source_t* source = zip_source_buffer(archive.get(), content.data(), content.size(), 0);
-        if (source == nullptr) zip_failure(zip_strerror(archive.get()));
-        const zip_int64_t index = zip_file_add(archive.get(), name, source, ZIP_FL_OVERWRITE);
-        if (index < 0) {
-            zip_source_free(source);
-            zip_failure(zip_strerror(archive.get()));
-        }
-        if (zip_set_file_compression(archive.get(), static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0) != 0) {
-            zip_failure(zip_strerror(archive.get()));
-        }
+// CRC tables for eight bytes at a time: TABLES[k][b] is the CRC of byte b followed by k zero bytes.
+constexpr auto CRC_TABLES = [] {
+    std::array<std::array<std::uint32_t, 256>, 8> tables{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        std::uint32_t crc = i;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        tables[0][i] = crc;
     }
-    if (zip_close(archive.get()) != 0) zip_failure(zip_strerror(archive.get()));
-    (void)archive.release();  // zip_close freed it
+    for (std::size_t k = 1; k < 8; ++k) {
+        for (std::size_t i = 0; i < 256; ++i)
+            tables[k][i] = (tables[k - 1][i] >> 8) ^ tables[0][tables[k - 1][i] & 0xFF];
+    }
+    return tables;
+}();
 
-    return detail::read_zip_source(buffer.get());
+// A ZIP field of 32 bits, or the mark that its value stands in the ZIP64 extra field.
+constexpr std::uint64_t ZIP32_LIMIT = 0xFFFFFFFF;
+bool needs_zip64(std::uint64_t value) {
+    return value >= ZIP32_LIMIT;
 }
 
 }  // namespace
 
 namespace detail {
 
-std::string read_zip_source(zip_source_t* source) {
-    const auto reason = [&] { return zip_error_text(zip_source_error(source)); };
-    if (zip_source_open(source) != 0) zip_failure(("cannot read the package back: " + reason()).c_str());
-    struct Closer {
-        zip_source_t* source;
-        bool open = true;
-        ~Closer() {
-            if (open) zip_source_close(source);
-        }
-    } closer{source};
-    // The size the source says it holds, where it knows it: a shorter read is a failure too.
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    const bool sized = zip_source_stat(source, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) != 0;
-    std::string bytes;
-    if (sized) bytes.reserve(static_cast<std::size_t>(stat.size));
-    char chunk[1 << 15];
-    for (;;) {
-        const zip_int64_t n = zip_source_read(source, chunk, sizeof chunk);
-        // A negative count is an error, never the end: taking it for the end would write a shorter package.
-        if (n < 0) zip_failure(("reading the package back failed: " + reason()).c_str());
-        if (n == 0) break;
-        bytes.append(chunk, static_cast<std::size_t>(n));
+std::uint32_t crc32(std::string_view bytes, std::uint32_t crc) noexcept {
+    const auto& t = CRC_TABLES;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t n = bytes.size();
+    crc = ~crc;
+    for (; n >= 8; n -= 8, p += 8) {
+        const std::uint32_t low = (p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24) ^ crc;
+        crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^ t[3][p[4]] ^
+              t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
     }
-    closer.open = false;
-    if (zip_source_close(source) != 0) zip_failure(("reading the package back failed: " + reason()).c_str());
-    if (sized && bytes.size() != stat.size) zip_failure("the package read back is incomplete");
-    return bytes;
+    for (; n > 0; --n, ++p)
+        crc = (crc >> 8) ^ t[0][(crc ^ *p) & 0xFF];
+    return ~crc;
+}
+
+StoredZipWriter::StoredZipWriter(Sink sink, std::int64_t when) : sink_(std::move(sink)) {
+    const auto seconds = static_cast<std::time_t>(when);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &seconds);
+#else
+    localtime_r(&seconds, &local);
+#endif
+    // DOS time stamps begin in 1980.
+    const int year = std::clamp(local.tm_year + 1900, 1980, 2107);
+    dos_time_ = static_cast<std::uint16_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
+    dos_date_ = static_cast<std::uint16_t>((year - 1980) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
+}
+
+void StoredZipWriter::add(std::string_view name, std::string_view bytes) {
+    begin(name, bytes.size(), crc32(bytes));
+    append(bytes);
+}
+
+void StoredZipWriter::begin(std::string_view name, std::uint64_t size, std::uint32_t crc) {
+    check_last_entry();
+    entries_.push_back({std::string(name), offset_, size, crc});
+    const bool zip64 = needs_zip64(size);
+    std::string header;
+    put32(header, 0x04034b50);
+    put16(header, zip64 ? 45 : 10);  // version needed
+    put16(header, 0);                // flags
+    put16(header, 0);                // stored
+    put16(header, dos_time_);
+    put16(header, dos_date_);
+    put32(header, crc);
+    put32(header, zip64 ? ZIP32_LIMIT : size);
+    put32(header, zip64 ? ZIP32_LIMIT : size);
+    put16(header, name.size());
+    put16(header, zip64 ? 20 : 0);
+    header += name;
+    if (zip64) {
+        put16(header, 0x0001);
+        put16(header, 16);
+        put64(header, size);
+        put64(header, size);
+    }
+    sink_(header);
+    offset_ += header.size();
+    written_ = 0;
+}
+
+void StoredZipWriter::append(std::string_view bytes) {
+    sink_(bytes);
+    offset_ += bytes.size();
+    written_ += bytes.size();
+}
+
+void StoredZipWriter::check_last_entry() const {
+    if (!entries_.empty() && written_ != entries_.back().size) {
+        throw std::runtime_error("ODS package: the entry " + entries_.back().name + " is not the size it announced");
+    }
+}
+
+void StoredZipWriter::finish() {
+    check_last_entry();
+    const std::uint64_t directory_offset = offset_;
+    std::string directory;
+    for (const Entry& entry : entries_) {
+        // The ZIP64 extra field holds, in this order, the sizes and the offset that do not fit their fields.
+        std::string extra;
+        if (needs_zip64(entry.size)) {
+            put64(extra, entry.size);
+            put64(extra, entry.size);
+        }
+        if (needs_zip64(entry.offset)) put64(extra, entry.offset);
+        if (!extra.empty()) {
+            std::string field;
+            put16(field, 0x0001);
+            put16(field, extra.size());
+            extra = field + extra;
+        }
+        put32(directory, 0x02014b50);
+        put16(directory, 0x033F);                   // made by: Unix, version 6.3
+        put16(directory, extra.empty() ? 10 : 45);  // version needed
+        put16(directory, 0);
+        put16(directory, 0);
+        put16(directory, dos_time_);
+        put16(directory, dos_date_);
+        put32(directory, entry.crc);
+        put32(directory, std::min(entry.size, ZIP32_LIMIT));
+        put32(directory, std::min(entry.size, ZIP32_LIMIT));
+        put16(directory, entry.name.size());
+        put16(directory, extra.size());
+        put16(directory, 0);           // comment
+        put16(directory, 0);           // disk
+        put16(directory, 0);           // internal attributes
+        put32(directory, 0x81B60000);  // a regular file, rw-rw-rw-
+        put32(directory, std::min(entry.offset, ZIP32_LIMIT));
+        directory += entry.name;
+        directory += extra;
+    }
+    const std::uint64_t directory_size = directory.size();
+    const std::uint64_t end_offset = directory_offset + directory_size;
+    const bool zip64 = needs_zip64(directory_offset) || needs_zip64(directory_size) || entries_.size() >= 0xFFFF;
+    if (zip64) {
+        put32(directory, 0x06064b50);
+        put64(directory, 44);  // the record's size after this field
+        put16(directory, 0x032D);
+        put16(directory, 45);
+        put32(directory, 0);
+        put32(directory, 0);
+        put64(directory, entries_.size());
+        put64(directory, entries_.size());
+        put64(directory, directory_size);
+        put64(directory, directory_offset);
+        put32(directory, 0x07064b50);
+        put32(directory, 0);
+        put64(directory, end_offset);
+        put32(directory, 1);
+    }
+    put32(directory, 0x06054b50);
+    put16(directory, 0);
+    put16(directory, 0);
+    put16(directory, std::min<std::uint64_t>(entries_.size(), 0xFFFF));
+    put16(directory, std::min<std::uint64_t>(entries_.size(), 0xFFFF));
+    put32(directory, std::min(directory_size, ZIP32_LIMIT));
+    put32(directory, std::min(directory_offset, ZIP32_LIMIT));
+    put16(directory, 0);  // comment
+    sink_(directory);
+    offset_ += directory.size();
 }
 
 }  // namespace detail
@@ -312,141 +614,43 @@ std::string xml_element_name(std::string_view column) {
 }
 
 std::string render_text(const TableSource& table) {
-    return render_delimited(TEXT_STYLE, table);
+    return render("txt", table);
 }
 
 std::string render_csv(const TableSource& table) {
-    return render_delimited(CSV_STYLE, table);
+    return render("csv", table);
 }
 
 std::string render_json(const TableSource& table) {
-    std::string out(BOM);
-    if (table.row_count == 0) return out + "[]";
-    out.append("[").append(LINE_END);
-    for (std::size_t r = 0; r < table.row_count; ++r) {
-        out.append("  {").append(LINE_END);
-        for (std::size_t c = 0; c < table.columns.size(); ++c) {
-            out += "    ";
-            append_json_string(out, table.columns[c]);
-            out += ": ";
-            append_json_string(out, table.cell(r, c));
-            if (c + 1 < table.columns.size()) out += ',';
-            out += LINE_END;
-        }
-        out += "  }";
-        if (r + 1 < table.row_count) out += ',';
-        out += LINE_END;
-    }
-    return out + "]";
+    return render("json", table);
 }
 
 std::string render_xml(const TableSource& table) {
-    std::vector<std::string> names;
-    for (const std::string_view column : table.columns)
-        names.push_back(xml_element_name(column));
-    std::string out(BOM);
-    out.append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>").append(LINE_END);
-    out.append("<orvelResults>").append(LINE_END);
-    for (std::size_t r = 0; r < table.row_count; ++r) {
-        out.append("  <result>").append(LINE_END);
-        for (std::size_t c = 0; c < names.size(); ++c) {
-            out.append("    <").append(names[c]).append(">");
-            append_xml_text(out, table.cell(r, c));
-            out.append("</").append(names[c]).append(">").append(LINE_END);
-        }
-        out.append("  </result>").append(LINE_END);
-    }
-    out.append("</orvelResults>").append(LINE_END);
-    return out;
+    return render("xml", table);
 }
 
 std::string render_xls_html(const TableSource& table) {
-    std::string out(BOM);
-    for (const std::string_view line : {"<!doctype html>", "<html>", "<head>", "  <meta charset=\"utf-8\">",
-                                        "  <title>Orvel Export</title>", "</head>", "<body>", "  <table>"}) {
-        out.append(line).append(LINE_END);
-    }
-    out += "    <thead><tr>";
-    for (const std::string_view column : table.columns) {
-        out += "<th>";
-        append_escaped(out, column);
-        out += "</th>";
-    }
-    out.append("</tr></thead>").append(LINE_END);
-    out += "    <tbody>";
-    for (std::size_t r = 0; r < table.row_count; ++r) {
-        out += "<tr>";
-        for (std::size_t c = 0; c < table.columns.size(); ++c) {
-            out += "<td>";
-            append_escaped(out, table.cell(r, c));
-            out += "</td>";
-        }
-        out += "</tr>";
-    }
-    out.append("</tbody>").append(LINE_END);
-    for (const std::string_view line : {"  </table>", "</body>", "</html>"})
-        out.append(line).append(LINE_END);
-    return out;
+    return render("xls", table);
 }
 
 std::string render_ods(const TableSource& table) {
-    constexpr std::string_view MEDIA_TYPE = "application/vnd.oasis.opendocument.spreadsheet";
-    const std::string manifest =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" "
-        "manifest:version=\"1.2\">\n"
-        "  <manifest:file-entry manifest:media-type=\"application/vnd.oasis.opendocument.spreadsheet\" "
-        "manifest:full-path=\"/\"/>\n"
-        "  <manifest:file-entry manifest:media-type=\"text/xml\" manifest:full-path=\"content.xml\"/>\n"
-        "</manifest:manifest>\n";
-
-    std::string content =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
-        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.2\">\n"
-        "  <office:body>\n"
-        "    <office:spreadsheet>\n"
-        "      <table:table table:name=\"Orvel\">\n"
-        "        <table:table-row>";
-    for (const std::string_view column : table.columns)
-        append_ods_cell(content, column);
-    content += "</table:table-row>\n        ";
-    for (std::size_t r = 0; r < table.row_count; ++r) {
-        content += "<table:table-row>";
-        for (std::size_t c = 0; c < table.columns.size(); ++c)
-            append_ods_cell(content, table.cell(r, c));
-        content += "</table:table-row>";
-    }
-    content +=
-        "\n"
-        "      </table:table>\n"
-        "    </office:spreadsheet>\n"
-        "  </office:body>\n"
-        "</office:document-content>\n";
-
-    return zip_package({{{"mimetype", MEDIA_TYPE}, {"META-INF/manifest.xml", manifest}, {"content.xml", content}}});
+    return render("ods", table);
 }
 
 void write_xml(const std::filesystem::path& path, std::span<const Row> rows, const Columns& columns) {
-    save(path, render_xml(rows_source(rows, columns)));
+    write_rows(path, "xml", rows, columns);
 }
 
 void write_xls_html(const std::filesystem::path& path, std::span<const Row> rows, const Columns& columns) {
-    save(path, render_xls_html(rows_source(rows, columns)));
+    write_rows(path, "xls", rows, columns);
 }
 
 void write_ods(const std::filesystem::path& path, std::span<const Row> rows, const Columns& columns) {
-    save(path, render_ods(rows_source(rows, columns)));
+    write_rows(path, "ods", rows, columns);
 }
 
 std::string render_format(const TableSource& table, std::string_view format) {
-    if (format == "json") return render_json(table);
-    if (format == "csv") return render_csv(table);
-    if (format == "xml") return render_xml(table);
-    if (format == "ods") return render_ods(table);
-    if (format == "xls") return render_xls_html(table);
-    return render_text(table);
+    return render(format, table);
 }
 
 std::string_view result_format_of(const std::filesystem::path& path) {
@@ -458,15 +662,10 @@ std::string_view result_format_of(const std::filesystem::path& path) {
 }
 
 void write_table(const std::filesystem::path& path, std::span<const ConversionResult> results, std::string_view lang) {
-    // Cells are made as they are written, so a million results never stand as a million rows of texts at once;
-    // the bytes are those of write_xml, write_xls_html and write_ods over display_rows.
-    const TableSource table{output_columns(lang), results.size(),
-                            [&](std::size_t row, std::size_t column) { return cell_text(results[row], column, lang); }};
-    // Delimited text is written in chunks straight from the results; the other formats are rendered whole.
-    const std::string_view format = result_format_of(path);
-    if (format == "csv") return write_delimited(path, CSV_STYLE, results, lang);
-    if (format == "txt") return write_delimited(path, TEXT_STYLE, results, lang);
-    save(path, render_format(table, format));
+    // Every format is written as it is made, each cell appended straight from its result, so that a million
+    // results never stand as a million rows of texts, nor as the whole file, at once.
+    write_format(path, result_format_of(path), output_columns(lang), results.size(),
+                 [&](std::string& cell, std::size_t r, std::size_t c) { append_cell_text(cell, results[r], c, lang); });
 }
 
 }  // namespace mpc_io

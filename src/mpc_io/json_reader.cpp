@@ -1,7 +1,9 @@
 // JSON documents: a walk over the value tree in document order, without building the tree.
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
+#include <span>
 
 #include <nlohmann/json.hpp>
 
@@ -132,54 +134,45 @@ public:
 
     bool null() override { return member_value(""); }
     bool boolean(bool value) override { return member_value(value ? "true" : "false"); }
-    bool number_integer(number_integer_t value) override { return number(std::to_string(value)); }
-    bool number_unsigned(number_unsigned_t value) override { return number(std::to_string(value)); }
+    bool number_integer(number_integer_t value) override { return integer(value); }
+    bool number_unsigned(number_unsigned_t value) override { return integer(value); }
     bool number_float(number_float_t, const string_t& raw) override {
         // Integers beyond 64 bits arrive here with their exact digits; other numbers keep their written form,
         // which holds a point or an exponent and so is never a designation.
         return number(raw);
     }
-    bool binary(binary_t&) override { return member_value(std::string(OBJECT_TEXT)); }
+    bool binary(binary_t&) override { return member_value(OBJECT_TEXT); }
     bool string(string_t& value) override {
         // A string beyond the longest candidate the import considers is kept only that far: it stays rejected,
         // and its copies in the record and among held candidates stay small.
         if (value.size() > MAX_CANDIDATE_BYTES) value.resize(MAX_CANDIDATE_BYTES + 1);
-        if (!frames_.empty() && frames_.back().is_object) frames_.back().record.emplace_back(key_, value);
+        member_value(value);
         emit(value);
         return true;
     }
-    bool start_object(std::size_t) override {
-        if (!enter(std::string(OBJECT_TEXT))) return false;
-        frames_.push_back(Frame{true, {}, {}});
-        return true;
-    }
+    bool start_object(std::size_t) override { return enter(OBJECT_TEXT, true); }
     bool key(string_t& value) override {
         key_ = value;
         return true;
     }
     bool end_object() override {
-        Frame frame = std::move(frames_.back());
-        frames_.pop_back();
-        std::vector<RecordEntry> record;
-        record.reserve(frame.record.size());
-        for (const auto& [name, value] : frame.record)
-            record.push_back({name, value});
-        const std::string designation = row_designation(record);
+        // The frame stays in place for the next object at its depth; emit() only reaches the frames below it.
+        const Frame& frame = frames_[--depth_];
+        entries_.clear();
+        for (const auto& [name, value] : frame.record.items())
+            entries_.push_back({name, value});
+        const std::string designation = row_designation(entries_);
         if (!designation.empty()) {
             emit(designation);
         } else {
-            for (const std::string& candidate : frame.held)
+            for (const std::string& candidate : frame.held.items())
                 emit(candidate);
         }
         return true;
     }
-    bool start_array(std::size_t) override {
-        if (!enter(std::string(ARRAY_TEXT))) return false;
-        frames_.push_back(Frame{false, {}, {}});
-        return true;
-    }
+    bool start_array(std::size_t) override { return enter(ARRAY_TEXT, false); }
     bool end_array() override {
-        frames_.pop_back();
+        --depth_;
         return true;
     }
     bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& error) override {
@@ -201,39 +194,72 @@ public:
     [[nodiscard]] std::uint64_t emitted() const noexcept { return emitted_; }
 
 private:
+    // A list whose elements outlive clear(), so that the strings of a million records reuse their storage
+    // instead of being made and freed for every record.
+    template <typename T>
+    class ReusedList {
+    public:
+        void clear() noexcept { size_ = 0; }
+        T& next() {
+            if (size_ == items_.size()) items_.emplace_back();
+            return items_[size_++];
+        }
+        [[nodiscard]] std::span<const T> items() const noexcept { return {items_.data(), size_}; }
+
+    private:
+        std::vector<T> items_;
+        std::size_t size_ = 0;
+    };
+
     struct Frame {
-        bool is_object;
-        std::vector<std::pair<std::string, std::string>> record;  // for objects: member key and value text
-        std::vector<std::string> held;                            // for objects: candidates of the members
+        bool is_object = false;
+        ReusedList<std::pair<std::string, std::string>> record;  // for objects: member key and value text
+        ReusedList<std::string> held;                            // for objects: candidates of the members
     };
 
     // A scalar member value goes into its object's record; met by the walk itself it adds nothing.
-    bool member_value(std::string text) {
-        if (!frames_.empty() && frames_.back().is_object) frames_.back().record.emplace_back(key_, std::move(text));
+    bool member_value(std::string_view text) {
+        if (depth_ > 0 && frames_[depth_ - 1].is_object) {
+            auto& [name, value] = frames_[depth_ - 1].record.next();
+            name = key_;
+            value = text;
+        }
         return true;
     }
+    template <typename Integer>
+    bool integer(Integer value) {
+        char digits[24];
+        const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+        return number(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+    }
     // A number: its text, or the text it had before NumberRewriter replaced it.
-    bool number(std::string text) {
+    bool number(std::string_view text) {
         const std::uint64_t ordinal = numbers_++;
         if (rewritten_ != nullptr && next_rewritten_ < rewritten_->rewritten.size() &&
             rewritten_->rewritten[next_rewritten_].first == ordinal) {
             text = rewritten_->rewritten[next_rewritten_++].second;
         }
-        return member_value(std::move(text));
+        return member_value(text);
     }
     // An object or array starts: it is a member value of its parent object, and nesting has a limit.
-    bool enter(std::string text) {
-        if (frames_.size() >= MAX_DOCUMENT_DEPTH) {
+    bool enter(std::string_view text, bool is_object) {
+        if (depth_ >= MAX_DOCUMENT_DEPTH) {
             too_deep_ = true;
             return false;
         }
-        return member_value(std::move(text));
+        member_value(text);
+        if (depth_ == frames_.size()) frames_.emplace_back();
+        Frame& frame = frames_[depth_++];
+        frame.is_object = is_object;
+        frame.record.clear();
+        frame.held.clear();
+        return true;
     }
     // A candidate goes to the innermost object that is still open, or out when there is none.
     void emit(std::string_view candidate) {
-        for (auto it = frames_.rbegin(); it != frames_.rend(); ++it) {
-            if (it->is_object) {
-                it->held.emplace_back(candidate);
+        for (std::size_t i = depth_; i-- > 0;) {
+            if (frames_[i].is_object) {
+                frames_[i].held.next() = candidate;
                 return;
             }
         }
@@ -251,7 +277,9 @@ private:
     std::uint64_t numbers_ = 0;
     std::size_t next_rewritten_ = 0;
     bool overflow_ = false;
-    std::vector<Frame> frames_;
+    std::vector<Frame> frames_;  // the open objects and arrays are the first depth_ of them
+    std::size_t depth_ = 0;
+    std::vector<RecordEntry> entries_;  // the record of the object that ends, as row_designation reads it
     std::string key_;
     std::optional<std::string> error_;
     std::size_t error_position_ = 0;

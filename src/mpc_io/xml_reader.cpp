@@ -54,6 +54,17 @@ int XMLCALL unknown_encoding(void*, const XML_Char* name, XML_Encoding* info) {
     return XML_STATUS_OK;
 }
 
+// True when the local name `local` is a designation element's name, compared in small letters (without making
+// a lower-case copy for each of the document's elements).
+bool is_designation_element(std::string_view local) {
+    const auto same = [&](std::string_view name) {
+        return name.size() == local.size() && std::equal(name.begin(), name.end(), local.begin(), [](char a, char b) {
+                   return a == (b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b);
+               });
+    };
+    return std::ranges::any_of(XML_DESIGNATION_ELEMENTS, same);
+}
+
 class Collector {
 public:
     Collector(XML_Parser parser, detail::CandidateSink& sink) : parser_(parser), sink_(sink) {}
@@ -100,9 +111,7 @@ private:
         // The parent's own text ends where its first child begins; giving it now keeps document order.
         if (!open_.empty()) finish(open_.back());
         const char* separator = std::strchr(name, NAMESPACE_SEPARATOR);
-        const std::string local = ascii_lower(separator != nullptr ? separator + 1 : name);
-        const bool collecting = std::ranges::find(XML_DESIGNATION_ELEMENTS, local) != XML_DESIGNATION_ELEMENTS.end();
-        open_.push_back(Element{collecting, {}});
+        open_.push_back(Element{is_designation_element(separator != nullptr ? separator + 1 : name), {}});
     }
     void end() {
         finish(open_.back());

@@ -21,7 +21,6 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <zip.h>
 
 #include "mpc_io/detail/zip.hpp"
 #include "mpc_io/io.hpp"
@@ -662,82 +661,131 @@ std::string nlohmann_text(const Table& table) {
     return std::string(BOM) + platform(array.dump(2, ' ', false));
 }
 
-// A libzip source over some bytes that fails at one step, as a package read back from a failing medium would.
-struct FlakySource {
-    enum class Failure { none, open, read, short_read };
-    std::string bytes;
-    Failure failure = Failure::none;
-    std::size_t at = 0;
-    zip_error_t error{};
-
-    static zip_int64_t callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
-        auto& self = *static_cast<FlakySource*>(state);
-        const auto fail = [&] {
-            zip_error_set(&self.error, ZIP_ER_READ, EIO);
-            return zip_int64_t{-1};
-        };
-        switch (command) {
-            case ZIP_SOURCE_OPEN:
-                self.at = 0;
-                return self.failure == Failure::open ? fail() : 0;
-            case ZIP_SOURCE_READ: {
-                // Half the bytes come through before a read fails or the data ends early.
-                const std::size_t end = self.failure == Failure::read || self.failure == Failure::short_read
-                                            ? self.bytes.size() / 2
-                                            : self.bytes.size();
-                if (self.at >= end && self.failure == Failure::read) return fail();
-                const std::size_t n = std::min<std::size_t>(length, end - std::min(end, self.at));
-                std::memcpy(data, self.bytes.data() + self.at, n);
-                self.at += n;
-                return static_cast<zip_int64_t>(n);
-            }
-            case ZIP_SOURCE_CLOSE:
-                return 0;
-            case ZIP_SOURCE_STAT: {
-                auto* stat = static_cast<zip_stat_t*>(data);
-                zip_stat_init(stat);
-                stat->size = self.bytes.size();
-                stat->valid |= ZIP_STAT_SIZE;
-                return sizeof(zip_stat_t);
-            }
-            case ZIP_SOURCE_ERROR:
-                return zip_error_to_data(&self.error, data, length);
-            case ZIP_SOURCE_FREE:
-                return 0;
-            case ZIP_SOURCE_SUPPORTS:
-                return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                                      ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-            default:
-                zip_error_set(&self.error, ZIP_ER_OPNOTSUPP, 0);
-                return -1;
+TEST(ExportOdsTest, Crc32IsTheBitwiseCrcInPiecesOfAnyLengthAndPlace) {
+    std::string bytes(300, '\0');
+    std::mt19937 random(7);
+    for (char& c : bytes)
+        c = static_cast<char>(random());
+    // Lengths around the eight bytes taken at a time, from unaligned starts, and continued over a split.
+    for (std::size_t start = 0; start < 9; ++start) {
+        for (const std::size_t length : {0, 1, 7, 8, 9, 15, 16, 17, 100, 291}) {
+            const std::string_view piece = std::string_view(bytes).substr(start, length);
+            SCOPED_TRACE(std::to_string(start) + "+" + std::to_string(length));
+            EXPECT_EQ(detail::crc32(piece), crc32(piece));
+            const std::size_t split = length / 3;
+            EXPECT_EQ(detail::crc32(piece.substr(split), detail::crc32(piece.substr(0, split))), crc32(piece));
         }
     }
-};
+}
 
-TEST(ExportOdsTest, PackageReadBackWholeOrAFailureNeverShorter) {
-    using Failure = FlakySource::Failure;
-    const std::pair<const char*, Failure> cases[] = {
-        {"whole", Failure::none},
-        {"open fails", Failure::open},
-        {"read fails", Failure::read},
-        {"ends early", Failure::short_read},
+TEST(ExportOdsTest, EntryGivenOtherThanItsAnnouncedSizeFails) {
+    struct Case {
+        const char* name;
+        std::size_t given;
+        bool next_entry;  // the mismatch is found when the next entry begins, else at the end
     };
-    for (const auto& [name, failure] : cases) {
-        SCOPED_TRACE(name);
-        FlakySource state{std::string(100'000, 'p'), failure};
-        zip_error_init(&state.error);
-        zip_error_t error;
-        zip_error_init(&error);
-        zip_source_t* source = zip_source_function_create(&FlakySource::callback, &state, &error);
-        ASSERT_NE(source, nullptr);
-        if (failure == Failure::none) {
-            EXPECT_EQ(detail::read_zip_source(source), state.bytes);
+    for (const Case& c : {Case{"fewer bytes", 3, false}, Case{"more bytes", 5, false}, Case{"fewer", 3, true}}) {
+        SCOPED_TRACE(c.name);
+        std::string archive;
+        detail::StoredZipWriter zip([&](std::string_view bytes) { archive += bytes; }, 0);
+        zip.begin("a", 4, crc32("abcd"));
+        zip.append(std::string(c.given, 'x'));
+        if (c.next_entry) {
+            EXPECT_THROW(zip.add("b", "b"), std::runtime_error);
         } else {
-            EXPECT_THROW((void)detail::read_zip_source(source), std::runtime_error);
+            EXPECT_THROW(zip.finish(), std::runtime_error);
         }
-        zip_source_free(source);
-        zip_error_fini(&state.error);
     }
+}
+
+// An entry of 4 GiB or more, and an entry after it, take the ZIP64 fields: sizes in the local header's extra
+// field, the sizes and the offset beyond 32 bits in the central directory, and the ZIP64 end records. The big
+// entry's bytes are counted but not kept.
+TEST(ExportOdsTest, EntriesBeyondFourGibibytesTakeZip64Fields) {
+    constexpr std::uint64_t BIG = (std::uint64_t{5} << 30) + 3;
+    const std::string chunk(1 << 20, 'z');
+    std::string kept;  // every byte but the big entry's
+    std::uint64_t position = 0;
+    std::uint64_t big_at = 0;
+    bool in_big = false;
+    detail::StoredZipWriter zip(
+        [&](std::string_view bytes) {
+            if (!in_big) kept += bytes;
+            position += bytes.size();
+        },
+        0);
+    zip.add("small", "abc");
+    zip.begin("big", BIG, 0x12345678);
+    big_at = position;
+    in_big = true;
+    for (std::uint64_t left = BIG; left > 0;) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk.size()));
+        zip.append(std::string_view(chunk).substr(0, n));
+        left -= n;
+    }
+    in_big = false;
+    const std::uint64_t after_at = position;
+    zip.add("after", "xyz");
+    zip.finish();
+    // Offsets in `kept` are file offsets below big_at and file offsets less BIG beyond it.
+    const auto at = [&](std::uint64_t offset) { return offset < big_at ? offset : offset - BIG; };
+    const auto u16 = [&](std::uint64_t offset) { return little_endian(kept, at(offset), 2); };
+    const auto u32 = [&](std::uint64_t offset) { return little_endian(kept, at(offset), 4); };
+    const auto u64 = [&](std::uint64_t offset) {
+        return std::uint64_t{u32(offset)} | std::uint64_t{u32(offset + 4)} << 32;
+    };
+
+    // The big entry's local header.
+    const std::uint64_t big_header = 30 + 5 + 3;
+    ASSERT_EQ(kept.substr(big_header, 4), "PK\x03\x04");
+    EXPECT_EQ(u16(big_header + 4), 45u);
+    EXPECT_EQ(u32(big_header + 18), 0xFFFFFFFFu);
+    EXPECT_EQ(u32(big_header + 22), 0xFFFFFFFFu);
+    EXPECT_EQ(u16(big_header + 28), 20u);
+    EXPECT_EQ(u16(big_header + 33), 1u) << "ZIP64 extra field";
+    EXPECT_EQ(u64(big_header + 37), BIG);
+    EXPECT_EQ(u64(big_header + 45), BIG);
+    EXPECT_EQ(big_at, big_header + 30 + 3 + 20);
+
+    // The end record points at the ZIP64 locator's record, which points at the central directory.
+    const std::uint64_t end = position - 22;
+    EXPECT_EQ(u32(end), 0x06054b50u);
+    EXPECT_EQ(u32(end + 16), 0xFFFFFFFFu) << "directory offset in the ZIP64 record";
+    EXPECT_EQ(u32(end - 20), 0x07064b50u);
+    const std::uint64_t zip64_end = u64(end - 12);
+    EXPECT_EQ(u32(zip64_end), 0x06064b50u);
+    EXPECT_EQ(u64(zip64_end + 32), 3u) << "entries";
+    const std::uint64_t directory = u64(zip64_end + 48);
+    EXPECT_EQ(directory + u64(zip64_end + 40), zip64_end) << "directory size";
+
+    // The directory: "small" plain, "big" with its sizes, "after" with its offset.
+    struct Expected {
+        std::string_view name;
+        std::uint64_t offset;
+        std::vector<std::uint64_t> extra;
+    };
+    const Expected entries[] = {{"small", 0, {}}, {"big", big_header, {BIG, BIG}}, {"after", after_at, {after_at}}};
+    std::uint64_t record = directory;
+    for (const Expected& entry : entries) {
+        SCOPED_TRACE(std::string(entry.name));
+        ASSERT_EQ(u32(record), 0x02014b50u);
+        const std::uint64_t name_length = u16(record + 28);
+        const std::uint64_t extra_length = u16(record + 30);
+        EXPECT_EQ(kept.substr(at(record + 46), name_length), entry.name);
+        const std::uint64_t offset = u32(record + 42);
+        if (entry.extra.empty()) {
+            EXPECT_EQ(extra_length, 0u);
+            EXPECT_EQ(offset, entry.offset);
+        } else {
+            EXPECT_EQ(u16(record + 6), 45u);
+            EXPECT_EQ(extra_length, 4 + 8 * entry.extra.size());
+            EXPECT_EQ(u16(record + 46 + name_length), 1u);
+            for (std::size_t i = 0; i < entry.extra.size(); ++i)
+                EXPECT_EQ(u64(record + 46 + name_length + 4 + 8 * i), entry.extra[i]);
+        }
+        record += 46 + name_length + extra_length;
+    }
+    EXPECT_EQ(record, zip64_end);
 }
 
 TEST(ExportJsonTest, LayoutIsNlohmannsDump) {
@@ -941,6 +989,43 @@ TEST(ExportRowsTest, RowWritersGiveTheBytesOfWriteTable) {
         EXPECT_EQ(read_bytes(dir / "rows.xml"), lang == "en" ? XML_EN : XML_DE);
         EXPECT_EQ(read_bytes(dir / "rows.xls"), lang == "en" ? XLS_EN : XLS_DE);
         expect_ods_package(read_bytes(dir / "rows.ods"), lang == "en" ? ODS_CONTENT_EN : ODS_CONTENT_DE);
+    }
+}
+
+// Files of many chunks are written as they are made; their bytes are those of the formats rendered whole, markup
+// and control characters among the cells included.
+TEST(ExportFileTest, FilesOfManyChunksHoldTheRenderedBytes) {
+    std::vector<std::string> inputs;
+    for (int i = 1; i <= 30'000; ++i) {
+        inputs.push_back(i % 7 == 0   ? "Bär & <" + std::to_string(i) + ">\b\"\\"
+                         : i % 5 == 0 ? "x\xEF\xBF\xBE" + std::to_string(i)
+                                      : std::to_string(i));
+    }
+    const auto results = convert_designations(inputs, "auto");
+    const ScratchDir dir;
+    {
+        const TableSource table{output_columns("en"), results.size(),
+                                [&](std::size_t r, std::size_t c) { return cell_text(results[r], c, "en"); }};
+        for (const std::string_view format : {"txt", "csv", "json", "xml", "xls", "ods"}) {
+            SCOPED_TRACE(format);
+            const auto path = dir / ("results." + std::string(format));
+            write_table(path, results, "en");
+            const std::string written = read_bytes(path);
+            const std::string rendered = render_format(table, format);
+            ASSERT_GT(rendered.size(), std::size_t{1} << 20) << "more than one chunk";
+            if (format != "ods") {
+                EXPECT_TRUE(written == rendered);
+                continue;
+            }
+            // The packages differ at most in their time stamps.
+            const auto written_entries = read_zip(written);
+            const auto rendered_entries = read_zip(rendered);
+            ASSERT_EQ(written_entries.size(), 3u);
+            ASSERT_EQ(rendered_entries.size(), 3u);
+            // The CRC made in pieces (checked against the bitwise one elsewhere) over the whole entry.
+            EXPECT_EQ(written_entries[2].crc, detail::crc32(written_entries[2].data));
+            EXPECT_TRUE(written_entries[2].data == rendered_entries[2].data);
+        }
     }
 }
 
