@@ -117,17 +117,19 @@ int main(int argc, char** argv) {
 
     start_watch();
     auto start = Clock::now();
+    double cpu_before = process_cpu_seconds();
     window.load_path(QString::fromStdString(path.string()));
     while (window.busy())
         QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     QApplication::processEvents();  // lay out and draw the filled table once
     const double shown = seconds_since(start);
+    const double shown_cpu = process_cpu_seconds() - cpu_before;
     const double stall_until_shown = longest_stall;
     while (window.filling_input())
         QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     const double filled = seconds_since(start);
-    std::cout << "load:           table shown after " << shown << " s (" << window.results.size()
-              << " results), editor filled after " << filled << " s\n";
+    std::cout << "load:           table shown after " << shown << " s (" << window.results.size() << " results; "
+              << shown_cpu << " s processor time), editor filled after " << filled << " s\n";
     std::cout << "                longest GUI stall " << stall_until_shown * 1000 << " ms until shown, "
               << longest_stall * 1000 << " ms with the editor filling\n";
     std::cout << "status:         " << window.status_text().toStdString() << "\n";
@@ -146,7 +148,7 @@ int main(int argc, char** argv) {
     for (const std::string column : {"Ausgabe", "Ausgabe", "Hinweis", "Eingabe"}) {
         start_watch();
         start = Clock::now();
-        const double cpu_before = process_cpu_seconds();
+        cpu_before = process_cpu_seconds();
         window.sort_by(column);
         while (window.busy())
             QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);

@@ -1,6 +1,7 @@
 #include "orvel_app/main_window.hpp"
 
 #include <algorithm>
+#include <future>
 #include <numeric>
 #include <unordered_map>
 
@@ -135,9 +136,18 @@ Loaded load_and_convert(const std::filesystem::path& path, JobProgress& progress
     // The conversions that recognised the designations are the results: nothing is converted twice.
     mpc_io::ConvertedImport converted = mpc_io::import_and_convert(path, "auto", options);
     Loaded loaded;
-    loaded.imported.imported.designations.reserve(converted.results.size());
-    for (const auto& result : converted.results)
-        loaded.imported.imported.designations.push_back(result.input_text);
+    // The editor's lines are the results' inputs. The table waits for them: a long list is copied by two threads.
+    std::vector<std::string>& designations = loaded.imported.imported.designations;
+    designations.resize(converted.results.size());
+    const auto copy_inputs = [&designations, &converted](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            designations[i] = converted.results[i].input_text;
+    };
+    const std::size_t middle = designations.size() < 50'000 ? designations.size() : designations.size() / 2;
+    auto second_half = std::async(middle == designations.size() ? std::launch::deferred : std::launch::async,
+                                  copy_inputs, middle, designations.size());
+    copy_inputs(0, middle);
+    second_half.get();
     loaded.imported.imported.report = std::move(converted.report);
     loaded.imported.rejected = std::move(converted.rejected);
     loaded.results = std::move(converted.results);
