@@ -864,9 +864,17 @@ void OrvelApp::update_enabled() {
 
 void OrvelApp::set_results(std::vector<mpc_packed::ConversionResult> converted) {
     header_tooltip_->hide();
-    results = std::move(converted);
+    auto old =
+        std::make_shared<std::vector<mpc_packed::ConversionResult>>(std::exchange(results, std::move(converted)));
     model_->set_order({});
     tree_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    // Freeing a long list of results takes a noticeable moment: a worker does it.
+    if (old->size() > SORT_AT_ONCE) {
+        job_threads()->start([old = std::move(old)] {
+            old->clear();
+            old->shrink_to_fit();
+        });
+    }
 }
 
 void OrvelApp::put_results_in_shown_order() {
