@@ -1,5 +1,5 @@
 // Times the window on a million designations: loading a file (read and convert on the worker, fill the table and
-// the editor), converting the filled editor again, and sorting a column. For the load and the conversion it prints
+// the editor), converting the filled editor again, and sorting a column. For each it prints
 // the longest time the GUI thread did not get to its event loop (a timer asks every 2 ms), the time until the table
 // shows, and the peak memory. Runs on Qt's offscreen platform.
 //
@@ -29,10 +29,10 @@ double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The processor time the calling thread has used, in seconds.
-double thread_cpu_seconds() {
+// The processor time all threads of the process have used, in seconds.
+double process_cpu_seconds() {
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
@@ -117,17 +117,19 @@ int main(int argc, char** argv) {
 
     start_watch();
     auto start = Clock::now();
+    double cpu_before = process_cpu_seconds();
     window.load_path(QString::fromStdString(path.string()));
     while (window.busy())
         QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     QApplication::processEvents();  // lay out and draw the filled table once
     const double shown = seconds_since(start);
+    const double shown_cpu = process_cpu_seconds() - cpu_before;
     const double stall_until_shown = longest_stall;
     while (window.filling_input())
         QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     const double filled = seconds_since(start);
-    std::cout << "load:           table shown after " << shown << " s (" << window.results.size()
-              << " results), editor filled after " << filled << " s\n";
+    std::cout << "load:           table shown after " << shown << " s (" << window.results.size() << " results; "
+              << shown_cpu << " s processor time), editor filled after " << filled << " s\n";
     std::cout << "                longest GUI stall " << stall_until_shown * 1000 << " ms until shown, "
               << longest_stall * 1000 << " ms with the editor filling\n";
     std::cout << "status:         " << window.status_text().toStdString() << "\n";
@@ -141,17 +143,21 @@ int main(int argc, char** argv) {
     std::cout << "convert editor: table shown after " << seconds_since(start) << " s, longest GUI stall "
               << longest_stall * 1000 << " ms\n";
     std::cout << "status:         " << window.status_text().toStdString() << "\n";
-    watch.stop();
 
-    // Sorting runs on the GUI thread: its processor time says what it costs even on a busy machine.
+    // A sort runs on the worker, in two threads: its processor time says what it costs even on a busy machine.
     for (const std::string column : {"Ausgabe", "Ausgabe", "Hinweis", "Eingabe"}) {
+        start_watch();
         start = Clock::now();
-        const double cpu_before = thread_cpu_seconds();
+        cpu_before = process_cpu_seconds();
         window.sort_by(column);
+        while (window.busy())
+            QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         QApplication::processEvents();
-        std::cout << "sort " << column << ": " << seconds_since(start) << " s (" << thread_cpu_seconds() - cpu_before
-                  << " s processor time)\n";
+        std::cout << "sort " << column << ": " << seconds_since(start) << " s until shown ("
+                  << process_cpu_seconds() - cpu_before << " s processor time), longest GUI stall "
+                  << longest_stall * 1000 << " ms\n";
     }
+    watch.stop();
     const auto [peak, now] = memory_mib();
     std::cout << "memory:         peak " << peak << " MiB, now " << now << " MiB\n";
     std::filesystem::remove(path);

@@ -1,6 +1,7 @@
 #include "orvel_app/main_window.hpp"
 
 #include <algorithm>
+#include <future>
 #include <numeric>
 #include <unordered_map>
 
@@ -70,6 +71,8 @@ constexpr int ROW_HEIGHT = 24;
 
 // Inputs up to this many lines convert at once on the GUI thread (a few milliseconds); longer ones on a worker.
 constexpr int CONVERT_AT_ONCE = 20'000;
+// Results up to this many sort at once on the GUI thread; more on a worker.
+constexpr std::size_t SORT_AT_ONCE = 20'000;
 // Designations converted between two looks at the progress and its cancel.
 constexpr std::size_t CONVERT_STEP = 20'000;
 // How often the progress is shown; a job done sooner never shows its bar.
@@ -133,9 +136,18 @@ Loaded load_and_convert(const std::filesystem::path& path, JobProgress& progress
     // The conversions that recognised the designations are the results: nothing is converted twice.
     mpc_io::ConvertedImport converted = mpc_io::import_and_convert(path, "auto", options);
     Loaded loaded;
-    loaded.imported.imported.designations.reserve(converted.results.size());
-    for (const auto& result : converted.results)
-        loaded.imported.imported.designations.push_back(result.input_text);
+    // The editor's lines are the results' inputs. The table waits for them: a long list is copied by two threads.
+    std::vector<std::string>& designations = loaded.imported.imported.designations;
+    designations.resize(converted.results.size());
+    const auto copy_inputs = [&designations, &converted](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            designations[i] = converted.results[i].input_text;
+    };
+    const std::size_t middle = designations.size() < 50'000 ? designations.size() : designations.size() / 2;
+    auto second_half = std::async(middle == designations.size() ? std::launch::deferred : std::launch::async,
+                                  copy_inputs, middle, designations.size());
+    copy_inputs(0, middle);
+    second_half.get();
     loaded.imported.imported.report = std::move(converted.report);
     loaded.imported.rejected = std::move(converted.rejected);
     loaded.results = std::move(converted.results);
@@ -152,7 +164,11 @@ struct OrvelApp::Job {
     std::shared_ptr<Shared> shared = std::make_shared<Shared>();
     QString status_before;
     QString file_name;  // of a load, for its failure message
+    // What the progress bar says of work that counts nothing (a sort); empty for loads and conversions.
+    QString activity;
     bool locks_editor = false;
+    // The worker reads the window's results: it must have ended before they may change or go.
+    bool borrows_results = false;
     std::function<void()> done;
     QFutureWatcher<void>* watcher = nullptr;
 };
@@ -289,6 +305,7 @@ OrvelApp::~OrvelApp() {
     // statics; one that hangs in a read is left behind.
     if (job_) {
         job_->shared->progress.cancel = true;
+        if (job_->borrows_results) job_->watcher->waitForFinished();
         job_threads()->waitForDone(2000);
     }
 }
@@ -646,9 +663,7 @@ void OrvelApp::convert_input() {
         filled ? filled_lines_->size() : static_cast<std::size_t>(input_text_->document()->blockCount());
     if (placeholder_active || line_count <= CONVERT_AT_ONCE) {
         const std::vector<std::string> lines = input_lines();
-        results = mpc_io::convert_designations(lines, "auto", rules());
-        clear_sort_indicator();
-        refresh_tree();
+        set_results(mpc_io::convert_designations(lines, "auto", rules()));
         show_conversion(lines.size());
         return;
     }
@@ -679,9 +694,7 @@ void OrvelApp::convert_input() {
             converted->lines.reset();
         },
         [this, converted] {
-            results = std::move(converted->results);
-            clear_sort_indicator();
-            refresh_tree();
+            set_results(std::move(converted->results));
             show_conversion(converted->line_count);
         });
 }
@@ -726,9 +739,7 @@ bool OrvelApp::load_path(const QString& path) {
             last_report_ =
                 LoadReport{name, std::move(loaded->imported.imported.report), std::move(loaded->imported.rejected)};
             replace_input(std::move(loaded->imported.imported.designations));
-            results = std::move(loaded->results);
-            clear_sort_indicator();
-            refresh_tree();
+            set_results(std::move(loaded->results));
             set_status(
                 QString::fromStdString(fill(window_text(lang, "loaded_report"),
                                             {{"name", utf8(name)}, {"report", last_report_->report.summary(lang)}})));
@@ -784,6 +795,8 @@ void OrvelApp::cancel_job() {
     if (!job_) return;
     const std::unique_ptr<Job> job = std::move(job_);
     job->shared->progress.cancel = true;
+    // A sort stops at its next look at the flag, a moment later; the results are the window's again after it.
+    if (job->borrows_results) job->watcher->waitForFinished();
     // Its result, should it still come, goes nowhere.
     job->watcher->disconnect(this);
     job->watcher->deleteLater();
@@ -809,7 +822,10 @@ void OrvelApp::show_progress() {
     const std::uint64_t rows_total = progress.rows_total;
     const std::uint64_t bytes_total = progress.bytes_total;
     QString text;
-    if (rows_total > 0) {
+    if (!job_->activity.isEmpty()) {
+        progress_bar_->setRange(0, 0);
+        text = job_->activity;
+    } else if (rows_total > 0) {
         const std::uint64_t rows_done = progress.rows_done;
         progress_bar_->setRange(0, 1000);
         progress_bar_->setValue(static_cast<int>(1000 * std::min(rows_done, rows_total) / rows_total));
@@ -846,8 +862,37 @@ void OrvelApp::update_enabled() {
     input_text_->setReadOnly(filling_input() || (job_ && job_->locks_editor));
 }
 
-void OrvelApp::clear_sort_indicator() {
+void OrvelApp::set_results(std::vector<mpc_packed::ConversionResult> converted) {
+    header_tooltip_->hide();
+    auto old =
+        std::make_shared<std::vector<mpc_packed::ConversionResult>>(std::exchange(results, std::move(converted)));
+    model_->set_order({});
     tree_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    // Freeing a long list of results takes a noticeable moment: a worker does it.
+    if (old->size() > SORT_AT_ONCE) {
+        job_threads()->start([old = std::move(old)] {
+            old->clear();
+            old->shrink_to_fit();
+        });
+    }
+}
+
+void OrvelApp::put_results_in_shown_order() {
+    std::vector<std::uint32_t> order = model_->take_order();
+    // Each cycle of the permutation moves round once: the result shown at row j comes to position j.
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (order[i] == i) continue;
+        mpc_packed::ConversionResult first = std::move(results[i]);
+        std::size_t j = i;
+        while (order[j] != i) {
+            const std::size_t next = order[j];
+            results[j] = std::move(results[next]);
+            order[j] = static_cast<std::uint32_t>(j);
+            j = next;
+        }
+        results[j] = std::move(first);
+        order[j] = static_cast<std::uint32_t>(j);
+    }
 }
 
 // --- Failures ----------------------------------------------------------------------------------------------------
@@ -897,9 +942,7 @@ void OrvelApp::clear_all() {
     filled_lines_.reset();
     pending_next_ = 0;
     finish_fill();
-    results.clear();
-    clear_sort_indicator();
-    refresh_tree();
+    set_results({});
     set_status(tr("ready"));
     reset_placeholder(true);
 }
@@ -908,59 +951,35 @@ void OrvelApp::sort_by(const std::string& column) {
     const auto& columns = mpc_io::output_columns(lang);
     const auto position = std::ranges::find(columns, column);
     if (position == columns.end()) return;
+    if (busy()) return dialogs_.information(this, qstring(app_info::APP_NAME), tr("busy"));
     const auto index = static_cast<std::size_t>(position - columns.begin());
-    bool& reverse = sort_reverse[column];
-    reverse = !reverse;
-    const bool descending = reverse;
-
-    // Keys once per row, case-folded: ASCII text by hand, other text through Qt's Unicode case folding.
-    std::vector<std::string> keys;
-    keys.reserve(results.size());
-    for (const auto& result : results) {
-        std::string key = mpc_io::cell_text(result, index, lang);
-        if (std::ranges::all_of(key, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-            for (char& c : key)
-                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        } else {
-            key = QString::fromStdString(key).toCaseFolded().toStdString();
-        }
-        keys.push_back(std::move(key));
-    }
-    // Rows sort by their key's first eight bytes as one integer, the rest of the key only on a tie, and their
-    // position last, which keeps equal keys in their order in both directions. Integers in one array compare
-    // without visiting a million texts scattered in memory.
-    const auto prefix = [](std::string_view key) {
-        std::uint64_t value = 0;
-        for (std::size_t i = 0; i < 8; ++i)
-            value = value << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0U);
-        return value;
+    // Each column alternates, starting descending; the direction counts once the rows show in it.
+    const bool descending = !sort_reverse[column];
+    const auto show_sorted = [this, column, index, descending](std::vector<std::uint32_t> order) {
+        sort_reverse[column] = descending;
+        header_tooltip_->hide();
+        model_->set_order(std::move(order));
+        tree_->horizontalHeader()->setSortIndicator(static_cast<int>(index),
+                                                    descending ? Qt::DescendingOrder : Qt::AscendingOrder);
     };
-    struct Entry {
-        std::uint64_t prefix;
-        std::uint32_t row;
-    };
-    std::vector<Entry> order(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        order[i] = {prefix(keys[i]), static_cast<std::uint32_t>(i)};
-    std::ranges::sort(order, [&](const Entry& a, const Entry& b) {
-        if (a.prefix != b.prefix) return descending ? b.prefix < a.prefix : a.prefix < b.prefix;
-        if (a.row != b.row && keys[a.row].size() > 8 && keys[b.row].size() > 8) {
-            const int compared =
-                std::string_view(keys[a.row]).substr(8).compare(std::string_view(keys[b.row]).substr(8));
-            if (compared != 0) return descending ? compared > 0 : compared < 0;
-        } else if (keys[a.row].size() != keys[b.row].size()) {
-            return descending ? keys[b.row].size() < keys[a.row].size() : keys[a.row].size() < keys[b.row].size();
-        }
-        return a.row < b.row;
-    });
-    std::vector<mpc_packed::ConversionResult> sorted;
-    sorted.reserve(results.size());
-    for (const Entry& entry : order)
-        sorted.push_back(std::move(results[entry.row]));
-    results = std::move(sorted);
-    refresh_tree();
-    tree_->horizontalHeader()->setSortIndicator(static_cast<int>(index),
-                                                descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    if (results.size() <= SORT_AT_ONCE)
+        return show_sorted(sorted_order(results, model_->order(), index, lang, descending));
+    // A long list sorts on the worker, which reads the results in place; the table keeps its order until the new
+    // one is complete.
+    auto order = std::make_shared<std::vector<std::uint32_t>>();
+    const QString activity = QString::fromStdString(fill(window_text(lang, "sorting"), {{"column", column}}));
+    start_job(
+        activity, false,
+        [order, rows = &results, shown = std::span<const std::uint32_t>(model_->order()), index, language = lang,
+         descending](JobProgress& progress) {
+            *order = sorted_order(*rows, shown, index, language, descending, &progress.cancel);
+        },
+        [this, order, show_sorted, before = status_text()] {
+            show_sorted(std::move(*order));
+            set_status(before);
+        });
+    job_->activity = activity;
+    job_->borrows_results = true;
 }
 
 void OrvelApp::copy_rows() {
@@ -969,10 +988,10 @@ void OrvelApp::copy_rows() {
     for (std::size_t c = 0; c < columns.size(); ++c)
         text.append(c > 0 ? "\t" : "").append(columns[c]);
     text += '\n';
-    for (const auto& result : results) {
+    for (std::size_t row = 0; row < results.size(); ++row) {
         for (std::size_t c = 0; c < columns.size(); ++c) {
             if (c > 0) text += '\t';
-            text += mpc_io::cell_text(result, c, lang);
+            mpc_io::append_cell_text(text, model_->shown(row), c, lang);
         }
         text += '\n';
     }
@@ -989,9 +1008,12 @@ void OrvelApp::export_rows() {
     }
     const QString filters =
         "CSV (*.csv);;Text (*.txt);;JSON (*.json);;XML (*.xml);;OpenDocument Spreadsheet (*.ods);;Excel HTML (*.xls)";
+    // A sort on the worker reads the results; they are put in the order shown below.
+    if (job_ && job_->borrows_results) return dialogs_.information(this, qstring(app_info::APP_NAME), tr("busy"));
     QString path = dialogs_.save_file(this, tr("export"), filters, "csv");
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty() && !path.endsWith('.')) path += ".csv";
+    put_results_in_shown_order();
     try {
         mpc_io::write_table(local_path(path), results, lang);
     } catch (...) {

@@ -1,6 +1,7 @@
 // The main window driven offscreen: its construction, the two languages, the placeholder, the actions behind the
 // buttons, menus and headings, the dialogs and message boxes (through a recording Dialogs), the heading help
 // pop-up, the clipboard and the table model's consistency.
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <numeric>
 #include <ostream>
 #include <random>
 #include <string>
@@ -955,6 +957,52 @@ TEST(WindowJob, LongTypedInputConvertsOnTheWorkerAndCountsRepeats) {
     EXPECT_EQ(w.editor(), typed);  // the editor is left as typed
 }
 
+TEST(WindowJob, LongListSortsOnTheWorkerAndShowsOnlyTheFinishedOrder) {
+    Window w;
+    QString typed;
+    for (int i = 1; i <= 30'000; ++i)
+        typed += QString::number(i) + '\n';
+    w.type(typed);
+    w.app.convert_input();
+    w.app.wait_for_job();
+    const QHeaderView* header = w.app.tree()->horizontalHeader();
+    const QString shown = w.table_text();
+    const QString status = w.app.status_text();
+
+    w.app.sort_by("Eingabe");
+    EXPECT_TRUE(w.app.busy());
+    EXPECT_EQ(w.app.status_text(), "Sortiert nach Eingabe …");
+    EXPECT_EQ(w.table_text(), shown);  // no half-sorted table: the old order until the new one is complete
+    EXPECT_EQ(header->sortIndicatorSection(), -1);
+    // A second sort and the conflicting actions are refused meanwhile; so is an export of the rows being sorted.
+    w.app.sort_by("Ausgabe");
+    w.app.export_rows();
+    ASSERT_EQ(w.boxes.informations.size(), 2U);
+    EXPECT_EQ(w.boxes.informations[1].text, "Es läuft noch eine Arbeit. Bitte warten oder abbrechen.");
+    EXPECT_TRUE(w.boxes.saved.empty());
+    EXPECT_FALSE(w.app.buttons()[0]->isEnabled());
+    w.app.wait_for_job();
+    EXPECT_TRUE(folded_order(w.column(INPUT), true));
+    EXPECT_EQ(w.cell(0, INPUT), "9999");
+    EXPECT_EQ(header->sortIndicatorSection(), INPUT);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(w.app.status_text(), status);
+
+    // Cancelled, a sort leaves order, indicator and the column's next direction as they were.
+    const QString descending = w.table_text();
+    w.app.sort_by("Eingabe");
+    w.app.cancel_job();
+    EXPECT_FALSE(w.app.busy());
+    EXPECT_EQ(w.table_text(), descending);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    QApplication::processEvents();
+    EXPECT_EQ(w.table_text(), descending);
+    w.app.sort_by("Eingabe");
+    w.app.wait_for_job();
+    EXPECT_EQ(w.cell(0, INPUT), "1");
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+}
+
 TEST(WindowJob, EveryFailureOfALoadEndsInAWarningNamingFileAndReason) {
     struct Case {
         const char* name;
@@ -1143,6 +1191,60 @@ TEST(WindowTable, SortIndicatorShowsColumnAndDirection) {
     EXPECT_EQ(header->sortIndicatorSection(), OUTPUT);
     w.app.insert_examples();  // new results are in input order again
     EXPECT_EQ(header->sortIndicatorSection(), -1);
+}
+
+// The sort order against a plain stable sort of the case-folded cell texts, compared byte by byte: for every
+// column and both directions, starting from a shuffled order, on a list long enough to be sorted in two halves.
+// The texts share long beginnings, differ in case and beyond ASCII, and repeat (status, notes).
+TEST(WindowTable, SortOrderIsAStableSortOfTheFoldedTexts) {
+    std::vector<std::string> lines;
+    const std::array<std::string_view, 6> stems = {"abcdefghijklmnopq", "ABCDEFGHIJKLMNOPQ", "Ärger", "ärger", "x",
+                                                   "Émile Zola "};
+    for (int i = 0; i < 60'000; ++i) {
+        switch (i % 4) {
+            case 0:
+                lines.push_back(std::to_string(i * 7 % 100'000 + 1));
+                break;
+            case 1:
+                lines.push_back(std::string(stems[static_cast<std::size_t>(i / 4 % 6)]) + std::to_string(i % 97));
+                break;
+            case 2:
+                lines.push_back(std::to_string(1950 + i % 70) + " A" + char('A' + i % 26) + std::to_string(i % 40));
+                break;
+            default:
+                lines.push_back(std::string(stems[static_cast<std::size_t>(i / 4 % 6)]) + std::to_string(i));
+                break;
+        }
+    }
+    const std::vector<mpc_packed::ConversionResult> results = mpc_io::convert_designations(lines, "auto");
+    std::vector<std::uint32_t> shown(results.size());
+    std::iota(shown.begin(), shown.end(), 0U);
+    std::shuffle(shown.begin(), shown.end(), std::mt19937(14));
+
+    for (const std::string_view lang : {"de", "en"}) {
+        for (std::size_t column = 0; column < 6; ++column) {
+            std::vector<std::string> keys;
+            for (const auto& result : results)
+                keys.push_back(
+                    QString::fromStdString(mpc_io::cell_text(result, column, lang)).toCaseFolded().toStdString());
+            for (const bool descending : {false, true}) {
+                SCOPED_TRACE(std::string(lang) + " column " + std::to_string(column) + (descending ? " down" : " up"));
+                std::vector<std::uint32_t> expected = shown;
+                std::ranges::stable_sort(expected, [&](std::uint32_t a, std::uint32_t b) {
+                    return descending ? keys[b] < keys[a] : keys[a] < keys[b];
+                });
+                EXPECT_EQ(sorted_order(results, shown, column, lang, descending), expected);
+            }
+        }
+    }
+    // Without a shown order, the results as they stand are the starting order.
+    const auto from_start = sorted_order(results, {}, 1, "de", true);
+    std::vector<std::uint32_t> by_status(results.size());
+    std::iota(by_status.begin(), by_status.end(), 0U);
+    std::ranges::stable_sort(by_status, [&](std::uint32_t a, std::uint32_t b) {
+        return results[b].status.view() < results[a].status.view();
+    });
+    EXPECT_EQ(from_start, by_status);
 }
 
 TEST(WindowTable, DesignationsInAFixedFontAndLongNotesWrapInTheirToolTip) {
@@ -1395,6 +1497,24 @@ TEST(WindowExport, FileFollowsLanguageAndScreenOrder) {
     EXPECT_LT(second, third);
     EXPECT_NE(third, std::string::npos);
     EXPECT_EQ(w.app.status_text(), "Export saved: " + qpath(dir / "sorted.txt"));
+}
+
+TEST(WindowExport, SortedRowsAreWrittenAsShownAndTheTableStays) {
+    ScratchDir dir;
+    Window w;
+    w.app.insert_examples();
+    w.app.sort_by("Ausgabe");
+    w.app.sort_by("Hinweis");
+    const QString shown = w.table_text();
+    w.boxes.save_answer = qpath(dir / "sorted.txt");
+    w.app.export_rows();
+    EXPECT_EQ(read_bytes(dir / "sorted.txt"), "\xEF\xBB\xBF" + shown.toStdString());
+    EXPECT_EQ(w.table_text(), shown);
+    // Sorting goes on from the order shown.
+    w.app.sort_by("Status");
+    EXPECT_EQ(w.cell(19, INPUT), "ABC1861");
+    w.app.copy_rows();
+    EXPECT_EQ(QApplication::clipboard()->text(), w.table_text());
 }
 
 TEST(WindowExport, CancelledDialogWritesNothing) {

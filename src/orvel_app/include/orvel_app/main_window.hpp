@@ -158,6 +158,7 @@ public:
     std::string lang;
     // The extended rule set for conversions and loads; off at start and never stored, like the language.
     bool extended_rules = false;
+    // The results in the order they were converted; the table may show them sorted (model()->shown(row)).
     std::vector<mpc_packed::ConversionResult> results;
     std::map<std::string, bool> sort_reverse;
     bool placeholder_active = false;
@@ -201,7 +202,10 @@ private:
     void show_progress();
     void update_enabled();
     void show_conversion(std::size_t lines);
-    void clear_sort_indicator();
+    // Shows new results as they stand, unsorted.
+    void set_results(std::vector<mpc_packed::ConversionResult> converted);
+    // Moves the results into the order the table shows them in, which stays as it is.
+    void put_results_in_shown_order();
     // Puts `lines` into the editor. A very long list is filled in steps through the event loop (the editor is
     // read-only meanwhile and its frame shows the progress), so that the table is there at once.
     void replace_input(std::vector<std::string> lines);

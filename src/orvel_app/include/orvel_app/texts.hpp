@@ -20,7 +20,7 @@ inline constexpr std::string_view PLACEHOLDER_EN = "Enter your designation(s) he
 
 // The window's texts by key. "title" and "info_text" are made from the application identity (window_text).
 // Templates hold names in braces that the actions fill.
-inline constexpr std::array<WindowText, 58> TEXT = {{
+inline constexpr std::array<WindowText, 59> TEXT = {{
     {"subtitle", "Packed Designations erkennen, packen und entpacken",
      "Detect, pack and unpack MPC packed designations"},
     {"file", "Datei", "File"},
@@ -83,6 +83,7 @@ inline constexpr std::array<WindowText, 58> TEXT = {{
     {"cancel_tip", "Laufende Arbeit abbrechen (Esc)", "Cancel the running work (Esc)"},
     {"loading", "{name} wird gelesen …", "Reading {name} …"},
     {"converting", "Umwandlung läuft …", "Converting …"},
+    {"sorting", "Sortiert nach {column} …", "Sorting by {column} …"},
     {"progress_bytes", "{done} von {total} MB gelesen", "{done} of {total} MB read"},
     {"progress_read", "{done} MB gelesen", "{done} MB read"},
     {"progress_rows", "{done} von {total} Zeilen umgewandelt", "{done} of {total} rows converted"},
