@@ -1,5 +1,7 @@
 // Normal forms, de-duplication, batch conversion and the result table.
 #include <algorithm>
+#include <atomic>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <thread>
@@ -132,6 +134,53 @@ std::vector<ConversionResult> PendingResults::convert(std::string_view mode, Rul
             results_[i] = convert(results_[i].input_text);
     });
     return std::move(results_);
+}
+
+std::vector<ConversionResult> convert_designation_views(std::vector<std::string_view> values, std::string_view mode,
+                                                        RuleSet rules) {
+    const std::size_t count = values.size();
+    // The normal form of every value and its hash, on every core. A value that is not normal already is replaced
+    // by a view of its normal form, kept in its part's store (a deque, whose texts never move).
+    std::vector<std::uint32_t> hashes(count);
+    std::vector<std::deque<std::string>> normalized(
+        std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 16));
+    std::atomic<std::size_t> next_store{0};
+    on_every_core(count, [&](std::size_t begin, std::size_t end) {
+        std::deque<std::string>& store = normalized[next_store++];
+        std::string scratch;
+        for (std::size_t i = begin; i < end; ++i) {
+            const std::string_view normal = detail::normal_form(values[i], scratch);
+            if (normal.data() == scratch.data()) values[i] = store.emplace_back(std::move(scratch));
+            hashes[i] = detail::TextIndex::hash_of(values[i]);
+        }
+    });
+
+    // The distinct values in order of first appearance, one after the other; the index's slots are fetched a few
+    // values ahead, since nearly every look-up misses the processor's caches.
+    std::vector<std::uint32_t> distinct;
+    {
+        constexpr std::size_t AHEAD = 8;
+        detail::TextIndex index;
+        index.reserve(count);
+        distinct.reserve(count);
+        const auto text_at = [&](std::size_t k) { return values[distinct[k]]; };
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i + AHEAD < count) index.prefetch(hashes[i + AHEAD]);
+            if (values[i].empty()) continue;
+            if (index.insert_hashed(values[i], hashes[i], distinct.size(), text_at))
+                distinct.push_back(static_cast<std::uint32_t>(i));
+        }
+        hashes = {};
+    }
+
+    // Every converter gives a normal form back as the result's input text.
+    const Converter convert = converter_for_mode(mode, rules);
+    std::vector<ConversionResult> results(distinct.size());
+    on_every_core(results.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t k = begin; k < end; ++k)
+            results[k] = convert(values[distinct[k]]);
+    });
+    return results;
 }
 
 std::string translate_note(std::string_view note) {
