@@ -116,6 +116,7 @@ private:
         std::uint32_t index_plus_one = 0;  // 0 marks a free slot
     };
     void grow();
+    void rehash(std::size_t slots);  // `slots` is a power of two
     std::vector<Slot> slots_;
 };
 }  // namespace detail

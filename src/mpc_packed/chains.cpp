@@ -171,7 +171,8 @@ void make_error(ConversionResult& result, detail::ChainMode mode, const Conversi
     result.status = STATUS_ERROR;
     result.message = a == wording.first_no_row && b == wording.second_no_row ? no_row_error_message(mode)
                                                                              : Text(error_message(wording, a, b));
-    result.notes = {Text::constant(NOTE_NOT_PACKED)};
+    result.notes = {};
+    result.notes.push_back(Text::constant(NOTE_NOT_PACKED));
 }
 
 // Turns the other chain's result into the "already packed/unpacked" result: the input comes back unchanged.
