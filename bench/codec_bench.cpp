@@ -269,6 +269,7 @@ int main(int argc, char** argv) {
                                      convert_designations_over(s, million_repeats);
                                  })
         ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime()  // the processor time of every core, not only of the calling thread
         ->UseRealTime();
     // The same under the rule sets: standard must cost what the plain calls cost; extended costs more only on
     // texts that the standard rules refuse.

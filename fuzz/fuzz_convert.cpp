@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         fuzz::check(!result.output_text.empty(), "a converted result has an output");
     }
-    // The gates that skip rows change no result: each mode equals the chains tried row after row.
+    // Neither the byte scanners for ASCII designations nor the gates that skip rows change a result: each mode
+    // equals the chains tried row after row.
     using detail::ChainMode;
     fuzz::check(convert_auto(text) == detail::convert_with_every_row(text, ChainMode::automatic), "gated auto");
     fuzz::check(convert_force_pack(text) == detail::convert_with_every_row(text, ChainMode::force_pack), "gated pack");

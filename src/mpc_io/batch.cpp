@@ -1,9 +1,15 @@
 // Normal forms, de-duplication, batch conversion and the result table.
 #include <algorithm>
+#include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <thread>
 #include <utility>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 #include "detail/import.hpp"
 #include "mpc_io/io.hpp"
@@ -18,13 +24,41 @@ std::string normalize_designation_text(std::string_view item) {
     return normal.data() == scratch.data() ? std::move(scratch) : std::string(normal);
 }
 
+namespace {
+
+// Reserves room for `count` elements of `list` before any of it is touched. A large reservation is on Linux
+// offered to the kernel for huge pages: it then maps the memory 2 MiB at a time, where a million results would
+// otherwise cost tens of thousands of page faults, more time than converting them.
+template <typename T>
+void reserve_untouched(std::vector<T>& list, std::size_t count) {
+    list.reserve(count);
+#ifdef __linux__
+    constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t{1} << 21;
+    const auto begin = reinterpret_cast<std::uintptr_t>(list.data());
+    const std::uintptr_t first = (begin + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    const std::uintptr_t last = (begin + count * sizeof(T)) & ~(HUGE_PAGE - 1);
+    if (list.empty() && last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+}
+
+}  // namespace
+
 void detail::TextIndex::reserve(std::size_t count) {
-    while (slots_.size() < 2 * count)
-        grow();
+    std::size_t slots = std::max<std::size_t>(16, slots_.size());
+    while (slots < 2 * count)
+        slots *= 2;
+    if (slots > slots_.size()) rehash(slots);
 }
 
 void detail::TextIndex::grow() {
-    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(std::max<std::size_t>(16, slots_.size() * 2)));
+    rehash(std::max<std::size_t>(16, slots_.size() * 2));
+}
+
+void detail::TextIndex::rehash(std::size_t slots) {
+    std::vector<Slot> fresh;
+    reserve_untouched(fresh, slots);
+    fresh.resize(slots);
+    std::vector<Slot> old = std::exchange(slots_, std::move(fresh));
     const std::size_t mask = slots_.size() - 1;
     for (const Slot& slot : old) {
         if (slot.index_plus_one == 0) continue;
@@ -72,19 +106,24 @@ Converter converter_for_mode(std::string_view mode, RuleSet rules) noexcept {
 
 namespace {
 
-// Runs `work(begin, end)` over [0, count) in one contiguous part per core, the last part on this thread; a count
-// too small to repay starting a thread stays on this thread whole. The first exception of a part is rethrown.
-template <typename Work>
-void on_every_core(std::size_t count, Work work) {
+// How many parts a work over `count` items is split into: one per core, none smaller than would repay starting a
+// thread.
+std::size_t parts_for(std::size_t count) noexcept {
     constexpr std::size_t MIN_PART = 16384;
     const std::size_t cores = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 16);
-    const std::size_t parts = std::clamp<std::size_t>(count / MIN_PART, 1, cores);
-    if (parts == 1) return work(std::size_t{0}, count);
+    return std::clamp<std::size_t>(count / MIN_PART, 1, cores);
+}
+
+// Runs `work(part)` for every part in [0, parts), each on a thread of its own, the last on this thread. The first
+// exception of a part is rethrown.
+template <typename Work>
+void in_parts(std::size_t parts, Work work) {
+    if (parts == 1) return work(std::size_t{0});
     std::vector<std::exception_ptr> failures(parts);
     std::vector<std::thread> threads;
     const auto run_part = [&](std::size_t part) {
         try {
-            work(count * part / parts, count * (part + 1) / parts);
+            work(part);
         } catch (...) {
             failures[part] = std::current_exception();
         }
@@ -97,6 +136,13 @@ void on_every_core(std::size_t count, Work work) {
     for (const std::exception_ptr& failure : failures) {
         if (failure) std::rethrow_exception(failure);
     }
+}
+
+// Runs `work(begin, end)` over [0, count) in one contiguous part per core.
+template <typename Work>
+void on_every_core(std::size_t count, Work work) {
+    const std::size_t parts = parts_for(count);
+    in_parts(parts, [&](std::size_t part) { work(count * part / parts, count * (part + 1) / parts); });
 }
 
 }  // namespace
@@ -132,6 +178,66 @@ std::vector<ConversionResult> PendingResults::convert(std::string_view mode, Rul
             results_[i] = convert(results_[i].input_text);
     });
     return std::move(results_);
+}
+
+std::vector<ConversionResult> convert_designation_views(std::vector<std::string_view> values, std::string_view mode,
+                                                        RuleSet rules) {
+    const std::size_t count = values.size();
+    // The normal form of every value and its hash, in one contiguous part per core. A value that is not normal
+    // already is replaced by a view of its normal form, kept in its part's store (a deque, whose texts never move).
+    const std::size_t parts = parts_for(count);
+    std::vector<std::uint32_t> hashes;
+    reserve_untouched(hashes, count);
+    hashes.resize(count);
+    std::vector<std::deque<std::string>> normalized(parts);
+    in_parts(parts, [&](std::size_t part) {
+        std::string scratch;
+        for (std::size_t i = count * part / parts; i < count * (part + 1) / parts; ++i) {
+            const std::string_view normal = detail::normal_form(values[i], scratch);
+            if (normal.data() == scratch.data()) values[i] = normalized[part].emplace_back(std::move(scratch));
+            hashes[i] = detail::TextIndex::hash_of(values[i]);
+        }
+    });
+
+    // The first appearance of each distinct value. Each core takes the values whose hash falls to it, so that
+    // equal values meet in the same part, and marks where each of its distinct values first appears; the index's
+    // slots are fetched a few values ahead, since nearly every look-up misses the processor's caches.
+    std::vector<std::uint8_t> first_appearance(count);
+    const auto part_of = [parts](std::uint32_t hash) { return (std::uint64_t{hash} * parts) >> 32; };
+    in_parts(parts, [&](std::size_t part) {
+        constexpr std::size_t AHEAD = 8;
+        detail::TextIndex index;
+        index.reserve(count / parts + count / 32);  // the hashes share the values out nearly evenly
+        std::vector<std::uint32_t> firsts;
+        reserve_untouched(firsts, count / parts + count / 32);
+        const auto text_at = [&](std::size_t k) { return values[firsts[k]]; };
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i + AHEAD < count && part_of(hashes[i + AHEAD]) == part) index.prefetch(hashes[i + AHEAD]);
+            if (part_of(hashes[i]) != part || values[i].empty()) continue;
+            if (index.insert_hashed(values[i], hashes[i], firsts.size(), text_at)) {
+                firsts.push_back(static_cast<std::uint32_t>(i));
+                first_appearance[i] = 1;
+            }
+        }
+    });
+    hashes = {};
+    std::vector<std::uint32_t> distinct;
+    reserve_untouched(distinct, count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (first_appearance[i] != 0) distinct.push_back(static_cast<std::uint32_t>(i));
+    }
+    first_appearance = {};
+
+    // Every converter gives a normal form back as the result's input text.
+    const Converter convert = converter_for_mode(mode, rules);
+    std::vector<ConversionResult> results;
+    reserve_untouched(results, distinct.size());
+    results.resize(distinct.size());
+    on_every_core(results.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t k = begin; k < end; ++k)
+            results[k] = convert(values[distinct[k]]);
+    });
+    return results;
 }
 
 std::string translate_note(std::string_view note) {

@@ -1,4 +1,6 @@
 // The two recogniser chains and the three conversion modes.
+#include <array>
+
 #include "mpc_packed/codec.hpp"
 #include "detail/rows.hpp"
 
@@ -116,23 +118,61 @@ Expected<ConversionResult> chain(std::span<const GatedRow> rows, std::string_vie
     });
 }
 
-// Turns `result` into the error result that quotes both reasons: "{lead} {first label}: {first}. {second
-// label}: {second}.".
-void make_error(ConversionResult& result, std::string_view lead, std::string_view first_label,
-                const ConversionError& first, std::string_view second_label, const ConversionError& second) {
-    const std::string_view a = first.message, b = second.message;
+// How a mode words its error: "{lead} {first label}: {first reason}. {second label}: {second reason}.", the
+// checks in the order the mode ran the chains.
+struct ErrorWording {
+    std::string_view lead;
+    std::string_view first_label;
+    std::string_view second_label;
+    std::string_view first_no_row;   // the first reason when no row of that chain took the text
+    std::string_view second_no_row;  // the same for the second
+};
+// The wordings of the modes, in the order of ChainMode.
+constexpr ErrorWording ERROR_WORDINGS[] = {
+    {"Nicht sicher umwandelbar.", PACKED_CHECK, UNPACKED_CHECK, MSG_NOT_PACKED, MSG_NOT_UNPACKED},
+    {"Nicht sicher packbar.", UNPACKED_CHECK, PACKED_CHECK, MSG_NOT_UNPACKED, MSG_NOT_PACKED},
+    {"Nicht sicher entpackbar.", PACKED_CHECK, UNPACKED_CHECK, MSG_NOT_PACKED, MSG_NOT_UNPACKED},
+};
+static_assert(static_cast<int>(detail::ChainMode::force_pack) == 1 &&
+              static_cast<int>(detail::ChainMode::force_unpack) == 2);
+
+std::string error_message(const ErrorWording& wording, std::string_view first, std::string_view second) {
     std::string message;
-    message.reserve(lead.size() + a.size() + b.size() + 40);
-    message.append(lead).append(" ").append(first_label).append(": ").append(a);
-    message.append(". ").append(second_label).append(": ").append(b).append(".");
+    message.reserve(wording.lead.size() + first.size() + second.size() + 40);
+    message.append(wording.lead).append(" ").append(wording.first_label).append(": ").append(first);
+    message.append(". ").append(wording.second_label).append(": ").append(second).append(".");
+    return message;
+}
+
+// The message of a mode's error where neither chain had a row for the text, the commonest error: made once
+// for each mode (and never freed, so that results may hold a view of it), so that it costs no allocation.
+Text no_row_error_message(detail::ChainMode mode) {
+    static const auto* const messages = [] {
+        auto* made = new std::array<std::string, std::size(ERROR_WORDINGS)>;
+        for (std::size_t i = 0; i < made->size(); ++i) {
+            const ErrorWording& wording = ERROR_WORDINGS[i];
+            (*made)[i] = error_message(wording, wording.first_no_row, wording.second_no_row);
+        }
+        return made;
+    }();
+    return Text::constant((*messages)[static_cast<std::size_t>(mode)]);
+}
+
+// Turns `result` into the error result of `mode` that quotes both reasons, the first chain's first.
+void make_error(ConversionResult& result, detail::ChainMode mode, const ConversionError& first,
+                const ConversionError& second) {
+    const ErrorWording& wording = ERROR_WORDINGS[static_cast<std::size_t>(mode)];
+    const std::string_view a = first.message, b = second.message;
     result.output_text.clear();
     result.direction = {};
     result.object_type = {};
     result.input_form = {};
     result.output_form = {};
     result.status = STATUS_ERROR;
-    result.message = Text(message);
-    result.notes = {Text::constant(NOTE_NOT_PACKED)};
+    result.message = a == wording.first_no_row && b == wording.second_no_row ? no_row_error_message(mode)
+                                                                             : Text(error_message(wording, a, b));
+    result.notes = {};
+    result.notes.push_back(Text::constant(NOTE_NOT_PACKED));
 }
 
 // Turns the other chain's result into the "already packed/unpacked" result: the input comes back unchanged.
@@ -158,6 +198,7 @@ ConversionResult convert(std::string_view text, ChainMode mode, bool gated) {
         result.message = Text::constant(MSG_EMPTY);
         return result;
     }
+    if (gated && detail::convert_ascii(trimmed, mode, result)) return result;
     const Shape shape = gated ? Shape::of(trimmed) : Shape::unknown(trimmed);
     ConversionError packed_reason;    // why the unpack chain refused the text
     ConversionError unpacked_reason;  // why the pack chain refused it
@@ -184,18 +225,10 @@ ConversionResult convert(std::string_view text, ChainMode mode, bool gated) {
         return result;
     }
     result.input_text.assign(text);  // an error carries the text as given
-    switch (mode) {
-        case ChainMode::automatic:
-            make_error(result, "Nicht sicher umwandelbar.", PACKED_CHECK, packed_reason, UNPACKED_CHECK,
-                       unpacked_reason);
-            break;
-        case ChainMode::force_pack:
-            make_error(result, "Nicht sicher packbar.", UNPACKED_CHECK, unpacked_reason, PACKED_CHECK, packed_reason);
-            break;
-        case ChainMode::force_unpack:
-            make_error(result, "Nicht sicher entpackbar.", PACKED_CHECK, packed_reason, UNPACKED_CHECK,
-                       unpacked_reason);
-            break;
+    if (pack_first) {
+        make_error(result, mode, unpacked_reason, packed_reason);
+    } else {
+        make_error(result, mode, packed_reason, unpacked_reason);
     }
     return result;
 }

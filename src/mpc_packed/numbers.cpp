@@ -44,6 +44,15 @@ std::string quoted_char(char32_t c) {
     return out;
 }
 
+// Writes the last four digits of `value` in base BASE to packed[1] to packed[4] and gives the value left. The
+// base is a constant, so that the divisions become multiplications.
+template <std::uint32_t BASE>
+std::uint32_t write_last_four(std::uint32_t value, char (&packed)[5]) noexcept {
+    for (int i = 4; i > 0; --i, value /= BASE)
+        packed[i] = BASE62[value % BASE];
+    return value;
+}
+
 // A run of decimal digits of any length: its value while it fits, and where it stands for the error message.
 struct DigitRun {
     std::string_view text;
@@ -151,16 +160,22 @@ Expected<std::string> pack_minor_number(std::int64_t number) {
     return out;
 }
 
-bool detail::append_packed_minor_number(std::string& out, std::int64_t number) {
+bool detail::write_packed_minor_number(std::int64_t number, char (&packed)[5]) noexcept {
     if (number < 1 || number > MAX_MINOR_NUMBER) return false;
     // Five characters, written right to left: five digits, a base-62 block letter and four digits, or "~" and
     // four base-62 digits of the number beyond 620000.
+    if (number < 620000) {
+        packed[0] = BASE62[write_last_four<10>(static_cast<std::uint32_t>(number), packed)];
+    } else {
+        write_last_four<62>(static_cast<std::uint32_t>(number - 620000), packed);
+        packed[0] = '~';
+    }
+    return true;
+}
+
+bool detail::append_packed_minor_number(std::string& out, std::int64_t number) {
     char packed[5];
-    std::int64_t rest = number < 620000 ? number : number - 620000;
-    const int base = number < 620000 ? 10 : 62;
-    for (int i = 4; i > 0; --i, rest /= base)
-        packed[i] = BASE62[static_cast<std::size_t>(rest % base)];
-    packed[0] = number < 620000 ? BASE62[static_cast<std::size_t>(rest)] : '~';
+    if (!write_packed_minor_number(number, packed)) return false;
     out.append(packed, sizeof packed);
     return true;
 }

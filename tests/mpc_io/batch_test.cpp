@@ -2,6 +2,7 @@
 // the six-column rows in German and English.
 #include <array>
 #include <cstddef>
+#include <ranges>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -284,6 +285,9 @@ TEST(ConvertDesignationsTest, LongListsKeepFirstAppearanceOnEveryCore) {
         for (const std::string& normal : unique_preserve(values))
             expected.push_back(converter_for_mode(mode)(normal));
         EXPECT_EQ(convert_designations(values, mode), expected);
+        // Values made on the fly, which the conversion cannot keep views of, give the same.
+        EXPECT_EQ(convert_designations(values | std::views::transform([](const std::string& v) { return v; }), mode),
+                  expected);
         EXPECT_EQ(convert_normalized(unique_preserve(values), mode), expected);
     }
 }

@@ -1,4 +1,6 @@
 // The conversion modes, the order of the two recogniser chains, the result record and its internal row.
+#include <algorithm>
+#include <cctype>
 #include <iterator>
 #include <ostream>
 #include <random>
@@ -507,6 +509,40 @@ protected:
         return text;
     }
 
+    // `text` written another way, which the chains may or may not still take: its letters in one case, other
+    // white space inside or around it, a name or a leading zero added.
+    std::string varied(std::string text) {
+        constexpr std::string_view BLANKS[] = {"  ", "\t", " \t ", "\x1c"};
+        constexpr std::string_view NAMES[] = {" Eros", " A", "\tx\ny", " 1", "-B"};
+        switch (uniform(0, 5)) {
+            case 0:
+                std::ranges::transform(text, text.begin(), [](char c) { return static_cast<char>(std::tolower(c)); });
+                break;
+            case 1:
+                std::ranges::transform(text, text.begin(), [](char c) { return static_cast<char>(std::toupper(c)); });
+                break;
+            case 2:
+                for (std::size_t at = text.find(' '); at != std::string::npos; at = text.find(' ', at + 1))
+                    text.replace(at, 1, pick(BLANKS));
+                break;
+            case 3:
+                return std::string(pick(BLANKS)) + text + std::string(pick(BLANKS));
+            case 4:
+                return text + std::string(pick(NAMES));
+            default:
+                return "0" + text;
+        }
+        return text;
+    }
+
+    // A satellite whose numeral is any run of Roman letters, canonical or not.
+    std::string satellite_with_any_numeral() {
+        std::string text = uniform(0, 1) ? "Saturn " : "u ";
+        for (int n = uniform(1, 6); n > 0; --n)
+            text += pick(std::string_view("IVXLCDMivx"));
+        return text;
+    }
+
     std::string random_text() {
         std::string text;
         for (int n = uniform(0, 12); n > 0; --n)
@@ -521,13 +557,16 @@ TEST_F(GatedDispatchTest, EveryModeMatchesTheChainsRowByRow) {
                                                 {convert_force_pack, ChainMode::force_pack},
                                                 {convert_force_unpack, ChainMode::force_unpack}};
     int converted = 0;
-    for (int i = 0; i < 60000; ++i) {
+    for (int i = 0; i < 80000; ++i) {
         std::string text;
-        switch (i % 3) {
+        switch (i % 4) {
             case 0:
                 text = valid();
                 break;
             case 1:
+                text = uniform(0, 4) != 0 ? varied(valid()) : satellite_with_any_numeral();
+                break;
+            case 2:
                 text = mutated(mutated(valid()));
                 break;
             default:

@@ -65,6 +65,10 @@ enum class ChainMode { automatic, force_pack, force_unpack };
 // take the text: the reference that convert_auto, convert_force_pack and convert_force_unpack match result for
 // result.
 ConversionResult convert_with_every_row(std::string_view text, ChainMode mode);
+// The common designations in ASCII, converted from their bytes without the chains' scanners: true when `trimmed`
+// (trimmed, not empty) is one of them and `result` holds what the mode's chains give for it, input text included;
+// false, leaving `result` untouched, for every other text.
+bool convert_ascii(std::string_view trimmed, ChainMode mode, ConversionResult& result);
 
 // Labels a result of the unpack chain whose output_text is written.
 inline RowStatus unpacked(ConversionResult& out, Term object_type, Term input_form, Term status = STATUS_OK,
@@ -120,6 +124,8 @@ int sequence_of(const PackedSeven& p) noexcept;
 bool append_packed_provisional(std::string& out, int year, char32_t half_month, char32_t second_letter, int sequence);
 bool append_packed_comet(std::string& out, const CometParts& parts);
 bool append_packed_minor_number(std::string& out, std::int64_t number);
+// The five characters of a packed permanent number, or false (writing nothing) outside 1 to 15396335.
+bool write_packed_minor_number(std::int64_t number, char (&packed)[5]) noexcept;
 
 // (18|19|20|21)(\d{2}): the year of an unpacked designation, or -1. The century digits are ASCII.
 int take_year(Cursor& cursor) noexcept;

@@ -9,6 +9,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "mpc_packed/convert.hpp"
@@ -32,9 +34,13 @@ public:
     // `text_at(i)` gives text number i of the caller's list.
     template <typename TextAt>
     bool insert(std::string_view text, std::size_t size, TextAt&& text_at) {
+        return insert_hashed(text, hash_of(text), size, text_at);
+    }
+    // The same with the text's hash_of already known.
+    template <typename TextAt>
+    bool insert_hashed(std::string_view text, std::uint32_t hash, std::size_t size, TextAt&& text_at) {
         // At most half full, so that a probe ends soon.
         if (2 * (size + 1) > slots_.size()) grow();
-        const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(text));
         const std::size_t mask = slots_.size() - 1;
         std::size_t i = hash & mask;
         for (; slots_[i].index_plus_one != 0; i = (i + 1) & mask) {
@@ -44,12 +50,25 @@ public:
         return true;
     }
 
+    static std::uint32_t hash_of(std::string_view text) noexcept {
+        return static_cast<std::uint32_t>(std::hash<std::string_view>{}(text));
+    }
+    // Asks the processor to fetch the slot where a text of that hash is looked up first.
+    void prefetch(std::uint32_t hash) const noexcept {
+#if defined(__GNUC__)
+        if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+#else
+        (void)hash;
+#endif
+    }
+
 private:
     struct Slot {
         std::uint32_t hash = 0;
         std::uint32_t index_plus_one = 0;  // 0 marks a free slot
     };
     void grow();
+    void rehash(std::size_t slots);  // `slots` is a power of two
     std::vector<Slot> slots_;
 };
 }  // namespace detail
@@ -123,14 +142,27 @@ private:
     std::string scratch_;
 };
 
+// The same over views of values that outlive the call, on every core where there are many.
+std::vector<ConversionResult> convert_designation_views(std::vector<std::string_view> values,
+                                                        std::string_view mode = "auto",
+                                                        RuleSet rules = RuleSet::standard);
+
 template <std::ranges::input_range R>
 std::vector<ConversionResult> convert_designations(R&& values, std::string_view mode = "auto",
                                                    RuleSet rules = RuleSet::standard) {
-    PendingResults pending;
-    if constexpr (std::ranges::sized_range<R>) pending.reserve(std::ranges::size(values));
-    for (const auto& value : values)
-        pending.add(std::string_view(value));
-    return std::move(pending).convert(mode, rules);
+    if constexpr (std::ranges::sized_range<R> && std::is_lvalue_reference_v<std::ranges::range_reference_t<R>>) {
+        std::vector<std::string_view> views;
+        views.reserve(std::ranges::size(values));
+        for (const auto& value : values)
+            views.emplace_back(value);
+        return convert_designation_views(std::move(views), mode, rules);
+    } else {
+        PendingResults pending;
+        if constexpr (std::ranges::sized_range<R>) pending.reserve(std::ranges::size(values));
+        for (const auto& value : values)
+            pending.add(std::string_view(value));
+        return std::move(pending).convert(mode, rules);
+    }
 }
 
 }  // namespace mpc_io

@@ -1,0 +1,469 @@
+// The common designations written in ASCII, converted straight from their bytes. Each scanner below takes only
+// texts that one row of a chain converts, and gives exactly that row's result; everything else (other
+// characters, rare forms, texts that a row refuses with an error) is left to the chains, which stay the
+// reference for every result.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <string>
+
+#include "mpc_packed/codec.hpp"
+#include "detail/rows.hpp"
+#include "detail/scan.hpp"
+
+namespace mpc_packed::detail {
+namespace {
+
+constexpr bool is_digit(char c) noexcept {
+    return c >= '0' && c <= '9';
+}
+inline bool is_blank(char c) noexcept {
+    return is_white_space(static_cast<unsigned char>(c));
+}
+constexpr char upper(char c) noexcept {
+    return static_cast<char>(to_ascii_upper(static_cast<unsigned char>(c)));
+}
+constexpr char lower(char c) noexcept {
+    return static_cast<char>(to_ascii_lower(static_cast<unsigned char>(c)));
+}
+// The value of a base-62 digit already known to be one.
+constexpr int base62_digit(char c) noexcept {
+    if (c <= '9') return c - '0';
+    if (c <= 'Z') return c - 'A' + 10;
+    return c - 'a' + 36;
+}
+
+// True when every byte is below 0x80; designations are short, so eight bytes are tested at once.
+bool is_ascii(std::string_view text) noexcept {
+    constexpr std::uint64_t HIGH_BITS = 0x8080808080808080;
+    std::uint64_t seen = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        seen |= word;
+    }
+    for (; i < text.size(); ++i)
+        seen |= static_cast<unsigned char>(text[i]);
+    return (seen & HIGH_BITS) == 0;
+}
+
+// `text` assigned to a string that usually holds it in place: cheaper than the general assign.
+void assign_short(std::string& out, std::string_view text) {
+    out.resize_and_overwrite(text.size(), [text](char* data, std::size_t) {
+        std::memcpy(data, text.data(), text.size());
+        return text.size();
+    });
+}
+
+// The German name of a planet code (a capital), or empty.
+constexpr std::string_view planet_name(char code) noexcept {
+    for (const auto& planet : PLANETS_DE) {
+        if (planet.code == code) return planet.name;
+    }
+    return {};
+}
+
+// A conversion's output, built on the stack and assigned to the result once.
+class Output {
+public:
+    void put(char c) noexcept { text_[size_++] = c; }
+    void put(std::string_view s) noexcept {
+        std::memcpy(text_ + size_, s.data(), s.size());
+        size_ += s.size();
+    }
+    // `value` (0 or more) in decimal with at least `width` digits. The digits are made right to left in a local
+    // buffer, so that the compiler keeps the position in a register.
+    void decimal(std::uint32_t value, int width = 1) noexcept {
+        char digits[10];
+        char* first = std::end(digits);
+        do {
+            *--first = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value > 0);
+        while (std::end(digits) - first < width)
+            *--first = '0';
+        put(std::string_view(first, static_cast<std::size_t>(std::end(digits) - first)));
+    }
+    void roman(int value) noexcept {
+        for (const auto& [numeral, numeral_value] : ROMAN_VALUES) {
+            for (; value >= numeral_value; value -= numeral_value)
+                put(numeral);
+        }
+    }
+    // The packed year and sequence shared by provisional designations and comets: "K07" and "f8".
+    void packed_year(int year) noexcept {
+        put(YEAR_TO_CODE[static_cast<std::size_t>(year / 100 - 18)].letter);
+        put(static_cast<char>('0' + year / 10 % 10));
+        put(static_cast<char>('0' + year % 10));
+    }
+    void packed_sequence(int sequence) noexcept {
+        put(BASE62[static_cast<std::size_t>(sequence / 10)]);
+        put(static_cast<char>('0' + sequence % 10));
+    }
+    [[nodiscard]] std::string_view view() const noexcept { return {text_, size_}; }
+
+private:
+    char text_[48];  // the longest output is a satellite's name and numeral, "Jupiter DCCCLXXXVIII"
+    std::size_t size_ = 0;
+};
+
+// A forward reader over the bytes of an ASCII text.
+class Bytes {
+public:
+    explicit Bytes(std::string_view text) noexcept : text_(text) {}
+
+    [[nodiscard]] bool done() const noexcept { return pos_ == text_.size(); }
+    [[nodiscard]] std::size_t pos() const noexcept { return pos_; }
+    [[nodiscard]] std::string_view rest() const noexcept { return text_.substr(pos_); }
+    // The next byte, or NUL at the end (no scanner takes NUL).
+    [[nodiscard]] char peek() const noexcept { return done() ? '\0' : text_[pos_]; }
+    char take() noexcept { return done() ? '\0' : text_[pos_++]; }
+    bool take_if(char c) noexcept {
+        if (done() || text_[pos_] != c) return false;
+        ++pos_;
+        return true;
+    }
+    // Takes up to `max` digits, at least `min`; gives their value, or -1 (taking nothing) when fewer than `min`.
+    int take_digits(int min, int max) noexcept {
+        const std::size_t start = pos_;
+        int value = 0;
+        while (pos_ - start < static_cast<std::size_t>(max) && is_digit(peek()))
+            value = value * 10 + (text_[pos_++] - '0');
+        if (pos_ - start < static_cast<std::size_t>(min)) {
+            pos_ = start;
+            return -1;
+        }
+        return value;
+    }
+    // Takes a run of white space and gives its length.
+    std::size_t skip_blanks() noexcept {
+        const std::size_t start = pos_;
+        while (!done() && is_blank(text_[pos_]))
+            ++pos_;
+        return pos_ - start;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------------------------------
+// Packed designations (the unpack chain)
+
+// Five bytes: a numbered comet \d{4}[PD], a satellite [EMJSUNP]\d{3}S ignoring case, or a permanent number
+// \d{5}, [A-Za-z]\d{4} or ~[0-9A-Za-z]{4}.
+bool unpack_five(std::string_view t, ConversionResult& r, Output& out) {
+    const bool digits_1_to_3 = is_digit(t[1]) && is_digit(t[2]) && is_digit(t[3]);
+    if (t[0] == '~') {
+        int value = 0;
+        for (const char c : t.substr(1)) {
+            if (!is_base62(static_cast<unsigned char>(c))) return false;
+            value = value * 62 + base62_digit(c);
+        }
+        out.decimal(620000 + value);
+        unpacked(r, TYPE_NUMBERED_MINOR, FORM_PACKED);
+        return true;
+    }
+    if (!digits_1_to_3) return false;
+    const int middle = (t[1] - '0') * 100 + (t[2] - '0') * 10 + (t[3] - '0');
+    if (is_ascii_letter(static_cast<unsigned char>(t[0]))) {
+        if (is_digit(t[4])) {
+            out.decimal(static_cast<std::uint32_t>(base62_digit(t[0]) * 10000 + middle * 10 + (t[4] - '0')));
+            unpacked(r, TYPE_NUMBERED_MINOR, FORM_PACKED);
+            return true;
+        }
+        const std::string_view planet = planet_name(upper(t[0]));
+        if (upper(t[4]) != 'S' || planet.empty() || middle == 0) return false;
+        out.put(planet);
+        out.put(' ');
+        out.roman(middle);
+        unpacked(r, TYPE_SATELLITE, FORM_PACKED_SATELLITE);
+        return true;
+    }
+    if (!is_digit(t[0])) return false;
+    const int first_four = (t[0] - '0') * 1000 + middle;
+    if (t[4] == 'P' || t[4] == 'D') {
+        if (first_four == 0) return false;
+        out.decimal(first_four);
+        out.put(t[4]);
+        unpacked(r, TYPE_NUMBERED_COMET, FORM_PACKED_COMET_NUMBER);
+        return true;
+    }
+    if (!is_digit(t[4])) return false;
+    const int number = first_four * 10 + (t[4] - '0');
+    if (number == 0) return false;
+    out.decimal(number);
+    if (t[0] == '0') {
+        unpacked(r, TYPE_NUMBERED_MINOR, FORM_PACKED);
+    } else {
+        // Five digits without a leading zero read exactly like the unpacked number.
+        unpacked(r, TYPE_NUMBERED_MINOR, FORM_PACKED, STATUS_AMBIGUOUS, MSG_AMBIGUOUS,
+                 {Text::constant(NOTE_AMBIGUOUS_NUMBER)});
+    }
+    return true;
+}
+
+// Seven bytes [IJKL]\d{2}[A-HJ-Y][0-9A-Za-z]\d then a last byte that tells a comet ([0a-z]) from a provisional
+// minor planet ([A-Z]); a comet may carry its type letter before them (`type`, or NUL).
+bool unpack_seven(std::string_view t, char type, ConversionResult& r, Output& out) {
+    if (!is_century_letter(static_cast<unsigned char>(t[0])) || !is_digit(t[1]) || !is_digit(t[2]) ||
+        !is_half_month_letter(static_cast<unsigned char>(t[3])) || !is_base62(static_cast<unsigned char>(t[4])) ||
+        !is_digit(t[5])) {
+        return false;
+    }
+    const int year = (18 + (t[0] - 'I')) * 100 + (t[1] - '0') * 10 + (t[2] - '0');
+    const int sequence = base62_digit(t[4]) * 10 + (t[5] - '0');
+    const char last = t[6];
+    const bool comet = is_comet_fragment_char(static_cast<unsigned char>(last));
+    if (!comet && (type != '\0' || !is_ascii_upper(static_cast<unsigned char>(last)))) return false;
+    if (type != '\0') {
+        out.put(type);
+        out.put('/');
+    }
+    out.decimal(year, 4);
+    out.put(' ');
+    out.put(t[3]);
+    if (comet) {
+        out.decimal(sequence);
+        if (last != '0') {
+            out.put('-');
+            out.put(upper(last));
+        }
+        unpacked(r, TYPE_COMET, FORM_PACKED);
+    } else {
+        out.put(last);
+        if (sequence != 0) out.decimal(sequence);
+        unpacked(r, TYPE_PROVISIONAL_MINOR, FORM_PACKED);
+    }
+    return true;
+}
+
+// The unpack chain on a trimmed ASCII text; false when it leaves the text to the chains.
+bool unpack(std::string_view t, ConversionResult& r) {
+    Output out;
+    bool converted = false;
+    if (t.size() == 5) {
+        converted = unpack_five(t, r, out);
+    } else if (t.size() == 7) {
+        converted = unpack_seven(t, '\0', r, out);
+    } else if (t.size() == 8 && is_comet_type(static_cast<unsigned char>(t[0]))) {
+        converted = unpack_seven(t.substr(1), t[0], r, out);
+    }
+    if (converted) assign_short(r.output_text, out.view());
+    return converted;
+}
+
+// True when a row of the unpack chain might take the text: the shapes its gates let through.
+bool may_be_packed(std::string_view t) noexcept {
+    return t.size() == 5 || (t.size() == 7 && is_century_letter(static_cast<unsigned char>(t[0]))) ||
+           (t.size() == 8 && is_comet_type(static_cast<unsigned char>(t[0])));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Unpacked designations (the pack chain)
+
+// A permanent number with a packed form.
+bool pack_number(std::int64_t number, ConversionResult& r, Output& out) {
+    char digits[5];
+    if (!write_packed_minor_number(number, digits)) return false;  // the chain's error message quotes the number
+    out.put(std::string_view(digits, sizeof digits));
+    packed(r, TYPE_NUMBERED_MINOR);
+    return true;
+}
+
+// A name after a number: white space, then anything but a line feed to the end (the text ends in a character
+// that is not white space).
+bool at_name(Bytes& b) noexcept {
+    return b.skip_blanks() > 0 && !b.done() && b.rest().find('\n') == std::string_view::npos;
+}
+
+// After "YYYY" and white space, ignoring case: [A-HJ-Y]\d{1,3}(-[A-Z])? for a comet (with its type letter, or
+// NUL), or [A-HJ-Y][A-Z]\d{0,3} for a provisional minor planet.
+bool pack_body(Bytes& b, int year, char type, ConversionResult& r, Output& out) {
+    const char half = upper(b.take());
+    if (!is_half_month_letter(static_cast<unsigned char>(half))) return false;
+    if (is_digit(b.peek())) {
+        const int sequence = b.take_digits(1, 3);
+        char fragment = '0';
+        if (b.take_if('-')) {
+            fragment = lower(b.take());
+            if (!is_ascii_lower(static_cast<unsigned char>(fragment))) return false;
+        }
+        if (!b.done() || sequence > 619) return false;
+        if (type != '\0') out.put(type);
+        out.packed_year(year);
+        out.put(half);
+        out.packed_sequence(sequence);
+        out.put(fragment);
+        packed(r, TYPE_COMET);
+        return true;
+    }
+    if (type != '\0') return false;
+    const char second = upper(b.take());
+    const int sequence = b.take_digits(0, 3);
+    if (!is_ascii_upper(static_cast<unsigned char>(second)) || !b.done() || sequence > 619) return false;
+    out.packed_year(year);
+    out.put(half);
+    out.packed_sequence(sequence);
+    out.put(second);
+    packed(r, TYPE_PROVISIONAL_MINOR);
+    return true;
+}
+
+// A year of 1800 to 2199 followed by white space.
+int take_year_and_blanks(Bytes& b) noexcept {
+    const int year = b.take_digits(4, 4);
+    return year >= 1800 && year <= 2199 && b.skip_blanks() > 0 ? year : -1;
+}
+
+// Texts that start with a digit: a numbered comet (\d{1,4}[PD], not beginning with 0), a provisional
+// designation or comet after a year, a permanent number alone or with a name.
+bool pack_from_digit(std::string_view t, ConversionResult& r, Output& out) {
+    Bytes b(t);
+    std::int64_t number = 0;  // held at most one above the largest packable number
+    while (is_digit(b.peek()))
+        number = std::min(number * 10 + (b.take() - '0'), MAX_MINOR_NUMBER + 1);
+    const std::size_t digits = b.pos();
+    if (b.done()) return pack_number(number, r, out);
+    if (b.rest().size() == 1) {
+        const char letter = upper(b.peek());
+        if ((letter != 'P' && letter != 'D') || digits > 4 || t[0] == '0') return false;
+        out.decimal(static_cast<std::uint32_t>(number), 4);
+        out.put(letter);
+        packed(r, TYPE_NUMBERED_COMET);
+        return true;
+    }
+    if (!is_blank(b.peek())) return false;
+    // A leading number that reads as a year belongs to a provisional designation or a comet, never to a name.
+    if (number >= 1800 && number <= 2199) {
+        if (digits != 4) return false;
+        b.skip_blanks();
+        return pack_body(b, static_cast<int>(number), '\0', r, out);
+    }
+    return at_name(b) && pack_number(number, r, out);
+}
+
+// \(\d+\) alone or with a name.
+bool pack_parenthesised(std::string_view t, ConversionResult& r, Output& out) {
+    Bytes b(t.substr(1));
+    std::int64_t number = 0;
+    while (is_digit(b.peek()))
+        number = std::min(number * 10 + (b.take() - '0'), MAX_MINOR_NUMBER + 1);
+    if (b.pos() == 0 || !b.take_if(')')) return false;
+    return (b.done() || at_name(b)) && pack_number(number, r, out);
+}
+
+// A canonical Roman numeral of 1 to 999 in any case, or -1: hundreds, tens and units, each place written with
+// its letters for one, five and ten.
+int canonical_roman(std::string_view numeral) noexcept {
+    constexpr char PLACES[3][3] = {{'C', 'D', 'M'}, {'X', 'L', 'C'}, {'I', 'V', 'X'}};
+    Bytes b(numeral);
+    int value = 0;
+    for (const auto& [one, five, ten] : PLACES) {
+        int digit = 0;
+        if (upper(b.peek()) == one) {
+            b.take();
+            if (upper(b.peek()) == five || upper(b.peek()) == ten) {
+                digit = upper(b.take()) == five ? 4 : 9;
+            } else {
+                for (digit = 1; digit < 3 && upper(b.peek()) == one; ++digit)
+                    b.take();
+            }
+        } else if (upper(b.peek()) == five) {
+            b.take();
+            for (digit = 5; digit < 8 && upper(b.peek()) == one; ++digit)
+                b.take();
+        }
+        value = value * 10 + digit;
+    }
+    return b.done() && value > 0 ? value : -1;
+}
+
+// The code of a planet's name or code letter in any case, or NUL.
+char planet_code(std::string_view word) noexcept {
+    if (word.size() == 1 && !planet_name(upper(word[0])).empty()) return upper(word[0]);
+    for (const auto& [code, name] : PLANET_NAME_TO_CODE) {
+        if (name.size() != word.size()) continue;
+        bool same = true;
+        for (std::size_t i = 0; i < name.size() && same; ++i)
+            same = lower(word[i]) == name[i];
+        if (same) return code;
+    }
+    return '\0';
+}
+
+// A planet's name or code, white space and the satellite's number in digits (up to three) or a Roman numeral.
+bool pack_satellite(std::string_view t, ConversionResult& r, Output& out) {
+    Bytes b(t);
+    while (is_ascii_letter(static_cast<unsigned char>(b.peek())))
+        b.take();
+    const std::string_view word = t.substr(0, b.pos());
+    if (b.skip_blanks() == 0) return false;
+    int number = b.take_digits(1, 3);
+    if (number < 0) {
+        number = canonical_roman(b.rest());
+    } else if (!b.done()) {
+        return false;
+    }
+    const char code = planet_code(word);
+    if (code == '\0' || number < 1) return false;
+    out.put(code);
+    out.decimal(number, 3);
+    out.put('S');
+    packed(r, TYPE_SATELLITE);
+    return true;
+}
+
+// A comet with its type letter: [CPDX]\s*/\s* and the year, white space and the body, ignoring case.
+bool pack_typed_comet(std::string_view t, ConversionResult& r, Output& out) {
+    Bytes b(t);
+    const char type = upper(b.take());
+    b.skip_blanks();
+    if (!b.take_if('/')) return false;
+    b.skip_blanks();
+    const int year = take_year_and_blanks(b);
+    return year >= 0 && pack_body(b, year, type, r, out);
+}
+
+// The pack chain on a trimmed ASCII text; false when it leaves the text to the chains.
+bool pack(std::string_view t, ConversionResult& r) {
+    Output out;
+    const char first = t[0];
+    bool converted = false;
+    if (is_digit(first)) {
+        converted = pack_from_digit(t, r, out);
+    } else if (first == '(') {
+        converted = pack_parenthesised(t, r, out);
+    } else if (is_comet_type(static_cast<unsigned char>(upper(first))) && t.find('/') != std::string_view::npos) {
+        converted = pack_typed_comet(t, r, out);
+    } else if (is_ascii_letter(static_cast<unsigned char>(first))) {
+        converted = pack_satellite(t, r, out);
+    }
+    if (converted) assign_short(r.output_text, out.view());
+    return converted;
+}
+
+}  // namespace
+
+bool convert_ascii(std::string_view trimmed, ChainMode mode, ConversionResult& result) {
+    if (!is_ascii(trimmed)) return false;
+    bool converted = false;
+    switch (mode) {
+        case ChainMode::automatic:
+            converted = unpack(trimmed, result) || (!may_be_packed(trimmed) && pack(trimmed, result));
+            break;
+        case ChainMode::force_pack:
+            converted = pack(trimmed, result);
+            break;
+        case ChainMode::force_unpack:
+            converted = unpack(trimmed, result);
+            break;
+    }
+    if (converted) assign_short(result.input_text, trimmed);
+    return converted;
+}
+
+}  // namespace mpc_packed::detail
