@@ -11,7 +11,7 @@
 namespace mpc_io {
 namespace {
 
-constexpr std::string_view BOM = "\xEF\xBB\xBF";
+using mpc_packed::UTF8_BOM;
 
 // A cell of the CSV file, quoted only when it holds ";", a double quote, CR or LF.
 void append_csv_field(std::string& out, std::string_view text) {
@@ -158,7 +158,7 @@ void emit_delimited(std::string& out, const DelimitedStyle& style, const Columns
             out += text;
         }
     };
-    out += BOM;
+    out += UTF8_BOM;
     for (std::size_t c = 0; c < columns.size(); ++c) {
         if (c > 0) out += style.separator;
         field(columns[c]);
@@ -187,7 +187,7 @@ constexpr auto emit_csv = [](std::string& out, const Columns& columns, std::size
 
 constexpr auto emit_json = [](std::string& out, const Columns& columns, std::size_t row_count, auto&& append_cell,
                               auto&& flush) {
-    out += BOM;
+    out += UTF8_BOM;
     if (row_count == 0) {
         out += "[]";
         return;
@@ -227,7 +227,7 @@ constexpr auto emit_xml = [](std::string& out, const Columns& columns, std::size
         const std::string name = xml_element_name(column);
         tags.emplace_back("    <" + name + ">", "</" + name + ">" + std::string(LINE_END));
     }
-    out.append(BOM).append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>").append(LINE_END);
+    out.append(UTF8_BOM).append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>").append(LINE_END);
     out.append("<orvelResults>").append(LINE_END);
     std::string cell;
     for (std::size_t r = 0; r < row_count; ++r) {
@@ -247,7 +247,7 @@ constexpr auto emit_xml = [](std::string& out, const Columns& columns, std::size
 
 constexpr auto emit_xls_html = [](std::string& out, const Columns& columns, std::size_t row_count, auto&& append_cell,
                                   auto&& flush) {
-    out += BOM;
+    out += UTF8_BOM;
     for (const std::string_view line : {"<!doctype html>", "<html>", "<head>", "  <meta charset=\"utf-8\">",
                                         "  <title>Orvel Export</title>", "</head>", "<body>", "  <table>"}) {
         out.append(line).append(LINE_END);

@@ -327,7 +327,8 @@ std::vector<std::string> read_json_designations(const std::filesystem::path& pat
 namespace detail {
 
 void json_candidates(std::string_view file_bytes, const std::string& file_name, CandidateSink& sink) {
-    const std::string_view bytes = file_bytes.starts_with("\xEF\xBB\xBF") ? file_bytes.substr(3) : file_bytes;
+    const std::string_view bytes =
+        file_bytes.starts_with(mpc_packed::UTF8_BOM) ? file_bytes.substr(mpc_packed::UTF8_BOM.size()) : file_bytes;
     const std::size_t bom = file_bytes.size() - bytes.size();
     if (const std::size_t bad = mpc_packed::first_invalid_utf8(bytes); bad != std::string_view::npos) {
         throw ImportError(ImportError::Kind::invalid_utf8, file_name, line_of(bytes, bad), bom + bad, {});

@@ -40,14 +40,14 @@ std::string_view detail::trim_slow(std::string_view text) noexcept {
     std::size_t begin = 0;
     while (begin < text.size()) {
         std::size_t next = begin;
-        if (!is_white_space(detail::decode_at(text, next))) break;
+        if (!is_white_space(next_code_point(text, next))) break;
         begin = next;
     }
     std::size_t end = text.size();
     while (end > begin) {
         std::size_t start = detail::start_of_last(text, end);
         std::size_t pos = start;
-        if (!is_white_space(detail::decode_at(text, pos))) break;
+        if (!is_white_space(next_code_point(text, pos))) break;
         end = start;
     }
     return text.substr(begin, end - begin);
@@ -60,7 +60,7 @@ std::string normalize_white_space(std::string_view text) {
     bool in_space = false;
     for (std::size_t pos = 0; pos < trimmed.size();) {
         const std::size_t start = pos;
-        const char32_t c = detail::decode_at(trimmed, pos);
+        const char32_t c = next_code_point(trimmed, pos);
         if (is_white_space(c)) {
             in_space = true;
             continue;
@@ -102,21 +102,10 @@ namespace detail {
 
 void append_decimal(std::string& out, std::int64_t value, int width) {
     char buffer[24];
-    if (value < 0) {
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-        out.append(buffer, result.ptr);
-        return;
-    }
-    // Written backwards by hand: the common values have one to seven digits, and this is faster than to_chars.
-    char* const end = buffer + sizeof buffer;
-    char* begin = end;
-    do {
-        *--begin = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    while (end - begin < width && begin > buffer)
-        *--begin = '0';
-    out.append(begin, end);  // one append: the digits are few, and each append of a string has its cost
+    const char* const end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    const auto digits = static_cast<int>(end - buffer);
+    if (value >= 0 && digits < width) out.append(static_cast<std::size_t>(width - digits), '0');
+    out.append(buffer, static_cast<std::size_t>(digits));
 }
 
 std::string decimal(std::int64_t value) {
@@ -125,7 +114,9 @@ std::string decimal(std::int64_t value) {
     return out;
 }
 
-Utf8Step utf8_step(std::string_view bytes, std::size_t pos) noexcept {
+}  // namespace detail
+
+Utf8Sequence utf8_sequence_at(std::string_view bytes, std::size_t pos) noexcept {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
     const unsigned char lead = byte(pos);
     if (lead < 0x80) return {1, true};
@@ -154,13 +145,6 @@ Utf8Step utf8_step(std::string_view bytes, std::size_t pos) noexcept {
         if (!fits) return {i, false};
     }
     return {length, true};
-}
-
-}  // namespace detail
-
-Utf8Sequence utf8_sequence_at(std::string_view bytes, std::size_t pos) noexcept {
-    const auto step = detail::utf8_step(bytes, pos);
-    return {step.length, step.valid};
 }
 
 std::size_t offset_after_code_points(std::string_view valid, std::size_t count) noexcept {
@@ -192,7 +176,7 @@ std::size_t first_invalid_utf8(std::string_view bytes) noexcept {
             ++pos;
             continue;
         }
-        const auto step = detail::utf8_step(bytes, pos);
+        const auto step = utf8_sequence_at(bytes, pos);
         if (!step.valid) return pos;
         pos += step.length;
     }
@@ -208,7 +192,7 @@ std::string to_valid_utf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() + 8);
     for (std::size_t pos = 0; pos < bytes.size();) {
-        const auto step = detail::utf8_step(bytes, pos);
+        const auto step = utf8_sequence_at(bytes, pos);
         if (step.valid) {
             out.append(bytes.substr(pos, step.length));
         } else {

@@ -14,37 +14,6 @@ namespace mpc_packed::detail {
 // Marks the end of the text; no code point has this value.
 inline constexpr char32_t END = 0x110000;
 
-struct Utf8Step {
-    std::size_t length;  // bytes of the sequence, or of its maximal subpart when it is ill-formed (at least 1)
-    bool valid;
-};
-// The UTF-8 sequence that starts at `pos` (which must be inside `bytes`).
-Utf8Step utf8_step(std::string_view bytes, std::size_t pos) noexcept;
-
-// The code point at `pos` of valid UTF-8; moves `pos` past it.
-inline char32_t decode_at(std::string_view s, std::size_t& pos) noexcept {
-    const auto b0 = static_cast<unsigned char>(s[pos]);
-    if (b0 < 0x80) {
-        ++pos;
-        return b0;
-    }
-    const auto cont = [&](std::size_t i) {
-        return static_cast<char32_t>(static_cast<unsigned char>(s[pos + i]) & 0x3F);
-    };
-    char32_t c;
-    if (b0 < 0xE0) {
-        c = (static_cast<char32_t>(b0 & 0x1F) << 6) | cont(1);
-        pos += 2;
-    } else if (b0 < 0xF0) {
-        c = (static_cast<char32_t>(b0 & 0x0F) << 12) | (cont(1) << 6) | cont(2);
-        pos += 3;
-    } else {
-        c = (static_cast<char32_t>(b0 & 0x07) << 18) | (cont(1) << 12) | (cont(2) << 6) | cont(3);
-        pos += 4;
-    }
-    return c;
-}
-
 // The byte offset where the code point that ends at `end` starts.
 inline std::size_t start_of_last(std::string_view s, std::size_t end) noexcept {
     std::size_t start = end - 1;
@@ -103,15 +72,15 @@ public:
     [[nodiscard]] char32_t peek() const noexcept {
         if (done()) return END;
         std::size_t p = pos_;
-        return decode_at(text_, p);
+        return next_code_point(text_, p);
     }
-    char32_t take() noexcept { return done() ? END : decode_at(text_, pos_); }
+    char32_t take() noexcept { return done() ? END : next_code_point(text_, pos_); }
 
     // Takes a decimal digit (any Unicode Nd character) and gives its value, or gives -1 and takes nothing.
     int take_digit() noexcept {
         if (done()) return -1;
         std::size_t p = pos_;
-        const int value = digit_value(decode_at(text_, p));
+        const int value = digit_value(next_code_point(text_, p));
         if (value >= 0) pos_ = p;
         return value;
     }
@@ -134,7 +103,7 @@ public:
         std::size_t n = 0;
         while (!done()) {
             std::size_t p = pos_;
-            if (!is_white_space(decode_at(text_, p))) break;
+            if (!is_white_space(next_code_point(text_, p))) break;
             pos_ = p;
             ++n;
         }
