@@ -33,7 +33,7 @@ std::string_view description_for(std::string_view default_mode) {
 }
 
 // Writes the tab-separated table in chunks, so that a million rows cost no more than their bytes.
-bool print_table(std::ostream& out, const std::vector<mpc_io::ConversionResult>& results, std::string_view lang) {
+bool print_table(std::ostream& out, const std::vector<mpc_io::ConversionResult>& results, mpc_io::Language lang) {
     constexpr std::size_t CHUNK = 1 << 16;
     std::string buffer;
     buffer.reserve(CHUNK + 1024);
@@ -86,7 +86,7 @@ std::string file_failure(const std::filesystem::filesystem_error& error, bool en
 }
 
 // The bytes of the result file in a format of RESULT_FORMATS, as the file of that extension would hold them.
-std::string render_results(const std::vector<mpc_io::ConversionResult>& results, std::string_view lang,
+std::string render_results(const std::vector<mpc_io::ConversionResult>& results, mpc_io::Language lang,
                            std::string_view format) {
     const mpc_io::TableSource table{
         mpc_io::output_columns(lang), results.size(),
@@ -233,7 +233,7 @@ int main(std::string_view program_name, std::string_view default_mode, std::span
         return EXIT_ALL_OK;
     }
     const Options& options = parsed.options;
-    const bool english = mpc_io::is_english(options.lang);
+    const bool english = options.lang == mpc_io::Language::en;
     const auto complain = [&](const std::string& message) {
         err << parser.program_name() << ": " << message << "\n" << std::flush;
     };

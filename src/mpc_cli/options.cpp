@@ -262,7 +262,7 @@ ParseOutcome Parser::parse(std::span<const std::string> args) const {
         } else if (option->dest == "output") {
             options.output = std::move(value);
         } else if (option->dest == "lang") {
-            options.lang = std::move(value);
+            options.lang = mpc_io::parse_language(value);
         } else if (option->dest == "mode") {
             options.mode = std::move(value);
         } else if (option->dest == "read_as") {

@@ -159,18 +159,18 @@ std::string_view type_en(std::string_view object_type) noexcept {
 
 }  // namespace
 
-const Columns& output_columns(std::string_view lang) noexcept {
-    return is_english(lang) ? COLUMNS_EN : COLUMNS_DE;
+const Columns& output_columns(Language lang) noexcept {
+    return lang == Language::en ? COLUMNS_EN : COLUMNS_DE;
 }
 
-std::string cell_text(const ConversionResult& result, std::size_t column, std::string_view lang) {
+std::string cell_text(const ConversionResult& result, std::size_t column, Language lang) {
     std::string text;
     append_cell_text(text, result, column, lang);
     return text;
 }
 
-void append_cell_text(std::string& out, const ConversionResult& result, std::size_t column, std::string_view lang) {
-    const bool english = is_english(lang);
+void append_cell_text(std::string& out, const ConversionResult& result, std::size_t column, Language lang) {
+    const bool english = lang == Language::en;
     switch (column) {
         case 0:
             out += result.input_text;
@@ -205,11 +205,11 @@ void append_cell_text(std::string& out, const ConversionResult& result, std::siz
     }
 }
 
-std::vector<Row> rows_from_results(std::span<const ConversionResult> results, std::string_view lang) {
+std::vector<Row> rows_from_results(std::span<const ConversionResult> results, Language lang) {
     std::vector<Row> rows;
     rows.reserve(results.size());
     for (const ConversionResult& result : results) {
-        if (!is_english(lang)) {
+        if (lang != Language::en) {
             rows.push_back(mpc_packed::result_to_row(result));
             continue;
         }
@@ -222,7 +222,7 @@ std::vector<Row> rows_from_results(std::span<const ConversionResult> results, st
     return rows;
 }
 
-std::vector<Row> display_rows(std::span<const ConversionResult> results, std::string_view lang) {
+std::vector<Row> display_rows(std::span<const ConversionResult> results, Language lang) {
     const Columns& columns = output_columns(lang);
     std::vector<Row> rows;
     rows.reserve(results.size());

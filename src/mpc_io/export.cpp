@@ -177,7 +177,7 @@ std::string render_delimited(const DelimitedStyle& style, const TableSource& tab
 
 // Writes results as a delimited file in chunks, each cell appended straight from its result.
 void write_delimited(const std::filesystem::path& path, const DelimitedStyle& style,
-                     std::span<const ConversionResult> results, std::string_view lang) {
+                     std::span<const ConversionResult> results, Language lang) {
     constexpr std::size_t CHUNK = 1 << 20;
     SafeFileWriter writer(path);
     std::string out;
@@ -457,7 +457,7 @@ std::string_view result_format_of(const std::filesystem::path& path) {
     return "txt";
 }
 
-void write_table(const std::filesystem::path& path, std::span<const ConversionResult> results, std::string_view lang) {
+void write_table(const std::filesystem::path& path, std::span<const ConversionResult> results, Language lang) {
     // Cells are made as they are written, so a million results never stand as a million rows of texts at once;
     // the bytes are those of write_xml, write_xls_html and write_ods over display_rows.
     const TableSource table{output_columns(lang), results.size(),

@@ -347,18 +347,18 @@ DetailedImport import_in_detail(const std::filesystem::path* path, ReadAs read_a
 
 }  // namespace
 
-std::string_view ImportReport::format_name(std::string_view lang) const {
+std::string_view ImportReport::format_name(Language lang) const {
     for (const FormatLabel& label : FORMAT_LABELS) {
-        if (label.key == format_key) return is_english(lang) ? label.en : label.de;
+        if (label.key == format_key) return lang == Language::en ? label.en : label.de;
     }
     return format_key;
 }
 
-std::string ImportReport::summary(std::string_view lang) const {
+std::string ImportReport::summary(Language lang) const {
     const auto n = [](std::uint64_t value) { return std::to_string(value); };
     std::string examples;
     if (!rejected_examples.empty()) {
-        examples = is_english(lang) ? " (for example " : " (z. B. ";
+        examples = lang == Language::en ? " (for example " : " (z. B. ";
         for (std::size_t i = 0; i < rejected_examples.size(); ++i) {
             if (i > 0) examples += ", ";
             examples += rejected_examples[i];
@@ -366,7 +366,7 @@ std::string ImportReport::summary(std::string_view lang) const {
         examples += ")";
     }
     const std::string format(format_name(lang));
-    if (is_english(lang)) {
+    if (lang == Language::en) {
         return format + " detected: " + n(rows_read) + " rows/records read, " + n(candidates_found) +
                " candidates found, " + n(recognized_count) + " designations recognized, " + n(duplicates_removed) +
                " duplicates removed, " + n(rejected_count) + " candidates rejected" + examples + ".";

@@ -202,7 +202,7 @@ Dialogs Dialogs::standard() {
 
 // --- HeaderTooltip -----------------------------------------------------------------------------------------------
 
-HeaderTooltip::HeaderTooltip(QTableView* table, std::function<std::string()> lang)
+HeaderTooltip::HeaderTooltip(QTableView* table, std::function<mpc_io::Language()> lang)
     : QObject(table), table_(table), lang_(std::move(lang)) {
     // Pointer motion without a pressed button reaches only widgets that track the mouse.
     table_->horizontalHeader()->setMouseTracking(true);
@@ -262,7 +262,7 @@ bool HeaderTooltip::eventFilter(QObject* watched, QEvent* event) {
 
 // --- OrvelApp ----------------------------------------------------------------------------------------------------
 
-OrvelApp::OrvelApp(std::string language, Dialogs dialogs) : lang(std::move(language)), dialogs_(std::move(dialogs)) {
+OrvelApp::OrvelApp(mpc_io::Language language, Dialogs dialogs) : lang(language), dialogs_(std::move(dialogs)) {
     setWindowTitle(tr("title"));
     resize(1120, 720);
     setMinimumSize(900, 560);
@@ -481,13 +481,13 @@ void OrvelApp::build_menu() {
 
     QMenu* language = bar->addMenu("&" + tr("language"));
     auto* group = new QActionGroup(language);
-    for (const auto& [label, code] : {std::pair{"Deutsch", "de"}, std::pair{"English", "en"}}) {
+    for (const auto& [label, code] :
+         {std::pair{"Deutsch", mpc_io::Language::de}, std::pair{"English", mpc_io::Language::en}}) {
         QAction* entry = language->addAction(label);
         entry->setCheckable(true);
         entry->setChecked(lang == code);
         group->addAction(entry);
-        connect(entry, &QAction::triggered, this,
-                [this, code = std::string(code)] { guarded([this, &code] { set_language(code); }); });
+        connect(entry, &QAction::triggered, this, [this, code] { guarded([this, code] { set_language(code); }); });
     }
 
     // Switching the rules converts nothing by itself; the next conversion or load follows them.
@@ -528,8 +528,7 @@ void OrvelApp::apply_language() {
     if (status_label_->text().isEmpty()) set_status(tr("ready"));
 }
 
-void OrvelApp::set_language(const std::string& language) {
-    const std::string wanted = language == "en" ? "en" : "de";
+void OrvelApp::set_language(mpc_io::Language wanted) {
     if (wanted == lang) return;
     const bool placeholder_was_showing = placeholder_active;
     lang = wanted;

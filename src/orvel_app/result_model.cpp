@@ -38,9 +38,9 @@ ResultTableModel::ResultTableModel(const std::vector<mpc_packed::ConversionResul
       results_(results),
       fixed_font_(QFontDatabase::systemFont(QFontDatabase::FixedFont)) {}
 
-void ResultTableModel::reset(std::string_view lang) {
+void ResultTableModel::reset(mpc_io::Language lang) {
     beginResetModel();
-    lang_ = std::string(lang);
+    lang_ = lang;
     endResetModel();
 }
 

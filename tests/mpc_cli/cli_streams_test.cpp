@@ -46,7 +46,7 @@ TEST(StreamOptionsTest, OldPrefixesStayUniqueAndNewOptionsParse) {
              o.convert = std::vector<std::string>{"x"};
              o.input = "a";
              o.output = "b";
-             o.lang = "en";
+             o.lang = mpc_io::Language::en;
              o.mode = "pack";
          })},
         {{"-i", "-", "--read-as", "obs80", "-o", "-", "--format", "csv"}, options([](Options& o) {

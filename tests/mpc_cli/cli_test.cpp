@@ -396,8 +396,8 @@ public:
         options_.output = std::move(path);
         return *this;
     }
-    ParsedOptions& lang(std::string lang) {
-        options_.lang = std::move(lang);
+    ParsedOptions& lang(mpc_io::Language lang) {
+        options_.lang = lang;
         return *this;
     }
     ParsedOptions& mode(std::string mode) {
@@ -429,10 +429,11 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"ConvertEmptyAfterEquals", {"--convert="}, ParsedOptions().convert({""})},
         ParseCase{"ConvertValueMayHoldEquals", {"--convert=a=b"}, ParsedOptions().convert({"a=b"})},
         ParseCase{"ShortestPrefix", {"--c", "1491"}, ParsedOptions().convert({"1491"})},
-        ParseCase{"PrefixWithEquals", {"--la=en", "--mo=pack"}, ParsedOptions().lang("en").mode("pack")},
+        ParseCase{
+            "PrefixWithEquals", {"--la=en", "--mo=pack"}, ParsedOptions().lang(mpc_io::Language::en).mode("pack")},
         ParseCase{"LastLangAndModeWin",
                   {"--lang", "en", "--mode", "pack", "--lang", "de", "--mode", "unpack"},
-                  ParsedOptions().lang("de").mode("unpack")},
+                  ParsedOptions().lang(mpc_io::Language::de).mode("unpack")},
         ParseCase{"InMeansInput", {"--in", "a.txt"}, ParsedOptions().input("a.txt")},
         ParseCase{"ShortInputSeparate", {"-i", "a.txt"}, ParsedOptions().input("a.txt")},
         ParseCase{"ShortInputAttached", {"-ia.txt"}, ParsedOptions().input("a.txt")},

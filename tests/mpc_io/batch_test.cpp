@@ -329,11 +329,11 @@ TEST(TranslateNoteTest, ReplacesTheKnownGermanTexts) {
 // Result table
 
 TEST(OutputColumnsTest, OnlyEnSelectsEnglish) {
-    EXPECT_EQ(as_vector(output_columns("en")),
+    EXPECT_EQ(as_vector(output_columns(mpc_io::Language::en)),
               (std::vector<std::string_view>{"Input", "Status", "Direction", "Object type", "Output", "Note"}));
     for (const std::string_view lang : {"de", "fr", "", "EN", "en ", "english"}) {
         SCOPED_TRACE(lang);
-        EXPECT_EQ(as_vector(output_columns(lang)),
+        EXPECT_EQ(as_vector(output_columns(mpc_io::parse_language(lang))),
                   (std::vector<std::string_view>{"Eingabe", "Status", "Richtung", "Objektart", "Ausgabe", "Hinweis"}));
     }
 }
@@ -356,14 +356,14 @@ TEST(DisplayRowsTest, ObjectTypesInBothLanguages) {
         SCOPED_TRACE(c.input);
         const auto results = convert_designations(std::vector<std::string>{std::string(c.input)});
         ASSERT_EQ(results.size(), 1U);
-        EXPECT_EQ(row_value(display_rows(results, "de").at(0), "Objektart"), c.german);
-        EXPECT_EQ(row_value(display_rows(results, "en").at(0), "Object type"), c.english);
+        EXPECT_EQ(row_value(display_rows(results, mpc_io::Language::de).at(0), "Objektart"), c.german);
+        EXPECT_EQ(row_value(display_rows(results, mpc_io::Language::en).at(0), "Object type"), c.english);
     }
 }
 
 TEST(DisplayRowsTest, EnglishAmbiguousRow) {
     const auto results = convert_designations(std::vector<std::string>{"12345"}, "auto");
-    const auto rows = display_rows(results, "en");
+    const auto rows = display_rows(results, mpc_io::Language::en);
     ASSERT_EQ(rows.size(), 1U);
     const Row expected = {
         {"Input", "12345"},
@@ -395,7 +395,7 @@ TEST(DisplayRowsTest, EnglishErrorRowInEachMode) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
         const auto results = convert_designations(std::vector<std::string>{" ABC1861 "}, c.mode);
-        const auto rows = display_rows(results, "en");
+        const auto rows = display_rows(results, mpc_io::Language::en);
         ASSERT_EQ(rows.size(), 1U);
         const Row expected = {
             {"Input", "ABC1861"}, {"Status", "error"}, {"Direction", ""},
@@ -422,7 +422,7 @@ TEST(DisplayRowsTest, GermanRowsAreTheInternalValues) {
     const auto results = mixed_results();
     for (const std::string_view lang : {"de", "fr", "", "EN"}) {
         SCOPED_TRACE(lang);
-        const auto rows = display_rows(results, lang);
+        const auto rows = display_rows(results, mpc_io::parse_language(lang));
         ASSERT_EQ(rows.size(), results.size());
         for (std::size_t r = 0; r < rows.size(); ++r) {
             SCOPED_TRACE(results[r].input_text);
@@ -430,7 +430,7 @@ TEST(DisplayRowsTest, GermanRowsAreTheInternalValues) {
             ASSERT_EQ(keys_of(rows[r]), as_vector(COLUMNS_DE));
             for (std::size_t i = 0; i < 6; ++i) {
                 EXPECT_EQ(rows[r][i].value, row_value(internal, INTERNAL_COLUMNS[i]));
-                EXPECT_EQ(cell_text(results[r], i, lang), rows[r][i].value);
+                EXPECT_EQ(cell_text(results[r], i, mpc_io::parse_language(lang)), rows[r][i].value);
             }
         }
     }
@@ -438,7 +438,7 @@ TEST(DisplayRowsTest, GermanRowsAreTheInternalValues) {
 
 TEST(DisplayRowsTest, EnglishRowsTranslateOnlyObjectTypeAndNote) {
     const auto results = mixed_results();
-    const auto rows = display_rows(results, "en");
+    const auto rows = display_rows(results, mpc_io::Language::en);
     ASSERT_EQ(rows.size(), results.size());
     for (std::size_t r = 0; r < rows.size(); ++r) {
         SCOPED_TRACE(results[r].input_text);
@@ -450,14 +450,14 @@ TEST(DisplayRowsTest, EnglishRowsTranslateOnlyObjectTypeAndNote) {
         EXPECT_EQ(row_value(rows[r], "Output"), row_value(internal, "Ausgabe"));
         EXPECT_EQ(row_value(rows[r], "Note"), translate_note(row_value(internal, "Hinweis")));
         for (std::size_t i = 0; i < 6; ++i)
-            EXPECT_EQ(cell_text(results[r], i, "en"), rows[r][i].value);
+            EXPECT_EQ(cell_text(results[r], i, mpc_io::Language::en), rows[r][i].value);
     }
 }
 
 TEST(RowsFromResultsTest, GermanIsTheInternalRowEnglishHasSixInternalKeys) {
     const auto results = mixed_results();
     const auto german = rows_from_results(results);
-    const auto english = rows_from_results(results, "en");
+    const auto english = rows_from_results(results, mpc_io::Language::en);
     ASSERT_EQ(german.size(), results.size());
     ASSERT_EQ(english.size(), results.size());
     for (std::size_t r = 0; r < results.size(); ++r) {
@@ -469,14 +469,14 @@ TEST(RowsFromResultsTest, GermanIsTheInternalRowEnglishHasSixInternalKeys) {
 
 TEST(DisplayRowsTest, DefaultLanguageIsGerman) {
     const auto results = mixed_results();
-    EXPECT_EQ(display_rows(results), display_rows(results, "de"));
+    EXPECT_EQ(display_rows(results), display_rows(results, mpc_io::Language::de));
 }
 
 TEST(DisplayRowsTest, NoResultsNoRows) {
     const std::vector<ConversionResult> none;
     for (const std::string_view lang : {"de", "en"}) {
-        EXPECT_TRUE(display_rows(none, lang).empty());
-        EXPECT_TRUE(rows_from_results(none, lang).empty());
+        EXPECT_TRUE(display_rows(none, mpc_io::parse_language(lang)).empty());
+        EXPECT_TRUE(rows_from_results(none, mpc_io::parse_language(lang)).empty());
     }
 }
 

@@ -79,13 +79,13 @@ TEST(ExtendedBatchTest, ModesFollowTheRules) {
 
 TEST(ExtendedBatchTest, EnglishRowsTranslateTheNoteAndTheNewType) {
     const auto results = convert_designations(Texts{"1I", "1P/1986 F1"}, "auto", EXTENDED);
-    const auto rows = display_rows(results, "en");
+    const auto rows = display_rows(results, mpc_io::Language::en);
     ASSERT_EQ(rows.size(), 2U);
     EXPECT_EQ(row_value(rows[0], "Output"), "0001I");
     EXPECT_EQ(row_value(rows[0], "Object type"), "numbered interstellar object");
     EXPECT_EQ(row_value(rows[0], "Note"), "Conversion successful. | Extended MPC form.");
     EXPECT_EQ(row_value(rows[1], "Object type"), "numbered periodic comet");
-    const auto german = display_rows(results, "de");
+    const auto german = display_rows(results, mpc_io::Language::de);
     EXPECT_EQ(row_value(german[0], "Objektart"), "nummeriertes interstellares Objekt");
     EXPECT_EQ(row_value(german[0], "Hinweis"), "Umwandlung erfolgreich. | Erweiterte MPC-Form.");
 }

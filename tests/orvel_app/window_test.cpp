@@ -199,7 +199,7 @@ struct Window {
     RecordingDialogs boxes;
     OrvelApp app;
 
-    explicit Window(std::string lang = "de") : app(std::move(lang), boxes.dialogs()) {}
+    explicit Window(std::string_view lang = "de") : app(mpc_io::parse_language(lang), boxes.dialogs()) {}
 
     [[nodiscard]] QString editor() const { return app.input_text()->toPlainText(); }
     [[nodiscard]] int rows() const { return app.model()->rowCount(); }
@@ -313,7 +313,7 @@ TEST(WindowConstruction, FreshWindowIsGermanEmptyAndReady) {
     Window w;
     EXPECT_EQ(w.app.windowTitle(), "Orvel 2026.07.09.6");
     EXPECT_EQ(w.app.minimumSize(), QSize(900, 560));
-    EXPECT_EQ(w.app.lang, "de");
+    EXPECT_EQ(w.app.language(), mpc_io::Language::de);
     EXPECT_EQ(frame_titles(w.app), QStringList({"Eingabe", "Ergebnisse"}));
     EXPECT_EQ(button_texts(w.app),
               QStringList({"Umwandeln", "Beispiele", "Leeren", "Kopieren", "Exportieren", "Webseite"}));
@@ -349,7 +349,7 @@ TEST(WindowConstruction, EnglishWindowKeepsTheTitle) {
 TEST(WindowLanguage, SwitchToEnglishRelabelsEveryPart) {
     Window w;
     w.app.set_language("en");
-    EXPECT_EQ(w.app.lang, "en");
+    EXPECT_EQ(w.app.language(), mpc_io::Language::en);
     EXPECT_EQ(w.app.windowTitle(), "Orvel 2026.07.09.6");
     EXPECT_EQ(frame_titles(w.app), QStringList({"Input", "Results"}));
     EXPECT_EQ(button_texts(w.app), QStringList({"Convert", "Examples", "Clear", "Copy", "Export", "Website"}));
@@ -415,7 +415,7 @@ TEST(WindowLanguage, SwitchingToTheShownLanguageChangesNothing) {
         QSignalSpy resets(w.app.model(), &QAbstractItemModel::modelReset);
 
         w.app.set_language(c.requested);
-        EXPECT_EQ(w.app.lang, c.window);
+        EXPECT_EQ(mpc_io::language_code(w.app.language()), c.window);
         EXPECT_EQ(w.app.menuBar(), bar);
         EXPECT_EQ(resets.count(), 0);
         EXPECT_TRUE(snapshot(w) == before);
@@ -425,7 +425,7 @@ TEST(WindowLanguage, SwitchingToTheShownLanguageChangesNothing) {
 TEST(WindowLanguage, LanguageMenuSwitchesAndTheOtherMenusReachTheirActions) {
     Window w;
     entry(menu(w.app, 1), "English")->trigger();
-    EXPECT_EQ(w.app.lang, "en");
+    EXPECT_EQ(w.app.language(), mpc_io::Language::en);
     EXPECT_EQ(w.headings(), COLUMNS_EN);
 
     // The menu bar was rebuilt; its new entries are live.
@@ -439,7 +439,7 @@ TEST(WindowLanguage, LanguageMenuSwitchesAndTheOtherMenusReachTheirActions) {
     EXPECT_EQ(w.boxes.opened[0].title, "Load file...");
 
     entry(menu(w.app, 1), "Deutsch")->trigger();
-    EXPECT_EQ(w.app.lang, "de");
+    EXPECT_EQ(w.app.language(), mpc_io::Language::de);
     entry(menu(w.app, 3), "Hilfe")->trigger();
     ASSERT_EQ(w.boxes.informations.size(), 3U);
     EXPECT_EQ(w.boxes.informations[2].title, "Hilfe");

@@ -47,12 +47,12 @@ struct Options {
     std::optional<std::vector<std::string>> convert;  // absent when --convert never occurs
     std::string input;                                // empty when absent
     std::string output;                               // empty when absent
-    std::string lang = "de";
+    mpc_io::Language lang = mpc_io::Language::de;
     std::string mode = "auto";
     bool import_report = false;
     bool extended = false;  // the extended rule set, for --convert values and the --input file alike
-    std::string read_as;  // a kind of mpc_io::READ_AS_NAMES, or empty: judged by name and content
-    std::string format;   // a result format of RESULT_FORMATS, or empty: the console table or the extension
+    std::string read_as;    // a kind of mpc_io::READ_AS_NAMES, or empty: judged by name and content
+    std::string format;     // a result format of RESULT_FORMATS, or empty: the console table or the extension
     friend bool operator==(const Options&, const Options&) = default;
 };
 

@@ -54,8 +54,8 @@ void write_xls_html(const std::filesystem::path& path, std::span<const Row> rows
 void write_ods(const std::filesystem::path& path, std::span<const Row> rows, const Columns& columns);
 
 // Writes the results as the file's extension says (".json", ".csv", ".xml", ".ods", ".xls", any other
-// tab-separated text), in German or English ("en").
+// tab-separated text), in a language.
 void write_table(const std::filesystem::path& path, std::span<const ConversionResult> results,
-                 std::string_view lang = "de");
+                 Language lang = Language::de);
 
 }  // namespace mpc_io

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "mpc_io/language.hpp"
 #include "mpc_packed/convert.hpp"
 
 namespace mpc_io {
@@ -53,10 +54,10 @@ struct ImportReport {
     std::uint64_t rejected_count = 0;                 // distinct candidates not recognised
     std::vector<std::string> rejected_examples = {};  // the first three of them
 
-    // The label of the format in a language ("en" English, every other code German).
-    [[nodiscard]] std::string_view format_name(std::string_view lang = "de") const;
+    // The label of the format in a language.
+    [[nodiscard]] std::string_view format_name(Language lang = Language::de) const;
     // The one-sentence summary in a language.
-    [[nodiscard]] std::string summary(std::string_view lang = "de") const;
+    [[nodiscard]] std::string summary(Language lang = Language::de) const;
     friend bool operator==(const ImportReport&, const ImportReport&) = default;
 };
 

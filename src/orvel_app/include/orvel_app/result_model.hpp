@@ -8,6 +8,7 @@
 #include <QAbstractTableModel>
 #include <QFont>
 
+#include "mpc_io/language.hpp"
 #include "mpc_packed/codec.hpp"
 
 namespace orvel_app {
@@ -27,7 +28,7 @@ public:
     ResultTableModel(const std::vector<mpc_packed::ConversionResult>& results, QObject* parent = nullptr);
 
     // Shows the results anew (after they were replaced or reordered) in a language.
-    void reset(std::string_view lang);
+    void reset(mpc_io::Language lang);
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
     [[nodiscard]] int columnCount(const QModelIndex& parent = {}) const override;
@@ -37,7 +38,7 @@ public:
 
 private:
     const std::vector<mpc_packed::ConversionResult>& results_;
-    std::string lang_ = "de";
+    mpc_io::Language lang_ = mpc_io::Language::de;
     QFont fixed_font_;
 };
 
