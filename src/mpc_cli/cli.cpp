@@ -20,11 +20,11 @@
 namespace mpc_cli {
 namespace {
 
-std::string_view description_for(std::string_view default_mode) {
-    if (default_mode == "pack") {
+std::string_view description_for(mpc_io::Mode default_mode) {
+    if (default_mode == mpc_io::Mode::pack) {
         return "Packt MPC-Bezeichnungen. Expects unpacked designations; already packed input is returned unchanged.";
     }
-    if (default_mode == "unpack") {
+    if (default_mode == mpc_io::Mode::unpack) {
         return "Entpackt MPC-Bezeichnungen. Expects packed designations; already unpacked input is returned "
                "unchanged.";
     }
@@ -108,7 +108,7 @@ bool is_terminal(const std::ostream& out) {
 
 }  // namespace
 
-Parser build_parser(std::string_view program_name, std::string_view default_mode) {
+Parser build_parser(std::string_view program_name, mpc_io::Mode default_mode) {
     std::vector<OptionSpec> options = {
         {.dest = "convert",
          .long_name = "--convert",
@@ -145,7 +145,7 @@ Parser build_parser(std::string_view program_name, std::string_view default_mode
          .help = "Ergebnisformat statt der Endung; mit -o - auf die Standardausgabe. Result format instead of the "
                  "extension; -o - writes it to standard output."},
     };
-    return Parser(std::string(program_name), std::string(description_for(default_mode)), std::string(default_mode),
+    return Parser(std::string(program_name), std::string(description_for(default_mode)), default_mode,
                   std::move(options));
 }
 
@@ -218,7 +218,9 @@ Collected collect_results(const Options& options) {
 
 int main(std::string_view program_name, std::string_view default_mode, std::span<const std::string> args,
          std::ostream& out, std::ostream& err) {
-    const Parser parser = build_parser(program_name, default_mode);
+    // A program named for a mode gives its name; any other name means auto.
+    const Parser parser =
+        build_parser(program_name, mpc_packed::parse_mode(default_mode).value_or(mpc_io::Mode::auto_));
     const ParseOutcome parsed = parser.parse(args);
     if (parsed.kind == ParseOutcome::Kind::error) {
         err << parser.error_text(parsed.message) << std::flush;

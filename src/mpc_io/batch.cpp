@@ -57,16 +57,17 @@ bool is_recognized_designation(std::string_view item, RuleSet rules) {
     return !normal_form.empty() && mpc_packed::convert_auto(normal_form, rules).ok();
 }
 
-Converter converter_for_mode(std::string_view mode, RuleSet rules) noexcept {
+Converter converter_for_mode(Mode mode, RuleSet rules) noexcept {
     using mpc_packed::convert_auto, mpc_packed::convert_force_pack, mpc_packed::convert_force_unpack;
     if (rules == RuleSet::extended) {
-        if (mode == "pack") return [](std::string_view text) { return convert_force_pack(text, RuleSet::extended); };
-        if (mode == "unpack")
+        if (mode == Mode::pack)
+            return [](std::string_view text) { return convert_force_pack(text, RuleSet::extended); };
+        if (mode == Mode::unpack)
             return [](std::string_view text) { return convert_force_unpack(text, RuleSet::extended); };
         return [](std::string_view text) { return convert_auto(text, RuleSet::extended); };
     }
-    if (mode == "pack") return convert_force_pack;
-    if (mode == "unpack") return convert_force_unpack;
+    if (mode == Mode::pack) return convert_force_pack;
+    if (mode == Mode::unpack) return convert_force_unpack;
     return convert_auto;
 }
 
@@ -101,8 +102,7 @@ void on_every_core(std::size_t count, Work work) {
 
 }  // namespace
 
-std::vector<ConversionResult> convert_normalized(std::span<const std::string> normal_forms, std::string_view mode,
-                                                 RuleSet rules) {
+std::vector<ConversionResult> convert_normalized(std::span<const std::string> normal_forms, Mode mode, RuleSet rules) {
     const Converter convert = converter_for_mode(mode, rules);
     std::vector<ConversionResult> results(normal_forms.size());
     on_every_core(results.size(), [&](std::size_t begin, std::size_t end) {
@@ -124,7 +124,7 @@ void PendingResults::add(std::string_view value) {
     if (index_.insert(normal, results_.size(), input_text)) results_.emplace_back().input_text.assign(normal);
 }
 
-std::vector<ConversionResult> PendingResults::convert(std::string_view mode, RuleSet rules) && {
+std::vector<ConversionResult> PendingResults::convert(Mode mode, RuleSet rules) && {
     const Converter convert = converter_for_mode(mode, rules);
     // Every converter gives a normal form back as the result's input text, so each record is replaced whole.
     on_every_core(results_.size(), [&](std::size_t begin, std::size_t end) {

@@ -412,10 +412,9 @@ DetailedImport read_designations_in_detail(const std::filesystem::path& path, co
     return import_in_detail(&path, ReadAs::judged, options);
 }
 
-ConvertedImport import_and_convert(const std::filesystem::path& path, std::string_view mode,
-                                   const ImportOptions& options) {
+ConvertedImport import_and_convert(const std::filesystem::path& path, Mode mode, const ImportOptions& options) {
     // Recognition converts in mode auto; a file converted in that mode keeps those conversions.
-    if (converter_for_mode(mode) == Converter(mpc_packed::convert_auto)) {
+    if (mode == Mode::auto_) {
         PipelineReading reading(options, PipelineSink::Keep::conversions);
         ImportReport report = import_into(&path, ReadAs::judged, reading);
         PipelineSink& pipeline = reading.pipeline();

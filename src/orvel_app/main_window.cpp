@@ -116,7 +116,7 @@ std::vector<mpc_packed::ConversionResult> convert_in_steps(std::span<const std::
     for (std::size_t begin = 0; begin < normal_forms.size(); begin += CONVERT_STEP) {
         if (progress.cancel) throw mpc_io::ImportCancelled();
         const auto step = normal_forms.subspan(begin, std::min(CONVERT_STEP, normal_forms.size() - begin));
-        for (auto& result : mpc_io::convert_normalized(step, "auto", progress.rules))
+        for (auto& result : mpc_io::convert_normalized(step, mpc_io::Mode::auto_, progress.rules))
             results.push_back(std::move(result));
         progress.rows_done = begin + step.size();
     }
@@ -131,7 +131,7 @@ Loaded load_and_convert(const std::filesystem::path& path, JobProgress& progress
                                             return !progress.cancel;
                                         }};
     // The conversions that recognised the designations are the results: nothing is converted twice.
-    mpc_io::ConvertedImport converted = mpc_io::import_and_convert(path, "auto", options);
+    mpc_io::ConvertedImport converted = mpc_io::import_and_convert(path, mpc_io::Mode::auto_, options);
     Loaded loaded;
     loaded.imported.imported.designations.reserve(converted.results.size());
     for (const auto& result : converted.results)
@@ -645,7 +645,7 @@ void OrvelApp::convert_input() {
         filled ? filled_lines_->size() : static_cast<std::size_t>(input_text_->document()->blockCount());
     if (placeholder_active || line_count <= CONVERT_AT_ONCE) {
         const std::vector<std::string> lines = input_lines();
-        results = mpc_io::convert_designations(lines, "auto", rules());
+        results = mpc_io::convert_designations(lines, mpc_io::Mode::auto_, rules());
         clear_sort_indicator();
         refresh_tree();
         show_conversion(lines.size());

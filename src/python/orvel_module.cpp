@@ -79,9 +79,9 @@ mpc_packed::RuleSet rules_for(bool extended) {
 }
 
 mpc_io::Converter converter_for(const std::string& mode, bool extended = false) {
-    if (mode != "auto" && mode != "pack" && mode != "unpack")
-        throw py::value_error("mode must be 'auto', 'pack' or 'unpack', not '" + mode + "'");
-    return mpc_io::converter_for_mode(mode, rules_for(extended));
+    const std::optional<mpc_io::Mode> chosen = mpc_packed::parse_mode(mode);
+    if (!chosen) throw py::value_error("mode must be 'auto', 'pack' or 'unpack', not '" + mode + "'");
+    return mpc_io::converter_for_mode(*chosen, rules_for(extended));
 }
 
 // The language of a code as the rest of Orvel reads it: "en" English, anything else German.

@@ -47,7 +47,7 @@ TEST(StreamOptionsTest, OldPrefixesStayUniqueAndNewOptionsParse) {
              o.input = "a";
              o.output = "b";
              o.lang = mpc_io::Language::en;
-             o.mode = "pack";
+             o.mode = mpc_io::Mode::pack;
          })},
         {{"-i", "-", "--read-as", "obs80", "-o", "-", "--format", "csv"}, options([](Options& o) {
              o.input = o.output = "-";

@@ -179,26 +179,35 @@ TEST(RecognitionTest, RecognizedDesignationsAreDistinctNormalForms) {
 // Batch conversion
 
 TEST(ConverterForModeTest, OnlyExactPackAndUnpackForce) {
+    // No converter stands for a name that is no mode.
     struct Case {
         std::string_view mode;
         Converter converter;
     };
     const Case cases[] = {
-        {"pack", &mpc_packed::convert_force_pack}, {"unpack", &mpc_packed::convert_force_unpack},
-        {"auto", &mpc_packed::convert_auto},       {"", &mpc_packed::convert_auto},
-        {"Pack", &mpc_packed::convert_auto},       {"UNPACK", &mpc_packed::convert_auto},
-        {" pack", &mpc_packed::convert_auto},      {"packen", &mpc_packed::convert_auto},
-        {"unpac", &mpc_packed::convert_auto},
+        {"pack", &mpc_packed::convert_force_pack},
+        {"unpack", &mpc_packed::convert_force_unpack},
+        {"auto", &mpc_packed::convert_auto},
+        {"", nullptr},
+        {"Pack", nullptr},
+        {"UNPACK", nullptr},
+        {" pack", nullptr},
+        {"packen", nullptr},
+        {"unpac", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
-        EXPECT_EQ(converter_for_mode(c.mode), c.converter);
+        const auto mode = mpc_packed::parse_mode(c.mode);
+        EXPECT_EQ(mode ? converter_for_mode(*mode) : nullptr, c.converter);
+        if (mode) {
+            EXPECT_EQ(mpc_packed::mode_name(*mode), c.mode);
+        }
     }
 }
 
 struct ModeCase {
     std::string_view name;
-    std::string_view mode;
+    Mode mode;
     std::string_view input;
     std::string_view output;
     std::string_view status;
@@ -220,27 +229,25 @@ TEST_P(ConvertInModeTest, UsesTheConverterOfTheMode) {
 
 constexpr std::string_view SUCCESS = "Umwandlung erfolgreich.";
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, ConvertInModeTest,
-    testing::Values(
-        ModeCase{"AutoUnpacks", "auto", "K07Tf8A", "2007 TA418", "ok", SUCCESS},
-        ModeCase{"AutoPacks", "auto", "2007 TA418", "K07Tf8A", "ok", SUCCESS},
-        ModeCase{"EmptyModeIsAuto", "", "K07Tf8A", "2007 TA418", "ok", SUCCESS},
-        ModeCase{"CapitalPackIsAuto", "Pack", "K07Tf8A", "2007 TA418", "ok", SUCCESS},
-        ModeCase{"CapitalUnpackIsAuto", "UNPACK", "67P", "0067P", "ok", SUCCESS},
-        ModeCase{"UnknownModeIsAuto", "decode", "0067P", "67P", "ok", SUCCESS},
-        ModeCase{"PackPacks", "pack", "2007 TA418", "K07Tf8A", "ok", SUCCESS},
-        ModeCase{"PackKeepsPacked", "pack", "K07Tf8A", "K07Tf8A", "ok",
-                 "Eingabe war bereits packed; unverändert ausgegeben."},
-        ModeCase{"UnpackUnpacks", "unpack", "0067P", "67P", "ok", SUCCESS},
-        ModeCase{"UnpackKeepsUnpacked", "unpack", "67P", "67P", "ok",
-                 "Eingabe war bereits ungepackt; unverändert ausgegeben."},
-        ModeCase{"AutoAmbiguous", "auto", "12345", "12345", "ambiguous", "Packed und ungepackt sind hier identisch."},
-        ModeCase{"PackPlainNumber", "pack", "12345", "12345", "ok", SUCCESS},
-        ModeCase{"AutoError", "auto", "ABC1861", "", "error", "Nicht sicher umwandelbar. Packed-Prüfung: "},
-        ModeCase{"PackError", "pack", "ABC1861", "", "error", "Nicht sicher packbar. Unpacked-Prüfung: "},
-        ModeCase{"UnpackError", "unpack", "ABC1861", "", "error", "Nicht sicher entpackbar. Packed-Prüfung: "}),
-    [](const testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, ConvertInModeTest,
+                         testing::Values(ModeCase{"AutoUnpacks", Mode::auto_, "K07Tf8A", "2007 TA418", "ok", SUCCESS},
+                                         ModeCase{"AutoPacks", Mode::auto_, "2007 TA418", "K07Tf8A", "ok", SUCCESS},
+                                         ModeCase{"PackPacks", Mode::pack, "2007 TA418", "K07Tf8A", "ok", SUCCESS},
+                                         ModeCase{"PackKeepsPacked", Mode::pack, "K07Tf8A", "K07Tf8A", "ok",
+                                                  "Eingabe war bereits packed; unverändert ausgegeben."},
+                                         ModeCase{"UnpackUnpacks", Mode::unpack, "0067P", "67P", "ok", SUCCESS},
+                                         ModeCase{"UnpackKeepsUnpacked", Mode::unpack, "67P", "67P", "ok",
+                                                  "Eingabe war bereits ungepackt; unverändert ausgegeben."},
+                                         ModeCase{"AutoAmbiguous", Mode::auto_, "12345", "12345", "ambiguous",
+                                                  "Packed und ungepackt sind hier identisch."},
+                                         ModeCase{"PackPlainNumber", Mode::pack, "12345", "12345", "ok", SUCCESS},
+                                         ModeCase{"AutoError", Mode::auto_, "ABC1861", "", "error",
+                                                  "Nicht sicher umwandelbar. Packed-Prüfung: "},
+                                         ModeCase{"PackError", Mode::pack, "ABC1861", "", "error",
+                                                  "Nicht sicher packbar. Unpacked-Prüfung: "},
+                                         ModeCase{"UnpackError", Mode::unpack, "ABC1861", "", "error",
+                                                  "Nicht sicher entpackbar. Packed-Prüfung: "}),
+                         [](const testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
 
 TEST(ConvertDesignationsTest, OneResultPerDistinctNormalFormInFirstOrder) {
     const std::vector<std::string> values = {
@@ -256,8 +263,8 @@ TEST(ConvertDesignationsTest, OneResultPerDistinctNormalFormInFirstOrder) {
 }
 
 TEST(ConvertDesignationsTest, EmptyAndBlankValuesGiveNoResults) {
-    for (const std::string_view mode : {"auto", "pack", "unpack"}) {
-        SCOPED_TRACE(mode);
+    for (const Mode mode : {Mode::auto_, Mode::pack, Mode::unpack}) {
+        SCOPED_TRACE(mpc_packed::mode_name(mode));
         EXPECT_TRUE(convert_designations(std::vector<std::string>{}, mode).empty());
         EXPECT_TRUE(
             convert_designations(std::vector<std::string>{"", " ", "\t\n", std::string(IDEOGRAPHIC_SPACE)}, mode)
@@ -278,8 +285,8 @@ TEST(ConvertDesignationsTest, LongListsKeepFirstAppearanceOnEveryCore) {
                          : n % 3 == 1 ? "2007  TA" + std::to_string(n % 600)
                                       : "x" + std::to_string(n));
     }
-    for (const std::string_view mode : {"auto", "pack", "unpack"}) {
-        SCOPED_TRACE(mode);
+    for (const Mode mode : {Mode::auto_, Mode::pack, Mode::unpack}) {
+        SCOPED_TRACE(mpc_packed::mode_name(mode));
         std::vector<ConversionResult> expected;
         for (const std::string& normal : unique_preserve(values))
             expected.push_back(converter_for_mode(mode)(normal));
@@ -362,7 +369,7 @@ TEST(DisplayRowsTest, ObjectTypesInBothLanguages) {
 }
 
 TEST(DisplayRowsTest, EnglishAmbiguousRow) {
-    const auto results = convert_designations(std::vector<std::string>{"12345"}, "auto");
+    const auto results = convert_designations(std::vector<std::string>{"12345"}, Mode::auto_);
     const auto rows = display_rows(results, mpc_io::Language::en);
     ASSERT_EQ(rows.size(), 1U);
     const Row expected = {
@@ -384,16 +391,16 @@ TEST(DisplayRowsTest, EnglishErrorRowInEachMode) {
                                                ". packed check: " + std::string(NOT_PACKED) + ".";
     constexpr std::string_view tail = " | Do not treat as a valid MPC packed designation.";
     struct Case {
-        std::string_view mode;
+        Mode mode;
         std::string note;
     };
     const Case cases[] = {
-        {"auto", "Not safely convertible. " + reasons_packed_first + std::string(tail)},
-        {"pack", "Not safely packable. " + reasons_unpacked_first + std::string(tail)},
-        {"unpack", "Not safely unpackable. " + reasons_packed_first + std::string(tail)},
+        {Mode::auto_, "Not safely convertible. " + reasons_packed_first + std::string(tail)},
+        {Mode::pack, "Not safely packable. " + reasons_unpacked_first + std::string(tail)},
+        {Mode::unpack, "Not safely unpackable. " + reasons_packed_first + std::string(tail)},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.mode);
+        SCOPED_TRACE(mpc_packed::mode_name(c.mode));
         const auto results = convert_designations(std::vector<std::string>{" ABC1861 "}, c.mode);
         const auto rows = display_rows(results, mpc_io::Language::en);
         ASSERT_EQ(rows.size(), 1U);
@@ -408,7 +415,7 @@ TEST(DisplayRowsTest, EnglishErrorRowInEachMode) {
 // Results of every kind: converted both ways, ambiguous, already in the wanted form, and errors of all modes.
 std::vector<ConversionResult> mixed_results() {
     std::vector<ConversionResult> results;
-    for (const std::string_view mode : {"auto", "pack", "unpack"}) {
+    for (const Mode mode : {Mode::auto_, Mode::pack, Mode::unpack}) {
         auto batch = convert_designations(
             std::vector<std::string>{"K07Tf8A", "2007 TA418", "12345", "67P", "0067P", "J013S", "ABC1861", "00000"},
             mode);

@@ -1024,7 +1024,7 @@ TEST(ExportRoundTripTest, ControlCharactersKeepXmlWellFormed) {
                                              std::string("A\x01"
                                                          "B"),
                                              std::string("x\xEF\xBF\xBFy")};
-    const auto results = convert_designations(inputs, "auto");
+    const auto results = convert_designations(inputs, Mode::auto_);
     const auto xml = dir / "results.xml";
     write_table(xml, results, mpc_io::Language::de);
     EXPECT_EQ(read_candidates_for_report(xml).candidates, (std::vector<std::string>{"\xEF\xBF\xBD/22",

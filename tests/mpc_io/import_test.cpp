@@ -301,8 +301,8 @@ TEST(ImportAndConvertTest, EqualsImportThenConversionInEveryMode) {
             EXPECT_ANY_THROW(import_and_convert(file));
             continue;
         }
-        for (const std::string_view mode : {"auto", "pack", "unpack"}) {
-            SCOPED_TRACE(mode);
+        for (const Mode mode : {Mode::auto_, Mode::pack, Mode::unpack}) {
+            SCOPED_TRACE(mpc_packed::mode_name(mode));
             const ConvertedImport both = import_and_convert(file, mode);
             EXPECT_EQ(both.report, imported.report);
             EXPECT_EQ(both.results, convert_designations(imported.designations, mode));

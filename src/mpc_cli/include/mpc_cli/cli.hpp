@@ -48,7 +48,7 @@ struct Options {
     std::string input;                                // empty when absent
     std::string output;                               // empty when absent
     mpc_io::Language lang = mpc_io::Language::de;
-    std::string mode = "auto";
+    mpc_io::Mode mode = mpc_io::Mode::auto_;
     bool import_report = false;
     bool extended = false;  // the extended rule set, for --convert values and the --input file alike
     std::string read_as;    // a kind of mpc_io::READ_AS_NAMES, or empty: judged by name and content
@@ -68,7 +68,7 @@ struct ParseOutcome {
 // are no positional arguments.
 class Parser {
 public:
-    Parser(std::string program_name, std::string description, std::string default_mode,
+    Parser(std::string program_name, std::string description, mpc_io::Mode default_mode,
            std::vector<OptionSpec> options);
 
     [[nodiscard]] ParseOutcome parse(std::span<const std::string> args) const;
@@ -85,13 +85,14 @@ public:
 private:
     std::string program_name_;
     std::string description_;
-    std::string default_mode_;
+    mpc_io::Mode default_mode_;
     std::vector<OptionSpec> options_;
 };
 
-// The parser of the front end for a program name and a default mode ("auto", "pack" or "unpack"); the default
+// The parser of the front end for a program name and a default mode; the default
 // mode chooses the help's description and is the default of --mode.
-Parser build_parser(std::string_view program_name = DEFAULT_PROGRAM_NAME, std::string_view default_mode = "auto");
+Parser build_parser(std::string_view program_name = DEFAULT_PROGRAM_NAME,
+                    mpc_io::Mode default_mode = mpc_io::Mode::auto_);
 
 // ---------------------------------------------------------------------------------------------------------------
 // A run
