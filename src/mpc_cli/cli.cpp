@@ -87,7 +87,7 @@ std::string file_failure(const std::filesystem::filesystem_error& error, bool en
 
 // The bytes of the result file in a format of RESULT_FORMATS, as the file of that extension would hold them.
 std::string render_results(const std::vector<mpc_io::ConversionResult>& results, mpc_io::Language lang,
-                           std::string_view format) {
+                           mpc_io::ResultFormat format) {
     const mpc_io::TableSource table{
         mpc_io::output_columns(lang), results.size(),
         [&](std::size_t row, std::size_t column) { return mpc_io::cell_text(results[row], column, lang); }};
@@ -242,11 +242,13 @@ int main(std::string_view program_name, std::string_view default_mode, std::span
 
     const bool to_standard_output = options.output.empty() || options.output == STANDARD_STREAM;
     // Refused before anything is read: an ODS package or an HTML table is no text for a terminal.
-    if (to_standard_output && (options.format == "ods" || options.format == "xls") && is_terminal(out)) {
-        err << parser.error_text(english ? "--format " + options.format +
+    if (to_standard_output &&
+        (options.format == mpc_io::ResultFormat::ods || options.format == mpc_io::ResultFormat::xls) &&
+        is_terminal(out)) {
+        err << parser.error_text(english ? "--format " + std::string(mpc_io::result_format_name(*options.format)) +
                                                " is not written to a terminal; redirect standard output to a file "
                                                "or a pipe, or use -o FILE"
-                                         : "--format " + options.format +
+                                         : "--format " + std::string(mpc_io::result_format_name(*options.format)) +
                                                " wird nicht auf ein Terminal geschrieben; die Standardausgabe in "
                                                "eine Datei oder Pipe umleiten oder -o DATEI nutzen")
             << std::flush;
@@ -281,11 +283,11 @@ int main(std::string_view program_name, std::string_view default_mode, std::span
     const auto& results = inputs.results;
     if (!to_standard_output) {
         try {
-            if (options.format.empty()) {
+            if (!options.format) {
                 mpc_io::write_table(options.output, results, options.lang);
             } else {
                 mpc_io::SafeFileWriter file(options.output);
-                file.write(render_results(results, options.lang, options.format));
+                file.write(render_results(results, options.lang, *options.format));
                 file.commit();
             }
         } catch (const std::filesystem::filesystem_error& error) {
@@ -299,10 +301,10 @@ int main(std::string_view program_name, std::string_view default_mode, std::span
     } else {
         errno = 0;
         bool written = false;
-        if (options.format.empty()) {
+        if (!options.format) {
             written = print_table(out, results, options.lang);
         } else {
-            const std::string bytes = render_results(results, options.lang, options.format);
+            const std::string bytes = render_results(results, options.lang, *options.format);
             out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
             out.flush();
             written = static_cast<bool>(out);

@@ -269,7 +269,7 @@ ParseOutcome Parser::parse(std::span<const std::string> args) const {
         } else if (option->dest == "read_as") {
             options.read_as = std::move(value);
         } else if (option->dest == "format") {
-            options.format = std::move(value);
+            options.format = mpc_io::parse_result_format(value);  // the choices admit only the names
         }
     }
 

@@ -440,21 +440,32 @@ void write_ods(const std::filesystem::path& path, std::span<const Row> rows, con
     save(path, render_ods(rows_source(rows, columns)));
 }
 
-std::string render_format(const TableSource& table, std::string_view format) {
-    if (format == "json") return render_json(table);
-    if (format == "csv") return render_csv(table);
-    if (format == "xml") return render_xml(table);
-    if (format == "ods") return render_ods(table);
-    if (format == "xls") return render_xls_html(table);
+std::string render_format(const TableSource& table, ResultFormat format) {
+    switch (format) {
+        case ResultFormat::json:
+            return render_json(table);
+        case ResultFormat::csv:
+            return render_csv(table);
+        case ResultFormat::xml:
+            return render_xml(table);
+        case ResultFormat::ods:
+            return render_ods(table);
+        case ResultFormat::xls:
+            return render_xls_html(table);
+        case ResultFormat::txt:
+            break;
+    }
     return render_text(table);
 }
 
-std::string_view result_format_of(const std::filesystem::path& path) {
+ResultFormat result_format_of(const std::filesystem::path& path) {
     const std::string extension = file_extension(path);
-    for (const std::string_view format : {"json", "csv", "xml", "ods", "xls"}) {
-        if (extension.size() == format.size() + 1 && extension.ends_with(format)) return format;
+    for (const ResultFormat format :
+         {ResultFormat::json, ResultFormat::csv, ResultFormat::xml, ResultFormat::ods, ResultFormat::xls}) {
+        const std::string_view name = result_format_name(format);
+        if (extension.size() == name.size() + 1 && extension.ends_with(name)) return format;
     }
-    return "txt";
+    return ResultFormat::txt;
 }
 
 void write_table(const std::filesystem::path& path, std::span<const ConversionResult> results, Language lang) {
@@ -463,9 +474,9 @@ void write_table(const std::filesystem::path& path, std::span<const ConversionRe
     const TableSource table{output_columns(lang), results.size(),
                             [&](std::size_t row, std::size_t column) { return cell_text(results[row], column, lang); }};
     // Delimited text is written in chunks straight from the results; the other formats are rendered whole.
-    const std::string_view format = result_format_of(path);
-    if (format == "csv") return write_delimited(path, CSV_STYLE, results, lang);
-    if (format == "txt") return write_delimited(path, TEXT_STYLE, results, lang);
+    const ResultFormat format = result_format_of(path);
+    if (format == ResultFormat::csv) return write_delimited(path, CSV_STYLE, results, lang);
+    if (format == ResultFormat::txt) return write_delimited(path, TEXT_STYLE, results, lang);
     save(path, render_format(table, format));
 }
 

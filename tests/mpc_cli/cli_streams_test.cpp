@@ -52,12 +52,12 @@ TEST(StreamOptionsTest, OldPrefixesStayUniqueAndNewOptionsParse) {
         {{"-i", "-", "--read-as", "obs80", "-o", "-", "--format", "csv"}, options([](Options& o) {
              o.input = o.output = "-";
              o.read_as = "obs80";
-             o.format = "csv";
+             o.format = mpc_io::ResultFormat::csv;
          })},
         {{"--r=json", "--f", "xls", "-i-"}, options([](Options& o) {
              o.input = "-";
              o.read_as = "json";
-             o.format = "xls";
+             o.format = mpc_io::ResultFormat::xls;
          })},
         {{"-i", "./-", "-o", "./-"}, options([](Options& o) { o.input = o.output = "./-"; })},
     };

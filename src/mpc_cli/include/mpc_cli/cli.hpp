@@ -29,7 +29,7 @@ inline constexpr int EXIT_OUTPUT_FAILED = 4;  // the results could not be writte
 // The path that names standard input (--input) or standard output (--output); "./-" names a file.
 inline constexpr std::string_view STANDARD_STREAM = "-";
 // The result formats --format names; "ods" and "xls" are binary or markup and never go to a terminal.
-inline constexpr std::array<std::string_view, 6> RESULT_FORMATS = {"txt", "csv", "json", "xml", "ods", "xls"};
+inline constexpr const auto& RESULT_FORMATS = mpc_io::RESULT_FORMAT_NAMES;
 
 // One option of the parser. Long names start with "--", short names with "-".
 struct OptionSpec {
@@ -52,7 +52,7 @@ struct Options {
     bool import_report = false;
     bool extended = false;  // the extended rule set, for --convert values and the --input file alike
     std::string read_as;    // a kind of mpc_io::READ_AS_NAMES, or empty: judged by name and content
-    std::string format;     // a result format of RESULT_FORMATS, or empty: the console table or the extension
+    std::optional<mpc_io::ResultFormat> format;  // none: the console table or the extension
     friend bool operator==(const Options&, const Options&) = default;
 };
 
