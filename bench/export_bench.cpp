@@ -80,7 +80,7 @@ void BM_write_table(benchmark::State& state, const char* extension) {
     const std::int64_t before = status_kib("VmRSS");
     std::uintmax_t bytes = 0;
     for (auto _ : state) {
-        mpc_io::write_table(path, list, "en");
+        mpc_io::write_table(path, list, mpc_io::Language::en);
         state.PauseTiming();
         bytes += fs::file_size(path);
         state.ResumeTiming();

@@ -552,7 +552,7 @@ void measure(const Generated& file) {
 
     std::cout << "import:         " << std::setprecision(3) << seconds << " s, " << std::setprecision(0)
               << mib / seconds << " MiB/s, " << std::setprecision(2) << seconds / wc_seconds << " x the reference\n"
-              << "report:         " << result.report.summary("en") << '\n'
+              << "report:         " << result.report.summary(mpc_io::Language::en) << '\n'
               << "VmHWM before:   " << mib_text(hwm_before)
               << (reset ? ", reset to " + mib_text(hwm_after_reset) : std::string(", could not be reset")) << '\n'
               << "VmHWM after:    " << mib_text(hwm_after) << '\n'

@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     quiet.warning = [](QWidget*, const QString& title, const QString& text) {
         std::cerr << title.toStdString() << ": " << text.toStdString() << "\n";
     };
-    orvel_app::OrvelApp window("de", quiet);
+    orvel_app::OrvelApp window(mpc_io::Language::de, quiet);
     window.show();
     QApplication::processEvents();
 

@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text = mpc_packed::to_valid_utf8(fuzz::bytes(data, size));
     const auto parts = fuzz::split_at_nul(text);
     const bool english = !parts.empty() && !parts.front().empty() && (parts.front().front() & 1);
-    const std::string lang = english ? "en" : "de";
-    const auto results = mpc_io::convert_designations(parts, "auto");
+    const mpc_io::Language lang = english ? mpc_io::Language::en : mpc_io::Language::de;
+    const auto results = mpc_io::convert_designations(parts, mpc_io::Mode::auto_);
     const mpc_io::TableSource table{mpc_io::output_columns(lang), results.size(), [&](std::size_t r, std::size_t c) {
                                         return mpc_io::cell_text(results[r], c, lang);
                                     }};

@@ -36,7 +36,7 @@ orvel_app::Loaded slow_load(const std::filesystem::path& path, orvel_app::JobPro
 }
 
 int live(const std::string& mode, const QString& file, const char* lang) {
-    orvel_app::OrvelApp window(lang);
+    orvel_app::OrvelApp window(mpc_io::parse_language(lang));
     window.resize(1120, 720);
     window.show();
     if (mode == "--loading") {
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
         if (argc < 3) return 2;
         return live(first, QString::fromLocal8Bit(argv[2]), argc > 3 ? argv[3] : "de");
     }
-    orvel_app::OrvelApp window(argc > 2 ? argv[2] : "de");
+    orvel_app::OrvelApp window(mpc_io::parse_language(argc > 2 ? argv[2] : "de"));
     window.resize(1120, 720);
     window.show();
     window.insert_examples();

@@ -20,11 +20,11 @@
 namespace mpc_cli {
 namespace {
 
-std::string_view description_for(std::string_view default_mode) {
-    if (default_mode == "pack") {
+std::string_view description_for(mpc_io::Mode default_mode) {
+    if (default_mode == mpc_io::Mode::pack) {
         return "Packt MPC-Bezeichnungen. Expects unpacked designations; already packed input is returned unchanged.";
     }
-    if (default_mode == "unpack") {
+    if (default_mode == mpc_io::Mode::unpack) {
         return "Entpackt MPC-Bezeichnungen. Expects packed designations; already unpacked input is returned "
                "unchanged.";
     }
@@ -33,7 +33,7 @@ std::string_view description_for(std::string_view default_mode) {
 }
 
 // Writes the tab-separated table in chunks, so that a million rows cost no more than their bytes.
-bool print_table(std::ostream& out, const std::vector<mpc_io::ConversionResult>& results, std::string_view lang) {
+bool print_table(std::ostream& out, const std::vector<mpc_io::ConversionResult>& results, mpc_io::Language lang) {
     constexpr std::size_t CHUNK = 1 << 16;
     std::string buffer;
     buffer.reserve(CHUNK + 1024);
@@ -86,8 +86,8 @@ std::string file_failure(const std::filesystem::filesystem_error& error, bool en
 }
 
 // The bytes of the result file in a format of RESULT_FORMATS, as the file of that extension would hold them.
-std::string render_results(const std::vector<mpc_io::ConversionResult>& results, std::string_view lang,
-                           std::string_view format) {
+std::string render_results(const std::vector<mpc_io::ConversionResult>& results, mpc_io::Language lang,
+                           mpc_io::ResultFormat format) {
     const mpc_io::TableSource table{
         mpc_io::output_columns(lang), results.size(),
         [&](std::size_t row, std::size_t column) { return mpc_io::cell_text(results[row], column, lang); }};
@@ -108,7 +108,7 @@ bool is_terminal(const std::ostream& out) {
 
 }  // namespace
 
-Parser build_parser(std::string_view program_name, std::string_view default_mode) {
+Parser build_parser(std::string_view program_name, mpc_io::Mode default_mode) {
     std::vector<OptionSpec> options = {
         {.dest = "convert",
          .long_name = "--convert",
@@ -145,7 +145,7 @@ Parser build_parser(std::string_view program_name, std::string_view default_mode
          .help = "Ergebnisformat statt der Endung; mit -o - auf die Standardausgabe. Result format instead of the "
                  "extension; -o - writes it to standard output."},
     };
-    return Parser(std::string(program_name), std::string(description_for(default_mode)), std::string(default_mode),
+    return Parser(std::string(program_name), std::string(description_for(default_mode)), default_mode,
                   std::move(options));
 }
 
@@ -218,7 +218,9 @@ Collected collect_results(const Options& options) {
 
 int main(std::string_view program_name, std::string_view default_mode, std::span<const std::string> args,
          std::ostream& out, std::ostream& err) {
-    const Parser parser = build_parser(program_name, default_mode);
+    // A program named for a mode gives its name; any other name means auto.
+    const Parser parser =
+        build_parser(program_name, mpc_packed::parse_mode(default_mode).value_or(mpc_io::Mode::auto_));
     const ParseOutcome parsed = parser.parse(args);
     if (parsed.kind == ParseOutcome::Kind::error) {
         err << parser.error_text(parsed.message) << std::flush;
@@ -233,18 +235,20 @@ int main(std::string_view program_name, std::string_view default_mode, std::span
         return EXIT_ALL_OK;
     }
     const Options& options = parsed.options;
-    const bool english = mpc_io::is_english(options.lang);
+    const bool english = options.lang == mpc_io::Language::en;
     const auto complain = [&](const std::string& message) {
         err << parser.program_name() << ": " << message << "\n" << std::flush;
     };
 
     const bool to_standard_output = options.output.empty() || options.output == STANDARD_STREAM;
     // Refused before anything is read: an ODS package or an HTML table is no text for a terminal.
-    if (to_standard_output && (options.format == "ods" || options.format == "xls") && is_terminal(out)) {
-        err << parser.error_text(english ? "--format " + options.format +
+    if (to_standard_output &&
+        (options.format == mpc_io::ResultFormat::ods || options.format == mpc_io::ResultFormat::xls) &&
+        is_terminal(out)) {
+        err << parser.error_text(english ? "--format " + std::string(mpc_io::result_format_name(*options.format)) +
                                                " is not written to a terminal; redirect standard output to a file "
                                                "or a pipe, or use -o FILE"
-                                         : "--format " + options.format +
+                                         : "--format " + std::string(mpc_io::result_format_name(*options.format)) +
                                                " wird nicht auf ein Terminal geschrieben; die Standardausgabe in "
                                                "eine Datei oder Pipe umleiten oder -o DATEI nutzen")
             << std::flush;
@@ -279,11 +283,11 @@ int main(std::string_view program_name, std::string_view default_mode, std::span
     const auto& results = inputs.results;
     if (!to_standard_output) {
         try {
-            if (options.format.empty()) {
+            if (!options.format) {
                 mpc_io::write_table(options.output, results, options.lang);
             } else {
                 mpc_io::SafeFileWriter file(options.output);
-                file.write(render_results(results, options.lang, options.format));
+                file.write(render_results(results, options.lang, *options.format));
                 file.commit();
             }
         } catch (const std::filesystem::filesystem_error& error) {
@@ -297,10 +301,10 @@ int main(std::string_view program_name, std::string_view default_mode, std::span
     } else {
         errno = 0;
         bool written = false;
-        if (options.format.empty()) {
+        if (!options.format) {
             written = print_table(out, results, options.lang);
         } else {
-            const std::string bytes = render_results(results, options.lang, options.format);
+            const std::string bytes = render_results(results, options.lang, *options.format);
             out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
             out.flush();
             written = static_cast<bool>(out);

@@ -79,11 +79,11 @@ std::string quote(std::string_view text) {
 
 }  // namespace
 
-Parser::Parser(std::string program_name, std::string description, std::string default_mode,
+Parser::Parser(std::string program_name, std::string description, mpc_io::Mode default_mode,
                std::vector<OptionSpec> options)
     : program_name_(std::move(program_name)),
       description_(std::move(description)),
-      default_mode_(std::move(default_mode)),
+      default_mode_(default_mode),
       options_(std::move(options)) {}
 
 std::string Parser::usage() const {
@@ -262,13 +262,14 @@ ParseOutcome Parser::parse(std::span<const std::string> args) const {
         } else if (option->dest == "output") {
             options.output = std::move(value);
         } else if (option->dest == "lang") {
-            options.lang = std::move(value);
+            options.lang = mpc_io::parse_language(value);
         } else if (option->dest == "mode") {
-            options.mode = std::move(value);
+            // The option's choices admit only the three names.
+            options.mode = mpc_packed::parse_mode(value).value_or(mpc_io::Mode::auto_);
         } else if (option->dest == "read_as") {
             options.read_as = std::move(value);
         } else if (option->dest == "format") {
-            options.format = std::move(value);
+            options.format = mpc_io::parse_result_format(value);  // the choices admit only the names
         }
     }
 

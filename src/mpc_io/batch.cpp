@@ -91,16 +91,17 @@ bool is_recognized_designation(std::string_view item, RuleSet rules) {
     return !normal_form.empty() && mpc_packed::convert_auto(normal_form, rules).ok();
 }
 
-Converter converter_for_mode(std::string_view mode, RuleSet rules) noexcept {
+Converter converter_for_mode(Mode mode, RuleSet rules) noexcept {
     using mpc_packed::convert_auto, mpc_packed::convert_force_pack, mpc_packed::convert_force_unpack;
     if (rules == RuleSet::extended) {
-        if (mode == "pack") return [](std::string_view text) { return convert_force_pack(text, RuleSet::extended); };
-        if (mode == "unpack")
+        if (mode == Mode::pack)
+            return [](std::string_view text) { return convert_force_pack(text, RuleSet::extended); };
+        if (mode == Mode::unpack)
             return [](std::string_view text) { return convert_force_unpack(text, RuleSet::extended); };
         return [](std::string_view text) { return convert_auto(text, RuleSet::extended); };
     }
-    if (mode == "pack") return convert_force_pack;
-    if (mode == "unpack") return convert_force_unpack;
+    if (mode == Mode::pack) return convert_force_pack;
+    if (mode == Mode::unpack) return convert_force_unpack;
     return convert_auto;
 }
 
@@ -147,8 +148,7 @@ void on_every_core(std::size_t count, Work work) {
 
 }  // namespace
 
-std::vector<ConversionResult> convert_normalized(std::span<const std::string> normal_forms, std::string_view mode,
-                                                 RuleSet rules) {
+std::vector<ConversionResult> convert_normalized(std::span<const std::string> normal_forms, Mode mode, RuleSet rules) {
     const Converter convert = converter_for_mode(mode, rules);
     std::vector<ConversionResult> results(normal_forms.size());
     on_every_core(results.size(), [&](std::size_t begin, std::size_t end) {
@@ -170,7 +170,7 @@ void PendingResults::add(std::string_view value) {
     if (index_.insert(normal, results_.size(), input_text)) results_.emplace_back().input_text.assign(normal);
 }
 
-std::vector<ConversionResult> PendingResults::convert(std::string_view mode, RuleSet rules) && {
+std::vector<ConversionResult> PendingResults::convert(Mode mode, RuleSet rules) && {
     const Converter convert = converter_for_mode(mode, rules);
     // Every converter gives a normal form back as the result's input text, so each record is replaced whole.
     on_every_core(results_.size(), [&](std::size_t begin, std::size_t end) {
@@ -180,7 +180,7 @@ std::vector<ConversionResult> PendingResults::convert(std::string_view mode, Rul
     return std::move(results_);
 }
 
-std::vector<ConversionResult> convert_designation_views(std::vector<std::string_view> values, std::string_view mode,
+std::vector<ConversionResult> convert_designation_views(std::vector<std::string_view> values, Mode mode,
                                                         RuleSet rules) {
     const std::size_t count = values.size();
     // The normal form of every value and its hash, in one contiguous part per core. A value that is not normal
@@ -265,18 +265,18 @@ std::string_view type_en(std::string_view object_type) noexcept {
 
 }  // namespace
 
-const Columns& output_columns(std::string_view lang) noexcept {
-    return is_english(lang) ? COLUMNS_EN : COLUMNS_DE;
+const Columns& output_columns(Language lang) noexcept {
+    return lang == Language::en ? COLUMNS_EN : COLUMNS_DE;
 }
 
-std::string cell_text(const ConversionResult& result, std::size_t column, std::string_view lang) {
+std::string cell_text(const ConversionResult& result, std::size_t column, Language lang) {
     std::string text;
     append_cell_text(text, result, column, lang);
     return text;
 }
 
-void append_cell_text(std::string& out, const ConversionResult& result, std::size_t column, std::string_view lang) {
-    const bool english = is_english(lang);
+void append_cell_text(std::string& out, const ConversionResult& result, std::size_t column, Language lang) {
+    const bool english = lang == Language::en;
     switch (column) {
         case 0:
             out += result.input_text;
@@ -311,11 +311,11 @@ void append_cell_text(std::string& out, const ConversionResult& result, std::siz
     }
 }
 
-std::vector<Row> rows_from_results(std::span<const ConversionResult> results, std::string_view lang) {
+std::vector<Row> rows_from_results(std::span<const ConversionResult> results, Language lang) {
     std::vector<Row> rows;
     rows.reserve(results.size());
     for (const ConversionResult& result : results) {
-        if (!is_english(lang)) {
+        if (lang != Language::en) {
             rows.push_back(mpc_packed::result_to_row(result));
             continue;
         }
@@ -328,7 +328,7 @@ std::vector<Row> rows_from_results(std::span<const ConversionResult> results, st
     return rows;
 }
 
-std::vector<Row> display_rows(std::span<const ConversionResult> results, std::string_view lang) {
+std::vector<Row> display_rows(std::span<const ConversionResult> results, Language lang) {
     const Columns& columns = output_columns(lang);
     std::vector<Row> rows;
     rows.reserve(results.size());

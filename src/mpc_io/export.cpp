@@ -366,19 +366,19 @@ void emit_ods(const Columns& columns, std::size_t row_count, AppendCell&& append
     zip.finish();
 }
 
-// The bytes of `format` ("txt", "csv", "json", "xml", "ods" or "xls") to `sink`, in chunks.
+// The bytes of `format` to `sink`, in chunks.
 template <typename AppendCell>
-void emit_format(std::string_view format, const Columns& columns, std::size_t row_count, AppendCell&& append_cell,
+void emit_format(ResultFormat format, const Columns& columns, std::size_t row_count, AppendCell&& append_cell,
                  const Sink& sink) {
-    if (format == "json") return emit_chunked(emit_json, columns, row_count, append_cell, sink);
-    if (format == "csv") return emit_chunked(emit_csv, columns, row_count, append_cell, sink);
-    if (format == "xml") return emit_chunked(emit_xml, columns, row_count, append_cell, sink);
-    if (format == "ods") return emit_ods(columns, row_count, append_cell, sink);
-    if (format == "xls") return emit_chunked(emit_xls_html, columns, row_count, append_cell, sink);
+    if (format == ResultFormat::json) return emit_chunked(emit_json, columns, row_count, append_cell, sink);
+    if (format == ResultFormat::csv) return emit_chunked(emit_csv, columns, row_count, append_cell, sink);
+    if (format == ResultFormat::xml) return emit_chunked(emit_xml, columns, row_count, append_cell, sink);
+    if (format == ResultFormat::ods) return emit_ods(columns, row_count, append_cell, sink);
+    if (format == ResultFormat::xls) return emit_chunked(emit_xls_html, columns, row_count, append_cell, sink);
     emit_chunked(emit_text, columns, row_count, append_cell, sink);
 }
 
-std::string render(std::string_view format, const TableSource& table) {
+std::string render(ResultFormat format, const TableSource& table) {
     std::string bytes;
     emit_format(
         format, table.columns, table.row_count,
@@ -389,14 +389,14 @@ std::string render(std::string_view format, const TableSource& table) {
 
 // Writes a file of `format` through a SafeFileWriter as it is made: a failure leaves the target as it was.
 template <typename AppendCell>
-void write_format(const std::filesystem::path& path, std::string_view format, const Columns& columns,
-                  std::size_t row_count, AppendCell&& append_cell) {
+void write_format(const std::filesystem::path& path, ResultFormat format, const Columns& columns, std::size_t row_count,
+                  AppendCell&& append_cell) {
     SafeFileWriter writer(path);
     emit_format(format, columns, row_count, append_cell, [&](std::string_view chunk) { writer.write(chunk); });
     writer.commit();
 }
 
-void write_rows(const std::filesystem::path& path, std::string_view format, std::span<const Row> rows,
+void write_rows(const std::filesystem::path& path, ResultFormat format, std::span<const Row> rows,
                 const Columns& columns) {
     write_format(path, format, columns, rows.size(), [&](std::string& cell, std::size_t r, std::size_t c) {
         cell += mpc_packed::row_value(rows[r], columns[c]);
@@ -614,54 +614,56 @@ std::string xml_element_name(std::string_view column) {
 }
 
 std::string render_text(const TableSource& table) {
-    return render("txt", table);
+    return render(ResultFormat::txt, table);
 }
 
 std::string render_csv(const TableSource& table) {
-    return render("csv", table);
+    return render(ResultFormat::csv, table);
 }
 
 std::string render_json(const TableSource& table) {
-    return render("json", table);
+    return render(ResultFormat::json, table);
 }
 
 std::string render_xml(const TableSource& table) {
-    return render("xml", table);
+    return render(ResultFormat::xml, table);
 }
 
 std::string render_xls_html(const TableSource& table) {
-    return render("xls", table);
+    return render(ResultFormat::xls, table);
 }
 
 std::string render_ods(const TableSource& table) {
-    return render("ods", table);
+    return render(ResultFormat::ods, table);
 }
 
 void write_xml(const std::filesystem::path& path, std::span<const Row> rows, const Columns& columns) {
-    write_rows(path, "xml", rows, columns);
+    write_rows(path, ResultFormat::xml, rows, columns);
 }
 
 void write_xls_html(const std::filesystem::path& path, std::span<const Row> rows, const Columns& columns) {
-    write_rows(path, "xls", rows, columns);
+    write_rows(path, ResultFormat::xls, rows, columns);
 }
 
 void write_ods(const std::filesystem::path& path, std::span<const Row> rows, const Columns& columns) {
-    write_rows(path, "ods", rows, columns);
+    write_rows(path, ResultFormat::ods, rows, columns);
 }
 
-std::string render_format(const TableSource& table, std::string_view format) {
+std::string render_format(const TableSource& table, ResultFormat format) {
     return render(format, table);
 }
 
-std::string_view result_format_of(const std::filesystem::path& path) {
+ResultFormat result_format_of(const std::filesystem::path& path) {
     const std::string extension = file_extension(path);
-    for (const std::string_view format : {"json", "csv", "xml", "ods", "xls"}) {
-        if (extension.size() == format.size() + 1 && extension.ends_with(format)) return format;
+    for (const ResultFormat format :
+         {ResultFormat::json, ResultFormat::csv, ResultFormat::xml, ResultFormat::ods, ResultFormat::xls}) {
+        const std::string_view name = result_format_name(format);
+        if (extension.size() == name.size() + 1 && extension.ends_with(name)) return format;
     }
-    return "txt";
+    return ResultFormat::txt;
 }
 
-void write_table(const std::filesystem::path& path, std::span<const ConversionResult> results, std::string_view lang) {
+void write_table(const std::filesystem::path& path, std::span<const ConversionResult> results, Language lang) {
     // Every format is written as it is made, each cell appended straight from its result, so that a million
     // results never stand as a million rows of texts, nor as the whole file, at once.
     write_format(path, result_format_of(path), output_columns(lang), results.size(),

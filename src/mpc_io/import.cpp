@@ -342,18 +342,18 @@ DetailedImport import_in_detail(const std::filesystem::path* path, ReadAs read_a
 
 }  // namespace
 
-std::string_view ImportReport::format_name(std::string_view lang) const {
+std::string_view ImportReport::format_name(Language lang) const {
     for (const FormatLabel& label : FORMAT_LABELS) {
-        if (label.key == format_key) return is_english(lang) ? label.en : label.de;
+        if (label.key == format_key) return lang == Language::en ? label.en : label.de;
     }
     return format_key;
 }
 
-std::string ImportReport::summary(std::string_view lang) const {
+std::string ImportReport::summary(Language lang) const {
     const auto n = [](std::uint64_t value) { return std::to_string(value); };
     std::string examples;
     if (!rejected_examples.empty()) {
-        examples = is_english(lang) ? " (for example " : " (z. B. ";
+        examples = lang == Language::en ? " (for example " : " (z. B. ";
         for (std::size_t i = 0; i < rejected_examples.size(); ++i) {
             if (i > 0) examples += ", ";
             examples += rejected_examples[i];
@@ -361,7 +361,7 @@ std::string ImportReport::summary(std::string_view lang) const {
         examples += ")";
     }
     const std::string format(format_name(lang));
-    if (is_english(lang)) {
+    if (lang == Language::en) {
         return format + " detected: " + n(rows_read) + " rows/records read, " + n(candidates_found) +
                " candidates found, " + n(recognized_count) + " designations recognized, " + n(duplicates_removed) +
                " duplicates removed, " + n(rejected_count) + " candidates rejected" + examples + ".";
@@ -407,10 +407,9 @@ DetailedImport read_designations_in_detail(const std::filesystem::path& path, co
     return import_in_detail(&path, ReadAs::judged, options);
 }
 
-ConvertedImport import_and_convert(const std::filesystem::path& path, std::string_view mode,
-                                   const ImportOptions& options) {
+ConvertedImport import_and_convert(const std::filesystem::path& path, Mode mode, const ImportOptions& options) {
     // Recognition converts in mode auto; a file converted in that mode keeps those conversions.
-    if (converter_for_mode(mode) == Converter(mpc_packed::convert_auto)) {
+    if (mode == Mode::auto_) {
         PipelineReading reading(options, PipelineSink::Keep::conversions);
         ImportReport report = import_into(&path, ReadAs::judged, reading);
         PipelineSink& pipeline = reading.pipeline();

@@ -102,8 +102,8 @@ ImportError::ImportError(Kind kind, std::string file, std::uint64_t line, std::u
       offset_(offset),
       detail_(std::move(detail)) {}
 
-std::string ImportError::message(std::string_view lang) const {
-    if (is_english(lang)) return what();
+std::string ImportError::message(Language lang) const {
+    if (lang == Language::en) return what();
     std::string place = line_ > 0 ? " (Zeile " + std::to_string(line_) + ", Byte " + std::to_string(offset_) + ")"
                                   : " (Byte " + std::to_string(offset_) + ")";
     switch (kind_) {

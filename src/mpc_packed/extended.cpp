@@ -2,9 +2,9 @@
 // fallback that the RuleSet overloads of the three modes run after the standard conversion.
 #include "mpc_packed/extended.hpp"
 
-#include "mpc_packed/codec.hpp"
 #include "detail/rows.hpp"
 #include "detail/scan.hpp"
+#include "mpc_packed/codec.hpp"
 
 namespace mpc_packed {
 namespace {
@@ -469,8 +469,6 @@ Expected<ConversionResult> side(std::span<const ChainRow> rows, std::string_view
     });
 }
 
-enum class Mode { automatic, force_pack, force_unpack };
-
 // Replaces the standard error `result` of `text` by the conversion of the first extended form that takes the
 // text; leaves it as it is when none does.
 void extend(ConversionResult& result, std::string_view text, Mode mode) {
@@ -478,14 +476,14 @@ void extend(ConversionResult& result, std::string_view text, Mode mode) {
     if (trimmed.empty()) return;
     ConversionResult found;
     ConversionError ignored;
-    const bool pack_first = mode == Mode::force_pack;
+    const bool pack_first = mode == Mode::pack;
     if (run_side(pack_first ? PACK_ROWS : UNPACK_ROWS, trimmed, found, ignored, {}) ||
-        (mode == Mode::automatic && run_side(PACK_ROWS, trimmed, found, ignored, {}))) {
+        (mode == Mode::auto_ && run_side(PACK_ROWS, trimmed, found, ignored, {}))) {
         found.input_text.assign(trimmed);
         result = std::move(found);
         return;
     }
-    if (mode == Mode::automatic || !run_side(pack_first ? UNPACK_ROWS : PACK_ROWS, trimmed, found, ignored, {})) return;
+    if (mode == Mode::auto_ || !run_side(pack_first ? UNPACK_ROWS : PACK_ROWS, trimmed, found, ignored, {})) return;
     // Already in the requested form: the text comes back unchanged, as the standard modes do it.
     found.input_text.assign(text);
     found.output_text.assign(trimmed);
@@ -563,17 +561,17 @@ Expected<ConversionResult> pack_extended(std::string_view text) {
 namespace detail {
 ConversionResult convert_auto_extended(std::string_view text) {
     ConversionResult result = convert_auto(text);
-    if (result.status == STATUS_ERROR) extend(result, text, Mode::automatic);
+    if (result.status == STATUS_ERROR) extend(result, text, Mode::auto_);
     return result;
 }
 ConversionResult convert_force_pack_extended(std::string_view text) {
     ConversionResult result = convert_force_pack(text);
-    if (result.status == STATUS_ERROR) extend(result, text, Mode::force_pack);
+    if (result.status == STATUS_ERROR) extend(result, text, Mode::pack);
     return result;
 }
 ConversionResult convert_force_unpack_extended(std::string_view text) {
     ConversionResult result = convert_force_unpack(text);
-    if (result.status == STATUS_ERROR) extend(result, text, Mode::force_unpack);
+    if (result.status == STATUS_ERROR) extend(result, text, Mode::unpack);
     return result;
 }
 }  // namespace detail

@@ -71,7 +71,7 @@ bool choose_platform(bool allow_offscreen) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         return true;
     }
-    std::cerr << window_text("de", "no_display") << "\n";
+    std::cerr << window_text(mpc_io::Language::de, "no_display") << "\n";
     return false;
 #else
     (void)allow_offscreen;
@@ -128,7 +128,7 @@ int run_gui_smoke() {
     bool has_results = false;
     bool placeholder = true;
     {
-        OrvelApp window("de");
+        OrvelApp window(mpc_io::Language::de);
         window.hide();
         window.insert_examples();
         errors = static_cast<int>(std::ranges::count(window.results, mpc_packed::Term(mpc_packed::STATUS_ERROR),
@@ -151,7 +151,8 @@ int main(std::span<const std::string> args) {
                 return 1;
             case app_info::WebsiteOpen::browser_failed: {
                 const auto index = app_info::find_website_index();
-                std::cerr << fill(window_text("de", "browser_failed"), {{"path", index ? index->string() : ""}})
+                std::cerr << fill(window_text(mpc_io::Language::de, "browser_failed"),
+                                  {{"path", index ? index->string() : ""}})
                           << "\n";
                 return 1;
             }
@@ -161,7 +162,7 @@ int main(std::span<const std::string> args) {
 
     if (!choose_platform(false)) return 1;
     Application application;
-    OrvelApp window("de");
+    OrvelApp window(mpc_io::Language::de);
     window.show();
     QApplication::exec();
     return 0;

@@ -119,7 +119,7 @@ std::vector<mpc_packed::ConversionResult> convert_in_steps(std::span<const std::
     for (std::size_t begin = 0; begin < normal_forms.size(); begin += CONVERT_STEP) {
         if (progress.cancel) throw mpc_io::ImportCancelled();
         const auto step = normal_forms.subspan(begin, std::min(CONVERT_STEP, normal_forms.size() - begin));
-        for (auto& result : mpc_io::convert_normalized(step, "auto", progress.rules))
+        for (auto& result : mpc_io::convert_normalized(step, mpc_io::Mode::auto_, progress.rules))
             results.push_back(std::move(result));
         progress.rows_done = begin + step.size();
     }
@@ -134,7 +134,7 @@ Loaded load_and_convert(const std::filesystem::path& path, JobProgress& progress
                                             return !progress.cancel;
                                         }};
     // The conversions that recognised the designations are the results: nothing is converted twice.
-    mpc_io::ConvertedImport converted = mpc_io::import_and_convert(path, "auto", options);
+    mpc_io::ConvertedImport converted = mpc_io::import_and_convert(path, mpc_io::Mode::auto_, options);
     Loaded loaded;
     // The editor's lines are the results' inputs. The table waits for them: a long list is copied by two threads.
     std::vector<std::string>& designations = loaded.imported.imported.designations;
@@ -218,7 +218,7 @@ Dialogs Dialogs::standard() {
 
 // --- HeaderTooltip -----------------------------------------------------------------------------------------------
 
-HeaderTooltip::HeaderTooltip(QTableView* table, std::function<std::string()> lang)
+HeaderTooltip::HeaderTooltip(QTableView* table, std::function<mpc_io::Language()> lang)
     : QObject(table), table_(table), lang_(std::move(lang)) {
     // Pointer motion without a pressed button reaches only widgets that track the mouse.
     table_->horizontalHeader()->setMouseTracking(true);
@@ -278,7 +278,7 @@ bool HeaderTooltip::eventFilter(QObject* watched, QEvent* event) {
 
 // --- OrvelApp ----------------------------------------------------------------------------------------------------
 
-OrvelApp::OrvelApp(std::string language, Dialogs dialogs) : lang(std::move(language)), dialogs_(std::move(dialogs)) {
+OrvelApp::OrvelApp(mpc_io::Language language, Dialogs dialogs) : lang(language), dialogs_(std::move(dialogs)) {
     setWindowTitle(tr("title"));
     resize(1120, 720);
     setMinimumSize(900, 560);
@@ -498,13 +498,13 @@ void OrvelApp::build_menu() {
 
     QMenu* language = bar->addMenu("&" + tr("language"));
     auto* group = new QActionGroup(language);
-    for (const auto& [label, code] : {std::pair{"Deutsch", "de"}, std::pair{"English", "en"}}) {
+    for (const auto& [label, code] :
+         {std::pair{"Deutsch", mpc_io::Language::de}, std::pair{"English", mpc_io::Language::en}}) {
         QAction* entry = language->addAction(label);
         entry->setCheckable(true);
         entry->setChecked(lang == code);
         group->addAction(entry);
-        connect(entry, &QAction::triggered, this,
-                [this, code = std::string(code)] { guarded([this, &code] { set_language(code); }); });
+        connect(entry, &QAction::triggered, this, [this, code] { guarded([this, code] { set_language(code); }); });
     }
 
     // Switching the rules converts nothing by itself; the next conversion or load follows them.
@@ -545,8 +545,7 @@ void OrvelApp::apply_language() {
     if (status_label_->text().isEmpty()) set_status(tr("ready"));
 }
 
-void OrvelApp::set_language(const std::string& language) {
-    const std::string wanted = language == "en" ? "en" : "de";
+void OrvelApp::set_language(mpc_io::Language wanted) {
     if (wanted == lang) return;
     const bool placeholder_was_showing = placeholder_active;
     lang = wanted;
@@ -663,7 +662,7 @@ void OrvelApp::convert_input() {
         filled ? filled_lines_->size() : static_cast<std::size_t>(input_text_->document()->blockCount());
     if (placeholder_active || line_count <= CONVERT_AT_ONCE) {
         const std::vector<std::string> lines = input_lines();
-        set_results(mpc_io::convert_designations(lines, "auto", rules()));
+        set_results(mpc_io::convert_designations(lines, mpc_io::Mode::auto_, rules()));
         show_conversion(lines.size());
         return;
     }

@@ -54,7 +54,7 @@ struct SortLess {
 // The keys of the rows shown at positions [begin, end), sorted; their texts live in `buffer`.
 std::vector<SortEntry> sorted_half(const std::vector<mpc_packed::ConversionResult>& results,
                                    std::span<const std::uint32_t> shown, std::uint32_t begin, std::uint32_t end,
-                                   std::size_t column, std::string_view lang, bool descending,
+                                   std::size_t column, mpc_io::Language lang, bool descending,
                                    const std::atomic<bool>* cancel, std::string& buffer) {
     constexpr std::uint32_t CANCEL_STEP = 16'384;
     std::vector<std::uint32_t> starts;
@@ -92,7 +92,7 @@ std::vector<SortEntry> sorted_half(const std::vector<mpc_packed::ConversionResul
 }  // namespace
 
 std::vector<std::uint32_t> sorted_order(const std::vector<mpc_packed::ConversionResult>& results,
-                                        std::span<const std::uint32_t> shown, std::size_t column, std::string_view lang,
+                                        std::span<const std::uint32_t> shown, std::size_t column, mpc_io::Language lang,
                                         bool descending, const std::atomic<bool>* cancel) {
     const auto count = static_cast<std::uint32_t>(results.size());
     // Short lists are not worth a second thread.
@@ -142,9 +142,9 @@ ResultTableModel::ResultTableModel(const std::vector<mpc_packed::ConversionResul
       results_(results),
       fixed_font_(QFontDatabase::systemFont(QFontDatabase::FixedFont)) {}
 
-void ResultTableModel::reset(std::string_view lang) {
+void ResultTableModel::reset(mpc_io::Language lang) {
     beginResetModel();
-    lang_ = std::string(lang);
+    lang_ = lang;
     endResetModel();
 }
 

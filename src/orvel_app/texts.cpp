@@ -6,8 +6,8 @@
 
 namespace orvel_app {
 
-std::string window_text(std::string_view lang, std::string_view key) {
-    const bool english = lang == "en";
+std::string window_text(mpc_io::Language lang, std::string_view key) {
+    const bool english = lang == mpc_io::Language::en;
     const std::string name_and_version = std::string(app_info::APP_NAME) + " " + std::string(app_info::VERSION);
     if (key == "title") return name_and_version;
     if (key == "info_text") {
@@ -22,16 +22,17 @@ std::string window_text(std::string_view lang, std::string_view key) {
     return std::string(english ? it->en : it->de);
 }
 
-std::string_view header_help(std::string_view lang, std::string_view column) {
-    const auto& table = lang == "en" ? HEADER_HELP_EN : HEADER_HELP_DE;
+std::string_view header_help(mpc_io::Language lang, std::string_view column) {
+    const auto& table = lang == mpc_io::Language::en ? HEADER_HELP_EN : HEADER_HELP_DE;
     const auto it = std::ranges::find(table, column, &ColumnHelp::column);
     return it == table.end() ? std::string_view() : it->help;
 }
 
-std::string window_text_with_mnemonic(std::string_view lang, std::string_view key) {
+std::string window_text_with_mnemonic(mpc_io::Language lang, std::string_view key) {
     const std::string text = window_text(lang, key);
     const auto it = std::ranges::find(MNEMONICS, key, &Mnemonic::key);
-    const std::size_t at = it == MNEMONICS.end() ? std::string::npos : text.find(lang == "en" ? it->en : it->de);
+    const std::size_t at =
+        it == MNEMONICS.end() ? std::string::npos : text.find(lang == mpc_io::Language::en ? it->en : it->de);
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (i == at) out += '&';

@@ -43,7 +43,7 @@ PyStructSequence_Desc RESULT_DESC = {
 // strings are made once and shared: a million results then cost a million tuples and their inputs and outputs.
 class ResultMaker {
 public:
-    explicit ResultMaker(std::string lang) : lang_(std::move(lang)) {}
+    explicit ResultMaker(mpc_io::Language lang) : lang_(lang) {}
 
     py::object make(const mpc_io::ConversionResult& result) {
         py::object tuple = py::reinterpret_steal<py::object>(PyStructSequence_New(result_type));
@@ -70,7 +70,7 @@ private:
     }
 
     static constexpr std::size_t MAX_SHARED = 4096;
-    std::string lang_;
+    mpc_io::Language lang_;
     std::unordered_map<std::string, py::object> shared_;
 };
 
@@ -79,14 +79,14 @@ mpc_packed::RuleSet rules_for(bool extended) {
 }
 
 mpc_io::Converter converter_for(const std::string& mode, bool extended = false) {
-    if (mode != "auto" && mode != "pack" && mode != "unpack")
-        throw py::value_error("mode must be 'auto', 'pack' or 'unpack', not '" + mode + "'");
-    return mpc_io::converter_for_mode(mode, rules_for(extended));
+    const std::optional<mpc_io::Mode> chosen = mpc_packed::parse_mode(mode);
+    if (!chosen) throw py::value_error("mode must be 'auto', 'pack' or 'unpack', not '" + mode + "'");
+    return mpc_io::converter_for_mode(*chosen, rules_for(extended));
 }
 
-// The language code as the rest of Orvel reads it: "en" English, anything else German.
-std::string language(const std::string& lang) {
-    return mpc_io::is_english(lang) ? "en" : "de";
+// The language of a code as the rest of Orvel reads it: "en" English, anything else German.
+mpc_io::Language language(std::string_view lang) {
+    return mpc_io::parse_language(lang);
 }
 
 mpc_io::ConversionResult convert_one(const std::string& text, mpc_io::Converter convert) {
@@ -101,7 +101,7 @@ std::string convert_or_raise(const std::string& text, const std::string& mode, b
         py::gil_scoped_release unlocked;
         result = convert_one(text, convert);
     }
-    if (!result.ok()) throw py::value_error(mpc_io::cell_text(result, 5, "en"));
+    if (!result.ok()) throw py::value_error(mpc_io::cell_text(result, 5, mpc_io::Language::en));
     return result.output_text;
 }
 
@@ -128,7 +128,7 @@ PYBIND11_MODULE(orvel, m) {
                 e.code().value(), e.code().message(), e.path1().string());
             PyErr_SetObject(PyExc_OSError, os_error.ptr());
         } catch (const mpc_io::ImportError& e) {
-            PyErr_SetString(PyExc_ValueError, e.message("en").c_str());
+            PyErr_SetString(PyExc_ValueError, e.message(mpc_io::Language::en).c_str());
         }
     });
 
@@ -140,7 +140,7 @@ PYBIND11_MODULE(orvel, m) {
         "convert",
         [](const std::vector<std::string>& values, const std::string& mode, bool extended, const std::string& lang) {
             const mpc_io::Converter convert = converter_for(mode, extended);
-            const std::string code = language(lang);
+            const mpc_io::Language chosen = language(lang);
             std::vector<mpc_io::ConversionResult> converted(values.size());
             {
                 py::gil_scoped_release unlocked;
@@ -156,7 +156,7 @@ PYBIND11_MODULE(orvel, m) {
                     if (collecting) PyGC_Enable();
                 }
             } reenable{collecting};
-            ResultMaker maker(code);
+            ResultMaker maker(chosen);
             py::list results(converted.size());
             for (std::size_t i = 0; i < converted.size(); ++i)
                 results[i] = maker.make(converted[i]);
@@ -192,16 +192,20 @@ PYBIND11_MODULE(orvel, m) {
         .def_readonly("duplicates_removed", &mpc_io::ImportReport::duplicates_removed)
         .def_readonly("rejected_count", &mpc_io::ImportReport::rejected_count)
         .def_readonly("rejected_examples", &mpc_io::ImportReport::rejected_examples)
-        .def("format_name", &mpc_io::ImportReport::format_name, py::arg("lang") = "de",
-             "The label of the file's kind in a language.")
-        .def("summary", &mpc_io::ImportReport::summary, py::arg("lang") = "de",
-             "The report as one sentence in a language.")
-        .def("__repr__", [](const mpc_io::ImportReport& r) { return "<ImportReport " + r.summary("en") + ">"; });
+        .def(
+            "format_name",
+            [](const mpc_io::ImportReport& r, std::string_view lang) { return r.format_name(language(lang)); },
+            py::arg("lang") = "de", "The label of the file's kind in a language.")
+        .def(
+            "summary", [](const mpc_io::ImportReport& r, std::string_view lang) { return r.summary(language(lang)); },
+            py::arg("lang") = "de", "The report as one sentence in a language.")
+        .def("__repr__",
+             [](const mpc_io::ImportReport& r) { return "<ImportReport " + r.summary(mpc_io::Language::en) + ">"; });
 
     struct Imported {
         std::vector<std::string> designations;
         mpc_io::ImportReport report;
-        std::string lang;
+        mpc_io::Language lang;
     };
     py::class_<Imported>(m, "Import", "The designations a file gave, and its report.")
         .def_readonly("designations", &Imported::designations, "Recognised designations, distinct, in file order.")

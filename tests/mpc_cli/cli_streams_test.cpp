@@ -46,18 +46,18 @@ TEST(StreamOptionsTest, OldPrefixesStayUniqueAndNewOptionsParse) {
              o.convert = std::vector<std::string>{"x"};
              o.input = "a";
              o.output = "b";
-             o.lang = "en";
-             o.mode = "pack";
+             o.lang = mpc_io::Language::en;
+             o.mode = mpc_io::Mode::pack;
          })},
         {{"-i", "-", "--read-as", "obs80", "-o", "-", "--format", "csv"}, options([](Options& o) {
              o.input = o.output = "-";
              o.read_as = "obs80";
-             o.format = "csv";
+             o.format = mpc_io::ResultFormat::csv;
          })},
         {{"--r=json", "--f", "xls", "-i-"}, options([](Options& o) {
              o.input = "-";
              o.read_as = "json";
-             o.format = "xls";
+             o.format = mpc_io::ResultFormat::xls;
          })},
         {{"-i", "./-", "-o", "./-"}, options([](Options& o) { o.input = o.output = "./-"; })},
     };

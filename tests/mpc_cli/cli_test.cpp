@@ -367,7 +367,7 @@ struct ParseCase {
     std::string_view name;
     std::vector<std::string> args;
     Options options;
-    std::string_view default_mode = "auto";
+    mpc_io::Mode default_mode = mpc_io::Mode::auto_;
 };
 
 class ParseTest : public testing::TestWithParam<ParseCase> {};
@@ -396,12 +396,12 @@ public:
         options_.output = std::move(path);
         return *this;
     }
-    ParsedOptions& lang(std::string lang) {
-        options_.lang = std::move(lang);
+    ParsedOptions& lang(mpc_io::Language lang) {
+        options_.lang = lang;
         return *this;
     }
-    ParsedOptions& mode(std::string mode) {
-        options_.mode = std::move(mode);
+    ParsedOptions& mode(mpc_io::Mode mode) {
+        options_.mode = mode;
         return *this;
     }
     ParsedOptions& import_report() {
@@ -422,17 +422,19 @@ INSTANTIATE_TEST_SUITE_P(
     Parsed, ParseTest,
     testing::Values(
         ParseCase{"Nothing", {}, ParsedOptions()},
-        ParseCase{"ModeDefaultsToTheEntryMode", {}, ParsedOptions().mode("unpack"), "unpack"},
+        ParseCase{"ModeDefaultsToTheEntryMode", {}, ParsedOptions().mode(mpc_io::Mode::unpack), mpc_io::Mode::unpack},
         ParseCase{"ConvertKeepsEveryValueInOrder",
                   {"--convert", "b", "--convert", " a", "--convert", "b", "--convert", ""},
                   ParsedOptions().convert({"b", " a", "b", ""})},
         ParseCase{"ConvertEmptyAfterEquals", {"--convert="}, ParsedOptions().convert({""})},
         ParseCase{"ConvertValueMayHoldEquals", {"--convert=a=b"}, ParsedOptions().convert({"a=b"})},
         ParseCase{"ShortestPrefix", {"--c", "1491"}, ParsedOptions().convert({"1491"})},
-        ParseCase{"PrefixWithEquals", {"--la=en", "--mo=pack"}, ParsedOptions().lang("en").mode("pack")},
+        ParseCase{"PrefixWithEquals",
+                  {"--la=en", "--mo=pack"},
+                  ParsedOptions().lang(mpc_io::Language::en).mode(mpc_io::Mode::pack)},
         ParseCase{"LastLangAndModeWin",
                   {"--lang", "en", "--mode", "pack", "--lang", "de", "--mode", "unpack"},
-                  ParsedOptions().lang("de").mode("unpack")},
+                  ParsedOptions().lang(mpc_io::Language::de).mode(mpc_io::Mode::unpack)},
         ParseCase{"InMeansInput", {"--in", "a.txt"}, ParsedOptions().input("a.txt")},
         ParseCase{"ShortInputSeparate", {"-i", "a.txt"}, ParsedOptions().input("a.txt")},
         ParseCase{"ShortInputAttached", {"-ia.txt"}, ParsedOptions().input("a.txt")},

@@ -180,26 +180,35 @@ TEST(RecognitionTest, RecognizedDesignationsAreDistinctNormalForms) {
 // Batch conversion
 
 TEST(ConverterForModeTest, OnlyExactPackAndUnpackForce) {
+    // No converter stands for a name that is no mode.
     struct Case {
         std::string_view mode;
         Converter converter;
     };
     const Case cases[] = {
-        {"pack", &mpc_packed::convert_force_pack}, {"unpack", &mpc_packed::convert_force_unpack},
-        {"auto", &mpc_packed::convert_auto},       {"", &mpc_packed::convert_auto},
-        {"Pack", &mpc_packed::convert_auto},       {"UNPACK", &mpc_packed::convert_auto},
-        {" pack", &mpc_packed::convert_auto},      {"packen", &mpc_packed::convert_auto},
-        {"unpac", &mpc_packed::convert_auto},
+        {"pack", &mpc_packed::convert_force_pack},
+        {"unpack", &mpc_packed::convert_force_unpack},
+        {"auto", &mpc_packed::convert_auto},
+        {"", nullptr},
+        {"Pack", nullptr},
+        {"UNPACK", nullptr},
+        {" pack", nullptr},
+        {"packen", nullptr},
+        {"unpac", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
-        EXPECT_EQ(converter_for_mode(c.mode), c.converter);
+        const auto mode = mpc_packed::parse_mode(c.mode);
+        EXPECT_EQ(mode ? converter_for_mode(*mode) : nullptr, c.converter);
+        if (mode) {
+            EXPECT_EQ(mpc_packed::mode_name(*mode), c.mode);
+        }
     }
 }
 
 struct ModeCase {
     std::string_view name;
-    std::string_view mode;
+    Mode mode;
     std::string_view input;
     std::string_view output;
     std::string_view status;
@@ -221,27 +230,25 @@ TEST_P(ConvertInModeTest, UsesTheConverterOfTheMode) {
 
 constexpr std::string_view SUCCESS = "Umwandlung erfolgreich.";
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, ConvertInModeTest,
-    testing::Values(
-        ModeCase{"AutoUnpacks", "auto", "K07Tf8A", "2007 TA418", "ok", SUCCESS},
-        ModeCase{"AutoPacks", "auto", "2007 TA418", "K07Tf8A", "ok", SUCCESS},
-        ModeCase{"EmptyModeIsAuto", "", "K07Tf8A", "2007 TA418", "ok", SUCCESS},
-        ModeCase{"CapitalPackIsAuto", "Pack", "K07Tf8A", "2007 TA418", "ok", SUCCESS},
-        ModeCase{"CapitalUnpackIsAuto", "UNPACK", "67P", "0067P", "ok", SUCCESS},
-        ModeCase{"UnknownModeIsAuto", "decode", "0067P", "67P", "ok", SUCCESS},
-        ModeCase{"PackPacks", "pack", "2007 TA418", "K07Tf8A", "ok", SUCCESS},
-        ModeCase{"PackKeepsPacked", "pack", "K07Tf8A", "K07Tf8A", "ok",
-                 "Eingabe war bereits packed; unverändert ausgegeben."},
-        ModeCase{"UnpackUnpacks", "unpack", "0067P", "67P", "ok", SUCCESS},
-        ModeCase{"UnpackKeepsUnpacked", "unpack", "67P", "67P", "ok",
-                 "Eingabe war bereits ungepackt; unverändert ausgegeben."},
-        ModeCase{"AutoAmbiguous", "auto", "12345", "12345", "ambiguous", "Packed und ungepackt sind hier identisch."},
-        ModeCase{"PackPlainNumber", "pack", "12345", "12345", "ok", SUCCESS},
-        ModeCase{"AutoError", "auto", "ABC1861", "", "error", "Nicht sicher umwandelbar. Packed-Prüfung: "},
-        ModeCase{"PackError", "pack", "ABC1861", "", "error", "Nicht sicher packbar. Unpacked-Prüfung: "},
-        ModeCase{"UnpackError", "unpack", "ABC1861", "", "error", "Nicht sicher entpackbar. Packed-Prüfung: "}),
-    [](const testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, ConvertInModeTest,
+                         testing::Values(ModeCase{"AutoUnpacks", Mode::auto_, "K07Tf8A", "2007 TA418", "ok", SUCCESS},
+                                         ModeCase{"AutoPacks", Mode::auto_, "2007 TA418", "K07Tf8A", "ok", SUCCESS},
+                                         ModeCase{"PackPacks", Mode::pack, "2007 TA418", "K07Tf8A", "ok", SUCCESS},
+                                         ModeCase{"PackKeepsPacked", Mode::pack, "K07Tf8A", "K07Tf8A", "ok",
+                                                  "Eingabe war bereits packed; unverändert ausgegeben."},
+                                         ModeCase{"UnpackUnpacks", Mode::unpack, "0067P", "67P", "ok", SUCCESS},
+                                         ModeCase{"UnpackKeepsUnpacked", Mode::unpack, "67P", "67P", "ok",
+                                                  "Eingabe war bereits ungepackt; unverändert ausgegeben."},
+                                         ModeCase{"AutoAmbiguous", Mode::auto_, "12345", "12345", "ambiguous",
+                                                  "Packed und ungepackt sind hier identisch."},
+                                         ModeCase{"PackPlainNumber", Mode::pack, "12345", "12345", "ok", SUCCESS},
+                                         ModeCase{"AutoError", Mode::auto_, "ABC1861", "", "error",
+                                                  "Nicht sicher umwandelbar. Packed-Prüfung: "},
+                                         ModeCase{"PackError", Mode::pack, "ABC1861", "", "error",
+                                                  "Nicht sicher packbar. Unpacked-Prüfung: "},
+                                         ModeCase{"UnpackError", Mode::unpack, "ABC1861", "", "error",
+                                                  "Nicht sicher entpackbar. Packed-Prüfung: "}),
+                         [](const testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
 
 TEST(ConvertDesignationsTest, OneResultPerDistinctNormalFormInFirstOrder) {
     const std::vector<std::string> values = {
@@ -257,8 +264,8 @@ TEST(ConvertDesignationsTest, OneResultPerDistinctNormalFormInFirstOrder) {
 }
 
 TEST(ConvertDesignationsTest, EmptyAndBlankValuesGiveNoResults) {
-    for (const std::string_view mode : {"auto", "pack", "unpack"}) {
-        SCOPED_TRACE(mode);
+    for (const Mode mode : {Mode::auto_, Mode::pack, Mode::unpack}) {
+        SCOPED_TRACE(mpc_packed::mode_name(mode));
         EXPECT_TRUE(convert_designations(std::vector<std::string>{}, mode).empty());
         EXPECT_TRUE(
             convert_designations(std::vector<std::string>{"", " ", "\t\n", std::string(IDEOGRAPHIC_SPACE)}, mode)
@@ -279,8 +286,8 @@ TEST(ConvertDesignationsTest, LongListsKeepFirstAppearanceOnEveryCore) {
                          : n % 3 == 1 ? "2007  TA" + std::to_string(n % 600)
                                       : "x" + std::to_string(n));
     }
-    for (const std::string_view mode : {"auto", "pack", "unpack"}) {
-        SCOPED_TRACE(mode);
+    for (const Mode mode : {Mode::auto_, Mode::pack, Mode::unpack}) {
+        SCOPED_TRACE(mpc_packed::mode_name(mode));
         std::vector<ConversionResult> expected;
         for (const std::string& normal : unique_preserve(values))
             expected.push_back(converter_for_mode(mode)(normal));
@@ -333,11 +340,11 @@ TEST(TranslateNoteTest, ReplacesTheKnownGermanTexts) {
 // Result table
 
 TEST(OutputColumnsTest, OnlyEnSelectsEnglish) {
-    EXPECT_EQ(as_vector(output_columns("en")),
+    EXPECT_EQ(as_vector(output_columns(mpc_io::Language::en)),
               (std::vector<std::string_view>{"Input", "Status", "Direction", "Object type", "Output", "Note"}));
     for (const std::string_view lang : {"de", "fr", "", "EN", "en ", "english"}) {
         SCOPED_TRACE(lang);
-        EXPECT_EQ(as_vector(output_columns(lang)),
+        EXPECT_EQ(as_vector(output_columns(mpc_io::parse_language(lang))),
                   (std::vector<std::string_view>{"Eingabe", "Status", "Richtung", "Objektart", "Ausgabe", "Hinweis"}));
     }
 }
@@ -360,14 +367,14 @@ TEST(DisplayRowsTest, ObjectTypesInBothLanguages) {
         SCOPED_TRACE(c.input);
         const auto results = convert_designations(std::vector<std::string>{std::string(c.input)});
         ASSERT_EQ(results.size(), 1U);
-        EXPECT_EQ(row_value(display_rows(results, "de").at(0), "Objektart"), c.german);
-        EXPECT_EQ(row_value(display_rows(results, "en").at(0), "Object type"), c.english);
+        EXPECT_EQ(row_value(display_rows(results, mpc_io::Language::de).at(0), "Objektart"), c.german);
+        EXPECT_EQ(row_value(display_rows(results, mpc_io::Language::en).at(0), "Object type"), c.english);
     }
 }
 
 TEST(DisplayRowsTest, EnglishAmbiguousRow) {
-    const auto results = convert_designations(std::vector<std::string>{"12345"}, "auto");
-    const auto rows = display_rows(results, "en");
+    const auto results = convert_designations(std::vector<std::string>{"12345"}, Mode::auto_);
+    const auto rows = display_rows(results, mpc_io::Language::en);
     ASSERT_EQ(rows.size(), 1U);
     const Row expected = {
         {"Input", "12345"},
@@ -388,18 +395,18 @@ TEST(DisplayRowsTest, EnglishErrorRowInEachMode) {
                                                ". packed check: " + std::string(NOT_PACKED) + ".";
     constexpr std::string_view tail = " | Do not treat as a valid MPC packed designation.";
     struct Case {
-        std::string_view mode;
+        Mode mode;
         std::string note;
     };
     const Case cases[] = {
-        {"auto", "Not safely convertible. " + reasons_packed_first + std::string(tail)},
-        {"pack", "Not safely packable. " + reasons_unpacked_first + std::string(tail)},
-        {"unpack", "Not safely unpackable. " + reasons_packed_first + std::string(tail)},
+        {Mode::auto_, "Not safely convertible. " + reasons_packed_first + std::string(tail)},
+        {Mode::pack, "Not safely packable. " + reasons_unpacked_first + std::string(tail)},
+        {Mode::unpack, "Not safely unpackable. " + reasons_packed_first + std::string(tail)},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.mode);
+        SCOPED_TRACE(mpc_packed::mode_name(c.mode));
         const auto results = convert_designations(std::vector<std::string>{" ABC1861 "}, c.mode);
-        const auto rows = display_rows(results, "en");
+        const auto rows = display_rows(results, mpc_io::Language::en);
         ASSERT_EQ(rows.size(), 1U);
         const Row expected = {
             {"Input", "ABC1861"}, {"Status", "error"}, {"Direction", ""},
@@ -412,7 +419,7 @@ TEST(DisplayRowsTest, EnglishErrorRowInEachMode) {
 // Results of every kind: converted both ways, ambiguous, already in the wanted form, and errors of all modes.
 std::vector<ConversionResult> mixed_results() {
     std::vector<ConversionResult> results;
-    for (const std::string_view mode : {"auto", "pack", "unpack"}) {
+    for (const Mode mode : {Mode::auto_, Mode::pack, Mode::unpack}) {
         auto batch = convert_designations(
             std::vector<std::string>{"K07Tf8A", "2007 TA418", "12345", "67P", "0067P", "J013S", "ABC1861", "00000"},
             mode);
@@ -426,7 +433,7 @@ TEST(DisplayRowsTest, GermanRowsAreTheInternalValues) {
     const auto results = mixed_results();
     for (const std::string_view lang : {"de", "fr", "", "EN"}) {
         SCOPED_TRACE(lang);
-        const auto rows = display_rows(results, lang);
+        const auto rows = display_rows(results, mpc_io::parse_language(lang));
         ASSERT_EQ(rows.size(), results.size());
         for (std::size_t r = 0; r < rows.size(); ++r) {
             SCOPED_TRACE(results[r].input_text);
@@ -434,7 +441,7 @@ TEST(DisplayRowsTest, GermanRowsAreTheInternalValues) {
             ASSERT_EQ(keys_of(rows[r]), as_vector(COLUMNS_DE));
             for (std::size_t i = 0; i < 6; ++i) {
                 EXPECT_EQ(rows[r][i].value, row_value(internal, INTERNAL_COLUMNS[i]));
-                EXPECT_EQ(cell_text(results[r], i, lang), rows[r][i].value);
+                EXPECT_EQ(cell_text(results[r], i, mpc_io::parse_language(lang)), rows[r][i].value);
             }
         }
     }
@@ -442,7 +449,7 @@ TEST(DisplayRowsTest, GermanRowsAreTheInternalValues) {
 
 TEST(DisplayRowsTest, EnglishRowsTranslateOnlyObjectTypeAndNote) {
     const auto results = mixed_results();
-    const auto rows = display_rows(results, "en");
+    const auto rows = display_rows(results, mpc_io::Language::en);
     ASSERT_EQ(rows.size(), results.size());
     for (std::size_t r = 0; r < rows.size(); ++r) {
         SCOPED_TRACE(results[r].input_text);
@@ -454,14 +461,14 @@ TEST(DisplayRowsTest, EnglishRowsTranslateOnlyObjectTypeAndNote) {
         EXPECT_EQ(row_value(rows[r], "Output"), row_value(internal, "Ausgabe"));
         EXPECT_EQ(row_value(rows[r], "Note"), translate_note(row_value(internal, "Hinweis")));
         for (std::size_t i = 0; i < 6; ++i)
-            EXPECT_EQ(cell_text(results[r], i, "en"), rows[r][i].value);
+            EXPECT_EQ(cell_text(results[r], i, mpc_io::Language::en), rows[r][i].value);
     }
 }
 
 TEST(RowsFromResultsTest, GermanIsTheInternalRowEnglishHasSixInternalKeys) {
     const auto results = mixed_results();
     const auto german = rows_from_results(results);
-    const auto english = rows_from_results(results, "en");
+    const auto english = rows_from_results(results, mpc_io::Language::en);
     ASSERT_EQ(german.size(), results.size());
     ASSERT_EQ(english.size(), results.size());
     for (std::size_t r = 0; r < results.size(); ++r) {
@@ -473,14 +480,14 @@ TEST(RowsFromResultsTest, GermanIsTheInternalRowEnglishHasSixInternalKeys) {
 
 TEST(DisplayRowsTest, DefaultLanguageIsGerman) {
     const auto results = mixed_results();
-    EXPECT_EQ(display_rows(results), display_rows(results, "de"));
+    EXPECT_EQ(display_rows(results), display_rows(results, mpc_io::Language::de));
 }
 
 TEST(DisplayRowsTest, NoResultsNoRows) {
     const std::vector<ConversionResult> none;
     for (const std::string_view lang : {"de", "en"}) {
-        EXPECT_TRUE(display_rows(none, lang).empty());
-        EXPECT_TRUE(rows_from_results(none, lang).empty());
+        EXPECT_TRUE(display_rows(none, mpc_io::parse_language(lang)).empty());
+        EXPECT_TRUE(rows_from_results(none, mpc_io::parse_language(lang)).empty());
     }
 }
 

@@ -158,7 +158,7 @@ TEST(CompressedImportTest, DamagedArchivesNameFileAndOffset) {
         } catch (const ImportError& error) {
             EXPECT_EQ(error.kind(), ImportError::Kind::damaged_archive);
             EXPECT_LE(error.offset(), bytes.size());
-            const std::string message = error.message("en");
+            const std::string message = error.message(mpc_io::Language::en);
             EXPECT_NE(message.find(damaged.string()), std::string::npos) << message;
             EXPECT_NE(message.find("byte " + std::to_string(error.offset())), std::string::npos) << message;
         }

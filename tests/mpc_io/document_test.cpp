@@ -282,8 +282,8 @@ TEST_F(DocumentTest, JsonErrorsNameTheirPlace) {
     } catch (const ImportError& error) {
         EXPECT_EQ(kind_name(error.kind()), "invalid_json");
         EXPECT_EQ(error.line(), 3u) << error.detail();
-        EXPECT_FALSE(error.message("en").empty());
-        EXPECT_FALSE(error.message("de").empty());
+        EXPECT_FALSE(error.message(mpc_io::Language::en).empty());
+        EXPECT_FALSE(error.message(mpc_io::Language::de).empty());
     }
     // The first byte that is not UTF-8 is byte 8 (counted from 0) on line 2.
     try {

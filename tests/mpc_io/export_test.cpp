@@ -605,7 +605,7 @@ TEST(ExportFileTest, EveryTextFormatByteForByteInBothLanguages) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file_name) + " " + std::string(c.lang));
         const auto path = dir / c.file_name;
-        write_table(path, results, c.lang);
+        write_table(path, results, mpc_io::parse_language(c.lang));
         EXPECT_EQ(read_bytes(path), c.expected);
     }
 }
@@ -620,7 +620,7 @@ TEST(ExportFileTest, OdsPackageInBothLanguages) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lang);
         const auto path = dir / "results.ods";
-        write_table(path, sample_results(), c.lang);
+        write_table(path, sample_results(), mpc_io::parse_language(c.lang));
         expect_ods_package(read_bytes(path), c.content);
     }
 }
@@ -792,7 +792,7 @@ TEST(ExportJsonTest, LayoutIsNlohmannsDump) {
     const ScratchDir dir;
     for (const std::string_view lang : {"de", "en"}) {
         SCOPED_TRACE(lang);
-        write_table(dir / "results.json", sample_results(), lang);
+        write_table(dir / "results.json", sample_results(), mpc_io::parse_language(lang));
         EXPECT_EQ(read_bytes(dir / "results.json"), nlohmann_text(sample_table(lang)));
     }
 }
@@ -916,12 +916,12 @@ TEST(ExportFileTest, ZeroResultsGiveAValidFileOfEachFormat) {
     const ScratchDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file_name) + " " + std::string(c.lang));
-        write_table(dir / c.file_name, {}, c.lang);
+        write_table(dir / c.file_name, {}, mpc_io::parse_language(c.lang));
         EXPECT_EQ(read_bytes(dir / c.file_name), c.expected);
     }
 
     // Line 7 of the content is eight blanks and nothing else.
-    write_table(dir / "empty.ods", {}, "de");
+    write_table(dir / "empty.ods", {}, mpc_io::Language::de);
     expect_ods_package(read_bytes(dir / "empty.ods"),
                        ods_content(ods_row({"Eingabe", "Status", "Richtung", "Objektart", "Ausgabe", "Hinweis"}), ""));
 }
@@ -981,8 +981,8 @@ TEST(ExportRowsTest, RowWritersGiveTheBytesOfWriteTable) {
     const auto results = sample_results();
     for (const std::string_view lang : {"de", "en"}) {
         SCOPED_TRACE(lang);
-        const auto rows = display_rows(results, lang);
-        const auto& columns = output_columns(lang);
+        const auto rows = display_rows(results, mpc_io::parse_language(lang));
+        const auto& columns = output_columns(mpc_io::parse_language(lang));
         write_xml(dir / "rows.xml", rows, columns);
         write_xls_html(dir / "rows.xls", rows, columns);
         write_ods(dir / "rows.ods", rows, columns);
@@ -1001,19 +1001,20 @@ TEST(ExportFileTest, FilesOfManyChunksHoldTheRenderedBytes) {
                          : i % 5 == 0 ? "x\xEF\xBF\xBE" + std::to_string(i)
                                       : std::to_string(i));
     }
-    const auto results = convert_designations(inputs, "auto");
+    const auto results = convert_designations(inputs, Mode::auto_);
     const ScratchDir dir;
     {
-        const TableSource table{output_columns("en"), results.size(),
-                                [&](std::size_t r, std::size_t c) { return cell_text(results[r], c, "en"); }};
-        for (const std::string_view format : {"txt", "csv", "json", "xml", "xls", "ods"}) {
-            SCOPED_TRACE(format);
-            const auto path = dir / ("results." + std::string(format));
-            write_table(path, results, "en");
+        const TableSource table{output_columns(Language::en), results.size(),
+                                [&](std::size_t r, std::size_t c) { return cell_text(results[r], c, Language::en); }};
+        for (const std::string_view name : {"txt", "csv", "json", "xml", "xls", "ods"}) {
+            SCOPED_TRACE(name);
+            const ResultFormat format = *parse_result_format(name);
+            const auto path = dir / ("results." + std::string(name));
+            write_table(path, results, Language::en);
             const std::string written = read_bytes(path);
             const std::string rendered = render_format(table, format);
             ASSERT_GT(rendered.size(), std::size_t{1} << 20) << "more than one chunk";
-            if (format != "ods") {
+            if (format != ResultFormat::ods) {
                 EXPECT_TRUE(written == rendered);
                 continue;
             }
@@ -1071,7 +1072,7 @@ TEST(ExportFileTest, ReplacingALongerFileLeavesOnlyTheNewBytes) {
     }
     // The package's end record must be the file's last bytes, with nothing of the old file after it.
     write_bytes(dir / "old.ods", old_bytes);
-    write_table(dir / "old.ods", sample_results(), "en");
+    write_table(dir / "old.ods", sample_results(), mpc_io::Language::en);
     expect_ods_package(read_bytes(dir / "old.ods"), ODS_CONTENT_EN);
 }
 
@@ -1093,7 +1094,7 @@ TEST(ExportRoundTripTest, ImportReadsTheInputColumnBack) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.file_name) + " " + std::string(lang));
             const auto path = dir / c.file_name;
-            write_table(path, results, lang);
+            write_table(path, results, mpc_io::parse_language(lang));
             const auto read = read_candidates_for_report(path);
             EXPECT_EQ(read.candidates, SAMPLE_INPUTS);
             EXPECT_EQ(read.format_key, c.format_key);
@@ -1109,18 +1110,19 @@ TEST(ExportRoundTripTest, ControlCharactersKeepXmlWellFormed) {
                                              std::string("A\x01"
                                                          "B"),
                                              std::string("x\xEF\xBF\xBFy")};
-    const auto results = convert_designations(inputs, "auto");
+    const auto results = convert_designations(inputs, Mode::auto_);
     const auto xml = dir / "results.xml";
-    write_table(xml, results, "de");
+    write_table(xml, results, mpc_io::Language::de);
     EXPECT_EQ(read_candidates_for_report(xml).candidates, (std::vector<std::string>{"\xEF\xBF\xBD/22",
                                                                                     "A\xEF\xBF\xBD"
                                                                                     "B",
                                                                                     "x\xEF\xBF\xBDy"}));
     const auto json = dir / "results.json";
-    write_table(json, results, "de");
+    write_table(json, results, mpc_io::Language::de);
     EXPECT_EQ(read_candidates_for_report(json).candidates, inputs);
-    const TableSource table{output_columns("de"), results.size(),
-                            [&](std::size_t r, std::size_t c) { return cell_text(results[r], c, "de"); }};
+    const TableSource table{output_columns(mpc_io::Language::de), results.size(), [&](std::size_t r, std::size_t c) {
+                                return cell_text(results[r], c, mpc_io::Language::de);
+                            }};
     const std::string ods = render_ods(table);
     // content.xml is stored uncompressed, so its text stands in the package as written.
     EXPECT_EQ(ods.find("\b/22"), std::string::npos);
@@ -1207,7 +1209,8 @@ TEST(ExportSpreadsheetTest, LibreOfficeReadsTheCells) {
                           shell_quoted((dir / "csv").string());
     for (const auto name : names) {
         const auto path = dir / name;
-        write_table(path, results, name.find("_en") != std::string_view::npos ? "en" : "de");
+        write_table(path, results,
+                    name.find("_en") != std::string_view::npos ? mpc_io::Language::en : mpc_io::Language::de);
         command += " " + shell_quoted(path.string());
     }
     command += " 2>&1";

@@ -46,24 +46,24 @@ TEST(ExtendedRecognitionTest, OnlyTheExtendedRulesRecogniseTheNewForms) {
 
 TEST(ExtendedBatchTest, ModesFollowTheRules) {
     // Without the rules the converters are the codec's own functions, as before.
-    EXPECT_EQ(converter_for_mode("auto", RuleSet::standard), converter_for_mode("auto"));
+    EXPECT_EQ(converter_for_mode(Mode::auto_, RuleSet::standard), converter_for_mode(Mode::auto_));
     const Texts values = {"2026 CA620", "_QC0000", "K07Tf8A", "2026 CA620"};
     struct Case {
-        std::string_view mode;
+        Mode mode;
         Texts outputs;
         Texts messages;
     };
     const Case cases[] = {
-        {"auto", {"_QC0000", "2026 CA620", "2007 TA418"}, {"Umwandlung erfolgreich.", "Umwandlung erfolgreich."}},
-        {"pack",
+        {Mode::auto_, {"_QC0000", "2026 CA620", "2007 TA418"}, {"Umwandlung erfolgreich.", "Umwandlung erfolgreich."}},
+        {Mode::pack,
          {"_QC0000", "_QC0000", "K07Tf8A"},
          {"Umwandlung erfolgreich.", "Eingabe war bereits packed; unverändert ausgegeben."}},
-        {"unpack",
+        {Mode::unpack,
          {"2026 CA620", "2026 CA620", "2007 TA418"},
          {"Eingabe war bereits ungepackt; unverändert ausgegeben.", "Umwandlung erfolgreich."}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.mode));
+        SCOPED_TRACE(mpc_packed::mode_name(c.mode));
         const auto standard = convert_designations(values, c.mode);
         const auto extended = convert_designations(values, c.mode, EXTENDED);
         ASSERT_EQ(extended.size(), 3U);
@@ -78,14 +78,14 @@ TEST(ExtendedBatchTest, ModesFollowTheRules) {
 }
 
 TEST(ExtendedBatchTest, EnglishRowsTranslateTheNoteAndTheNewType) {
-    const auto results = convert_designations(Texts{"1I", "1P/1986 F1"}, "auto", EXTENDED);
-    const auto rows = display_rows(results, "en");
+    const auto results = convert_designations(Texts{"1I", "1P/1986 F1"}, Mode::auto_, EXTENDED);
+    const auto rows = display_rows(results, mpc_io::Language::en);
     ASSERT_EQ(rows.size(), 2U);
     EXPECT_EQ(row_value(rows[0], "Output"), "0001I");
     EXPECT_EQ(row_value(rows[0], "Object type"), "numbered interstellar object");
     EXPECT_EQ(row_value(rows[0], "Note"), "Conversion successful. | Extended MPC form.");
     EXPECT_EQ(row_value(rows[1], "Object type"), "numbered periodic comet");
-    const auto german = display_rows(results, "de");
+    const auto german = display_rows(results, mpc_io::Language::de);
     EXPECT_EQ(row_value(german[0], "Objektart"), "nummeriertes interstellares Objekt");
     EXPECT_EQ(row_value(german[0], "Hinweis"), "Umwandlung erfolgreich. | Erweiterte MPC-Form.");
 }

@@ -301,8 +301,8 @@ TEST(ImportAndConvertTest, EqualsImportThenConversionInEveryMode) {
             EXPECT_ANY_THROW(import_and_convert(file));
             continue;
         }
-        for (const std::string_view mode : {"auto", "pack", "unpack"}) {
-            SCOPED_TRACE(mode);
+        for (const Mode mode : {Mode::auto_, Mode::pack, Mode::unpack}) {
+            SCOPED_TRACE(mpc_packed::mode_name(mode));
             const ConvertedImport both = import_and_convert(file, mode);
             EXPECT_EQ(both.report, imported.report);
             EXPECT_EQ(both.results, convert_designations(imported.designations, mode));
@@ -359,10 +359,10 @@ TEST(ImportReportTest, FiveLineTextSummaries) {
         "text detected: 5 rows/records read, 5 candidates found, 2 designations recognized, 1 duplicates removed, 1 "
         "candidates rejected (for example Ceres).";
     EXPECT_EQ(report.summary(), german);
-    EXPECT_EQ(report.summary("de"), german);
-    EXPECT_EQ(report.summary("en"), english);
-    EXPECT_EQ(report.summary("fr"), german);
-    EXPECT_EQ(report.summary("EN"), german);
+    EXPECT_EQ(report.summary(mpc_io::Language::de), german);
+    EXPECT_EQ(report.summary(mpc_io::Language::en), english);
+    EXPECT_EQ(report.summary(mpc_io::parse_language("fr")), german);
+    EXPECT_EQ(report.summary(mpc_io::parse_language("EN")), german);
 }
 
 TEST(ImportReportTest, SummariesOfFixtures) {
@@ -411,17 +411,17 @@ TEST(ImportReportTest, SummariesOfFixtures) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const auto report = read_designations_with_report(FIXTURES / c.file).report;
-        EXPECT_EQ(report.summary("de"), c.de);
-        EXPECT_EQ(report.summary("en"), c.en);
+        EXPECT_EQ(report.summary(mpc_io::Language::de), c.de);
+        EXPECT_EQ(report.summary(mpc_io::Language::en), c.en);
     }
 }
 
 TEST(ImportReportTest, SummaryWritesPlainNumbersAndKeepsExamplesAsTheyAre) {
     const ImportReport report{"big.obs", "obs80", 12500000, 12345678, 1000000, 11000000, 3, {"A, B", "Ceres", "ü"}};
-    EXPECT_EQ(report.summary("de"),
+    EXPECT_EQ(report.summary(mpc_io::Language::de),
               "OBS80 erkannt: 12500000 Zeilen/Datensätze gelesen, 12345678 Kandidaten gefunden, 1000000 "
               "Bezeichnungen erkannt, 11000000 Dubletten entfernt, 3 Kandidaten verworfen (z. B. A, B, Ceres, ü).");
-    EXPECT_EQ(report.summary("en"),
+    EXPECT_EQ(report.summary(mpc_io::Language::en),
               "OBS80 detected: 12500000 rows/records read, 12345678 candidates found, 1000000 designations "
               "recognized, 11000000 duplicates removed, 3 candidates rejected (for example A, B, Ceres, ü).");
 }
@@ -442,12 +442,12 @@ TEST(ImportReportTest, FormatNames) {
         SCOPED_TRACE(c.key);
         const ImportReport report{"f", std::string(c.key), 0, 0, 0, 0, 0, {}};
         EXPECT_EQ(report.format_name(), c.de);
-        EXPECT_EQ(report.format_name("de"), c.de);
-        EXPECT_EQ(report.format_name("fr"), c.de);
-        EXPECT_EQ(report.format_name("en"), c.en);
+        EXPECT_EQ(report.format_name(mpc_io::Language::de), c.de);
+        EXPECT_EQ(report.format_name(mpc_io::parse_language("fr")), c.de);
+        EXPECT_EQ(report.format_name(mpc_io::Language::en), c.en);
     }
     const ImportReport unknown{"f", "ods", 1, 1, 0, 0, 1, {"x"}};
-    EXPECT_EQ(unknown.summary("en"),
+    EXPECT_EQ(unknown.summary(mpc_io::Language::en),
               "ods detected: 1 rows/records read, 1 candidates found, 0 designations recognized, 0 duplicates "
               "removed, 1 candidates rejected (for example x).");
 }
@@ -824,7 +824,7 @@ TEST(RealFileTest, AdesMasterGoodCometProvIdPsv) {
                                          4,
                                          {"C/1999 AA", "P/1998 QP54", "P/1997 BA6"}}));
     EXPECT_EQ(real.designations, (Texts{"P/1885 S1", "P/1994 P1-B", "C/1996 J1-A"}));
-    EXPECT_EQ(real.report.summary("en"),
+    EXPECT_EQ(real.report.summary(mpc_io::Language::en),
               "ADES table detected: 7 rows/records read, 7 candidates found, 3 designations recognized, 0 duplicates "
               "removed, 4 candidates rejected (for example C/1999 AA, P/1998 QP54, P/1997 BA6).");
     expect_report_follows_from_candidates(path);
@@ -997,10 +997,10 @@ TEST(RealFileTest, SmirikMpcorbSample) {
     EXPECT_EQ(real.report, (ImportReport{"MPCORB_sample.DAT", "mpcorb", 17, 17, 15, 0, 2, {"_EH0000", "_PO00fh"}}));
     EXPECT_EQ(real.designations, (Texts{"00001", "00002", "00004", "00010", "00463", "90377", "A1429", "~02pM",
                                         "J95Y03Y", "K01N13D", "K08T03C", "K12Td6G", "K22L01X", "J42R00H", "K21A00Q"}));
-    EXPECT_EQ(real.report.summary("en"),
+    EXPECT_EQ(real.report.summary(mpc_io::Language::en),
               "MPCORB detected: 17 rows/records read, 17 candidates found, 15 designations recognized, 0 duplicates "
               "removed, 2 candidates rejected (for example _EH0000, _PO00fh).");
-    EXPECT_EQ(real.report.format_name("de"), "MPCORB");
+    EXPECT_EQ(real.report.format_name(mpc_io::Language::de), "MPCORB");
     expect_report_follows_from_candidates(path);
 }
 

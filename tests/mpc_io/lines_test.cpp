@@ -173,8 +173,9 @@ TEST_F(FileBytesTest, FileCutShortWhileMappedReadsZerosAndCountsAsChanged) {
         ADD_FAILURE() << "no ImportError";
     } catch (const ImportError& error) {
         EXPECT_EQ(error.kind(), ImportError::Kind::changed);
-        EXPECT_EQ(error.message("en"), path.string() + ": the file changed while it was read.");
-        EXPECT_EQ(error.message("de"), path.string() + ": die Datei wurde während des Lesens verändert.");
+        EXPECT_EQ(error.message(mpc_io::Language::en), path.string() + ": the file changed while it was read.");
+        EXPECT_EQ(error.message(mpc_io::Language::de),
+                  path.string() + ": die Datei wurde während des Lesens verändert.");
     }
 }
 
@@ -324,7 +325,8 @@ TEST_F(DecodingTest, StrictReadingNamesFileAndOffsetOfTheFirstBadByte) {
             EXPECT_EQ(error.offset(), c.offset);
             for (const auto lang : {"de", "en"}) {
                 SCOPED_TRACE(lang);
-                EXPECT_NE(error.message(lang).find(path.filename().string()), std::string::npos) << error.message(lang);
+                EXPECT_NE(error.message(mpc_io::parse_language(lang)).find(path.filename().string()), std::string::npos)
+                    << error.message(mpc_io::parse_language(lang));
             }
         }
     }

@@ -201,7 +201,7 @@ struct Window {
     RecordingDialogs boxes;
     OrvelApp app;
 
-    explicit Window(std::string lang = "de") : app(std::move(lang), boxes.dialogs()) {}
+    explicit Window(std::string_view lang = "de") : app(mpc_io::parse_language(lang), boxes.dialogs()) {}
 
     [[nodiscard]] QString editor() const { return app.input_text()->toPlainText(); }
     [[nodiscard]] int rows() const { return app.model()->rowCount(); }
@@ -315,7 +315,7 @@ TEST(WindowConstruction, FreshWindowIsGermanEmptyAndReady) {
     Window w;
     EXPECT_EQ(w.app.windowTitle(), "Orvel " + QString::fromUtf8(orvel::VERSION.data(), orvel::VERSION.size()));
     EXPECT_EQ(w.app.minimumSize(), QSize(900, 560));
-    EXPECT_EQ(w.app.lang, "de");
+    EXPECT_EQ(w.app.language(), mpc_io::Language::de);
     EXPECT_EQ(frame_titles(w.app), QStringList({"Eingabe", "Ergebnisse"}));
     EXPECT_EQ(button_texts(w.app),
               QStringList({"Umwandeln", "Beispiele", "Leeren", "Kopieren", "Exportieren", "Webseite"}));
@@ -351,7 +351,7 @@ TEST(WindowConstruction, EnglishWindowKeepsTheTitle) {
 TEST(WindowLanguage, SwitchToEnglishRelabelsEveryPart) {
     Window w;
     w.app.set_language("en");
-    EXPECT_EQ(w.app.lang, "en");
+    EXPECT_EQ(w.app.language(), mpc_io::Language::en);
     EXPECT_EQ(w.app.windowTitle(), "Orvel " + QString::fromUtf8(orvel::VERSION.data(), orvel::VERSION.size()));
     EXPECT_EQ(frame_titles(w.app), QStringList({"Input", "Results"}));
     EXPECT_EQ(button_texts(w.app), QStringList({"Convert", "Examples", "Clear", "Copy", "Export", "Website"}));
@@ -417,7 +417,7 @@ TEST(WindowLanguage, SwitchingToTheShownLanguageChangesNothing) {
         QSignalSpy resets(w.app.model(), &QAbstractItemModel::modelReset);
 
         w.app.set_language(c.requested);
-        EXPECT_EQ(w.app.lang, c.window);
+        EXPECT_EQ(mpc_io::language_code(w.app.language()), c.window);
         EXPECT_EQ(w.app.menuBar(), bar);
         EXPECT_EQ(resets.count(), 0);
         EXPECT_TRUE(snapshot(w) == before);
@@ -427,7 +427,7 @@ TEST(WindowLanguage, SwitchingToTheShownLanguageChangesNothing) {
 TEST(WindowLanguage, LanguageMenuSwitchesAndTheOtherMenusReachTheirActions) {
     Window w;
     entry(menu(w.app, 1), "English")->trigger();
-    EXPECT_EQ(w.app.lang, "en");
+    EXPECT_EQ(w.app.language(), mpc_io::Language::en);
     EXPECT_EQ(w.headings(), COLUMNS_EN);
 
     // The menu bar was rebuilt; its new entries are live.
@@ -441,7 +441,7 @@ TEST(WindowLanguage, LanguageMenuSwitchesAndTheOtherMenusReachTheirActions) {
     EXPECT_EQ(w.boxes.opened[0].title, "Load file...");
 
     entry(menu(w.app, 1), "Deutsch")->trigger();
-    EXPECT_EQ(w.app.lang, "de");
+    EXPECT_EQ(w.app.language(), mpc_io::Language::de);
     entry(menu(w.app, 3), "Hilfe")->trigger();
     ASSERT_EQ(w.boxes.informations.size(), 3U);
     EXPECT_EQ(w.boxes.informations[2].title, "Hilfe");
@@ -1216,19 +1216,20 @@ TEST(WindowTable, SortOrderIsAStableSortOfTheFoldedTexts) {
                 break;
         }
     }
-    const std::vector<mpc_packed::ConversionResult> results = mpc_io::convert_designations(lines, "auto");
+    const std::vector<mpc_packed::ConversionResult> results = mpc_io::convert_designations(lines, mpc_io::Mode::auto_);
     std::vector<std::uint32_t> shown(results.size());
     std::iota(shown.begin(), shown.end(), 0U);
     std::shuffle(shown.begin(), shown.end(), std::mt19937(14));
 
-    for (const std::string_view lang : {"de", "en"}) {
+    for (const mpc_io::Language lang : {mpc_io::Language::de, mpc_io::Language::en}) {
         for (std::size_t column = 0; column < 6; ++column) {
             std::vector<std::string> keys;
             for (const auto& result : results)
                 keys.push_back(
                     QString::fromStdString(mpc_io::cell_text(result, column, lang)).toCaseFolded().toStdString());
             for (const bool descending : {false, true}) {
-                SCOPED_TRACE(std::string(lang) + " column " + std::to_string(column) + (descending ? " down" : " up"));
+                SCOPED_TRACE(std::string(mpc_io::language_code(lang)) + " column " + std::to_string(column) +
+                             (descending ? " down" : " up"));
                 std::vector<std::uint32_t> expected = shown;
                 std::ranges::stable_sort(expected, [&](std::uint32_t a, std::uint32_t b) {
                     return descending ? keys[b] < keys[a] : keys[a] < keys[b];
@@ -1238,7 +1239,7 @@ TEST(WindowTable, SortOrderIsAStableSortOfTheFoldedTexts) {
         }
     }
     // Without a shown order, the results as they stand are the starting order.
-    const auto from_start = sorted_order(results, {}, 1, "de", true);
+    const auto from_start = sorted_order(results, {}, 1, mpc_io::Language::de, true);
     std::vector<std::uint32_t> by_status(results.size());
     std::iota(by_status.begin(), by_status.end(), 0U);
     std::ranges::stable_sort(by_status, [&](std::uint32_t a, std::uint32_t b) {

@@ -29,7 +29,7 @@ inline constexpr int EXIT_OUTPUT_FAILED = 4;  // the results could not be writte
 // The path that names standard input (--input) or standard output (--output); "./-" names a file.
 inline constexpr std::string_view STANDARD_STREAM = "-";
 // The result formats --format names; "ods" and "xls" are binary or markup and never go to a terminal.
-inline constexpr std::array<std::string_view, 6> RESULT_FORMATS = {"txt", "csv", "json", "xml", "ods", "xls"};
+inline constexpr const auto& RESULT_FORMATS = mpc_io::RESULT_FORMAT_NAMES;
 
 // One option of the parser. Long names start with "--", short names with "-".
 struct OptionSpec {
@@ -47,12 +47,12 @@ struct Options {
     std::optional<std::vector<std::string>> convert;  // absent when --convert never occurs
     std::string input;                                // empty when absent
     std::string output;                               // empty when absent
-    std::string lang = "de";
-    std::string mode = "auto";
+    mpc_io::Language lang = mpc_io::Language::de;
+    mpc_io::Mode mode = mpc_io::Mode::auto_;
     bool import_report = false;
     bool extended = false;  // the extended rule set, for --convert values and the --input file alike
-    std::string read_as;  // a kind of mpc_io::READ_AS_NAMES, or empty: judged by name and content
-    std::string format;   // a result format of RESULT_FORMATS, or empty: the console table or the extension
+    std::string read_as;    // a kind of mpc_io::READ_AS_NAMES, or empty: judged by name and content
+    std::optional<mpc_io::ResultFormat> format;  // none: the console table or the extension
     friend bool operator==(const Options&, const Options&) = default;
 };
 
@@ -68,7 +68,7 @@ struct ParseOutcome {
 // are no positional arguments.
 class Parser {
 public:
-    Parser(std::string program_name, std::string description, std::string default_mode,
+    Parser(std::string program_name, std::string description, mpc_io::Mode default_mode,
            std::vector<OptionSpec> options);
 
     [[nodiscard]] ParseOutcome parse(std::span<const std::string> args) const;
@@ -85,13 +85,14 @@ public:
 private:
     std::string program_name_;
     std::string description_;
-    std::string default_mode_;
+    mpc_io::Mode default_mode_;
     std::vector<OptionSpec> options_;
 };
 
-// The parser of the front end for a program name and a default mode ("auto", "pack" or "unpack"); the default
+// The parser of the front end for a program name and a default mode; the default
 // mode chooses the help's description and is the default of --mode.
-Parser build_parser(std::string_view program_name = DEFAULT_PROGRAM_NAME, std::string_view default_mode = "auto");
+Parser build_parser(std::string_view program_name = DEFAULT_PROGRAM_NAME,
+                    mpc_io::Mode default_mode = mpc_io::Mode::auto_);
 
 // ---------------------------------------------------------------------------------------------------------------
 // A run

@@ -18,6 +18,7 @@
 namespace mpc_io {
 
 using mpc_packed::ConversionResult;
+using mpc_packed::Mode;
 using mpc_packed::RuleSet;
 
 // The text with every run of white space replaced by one blank and none at either end; case is kept.
@@ -117,14 +118,14 @@ std::vector<std::string> recognized_designations(R&& items, RuleSet rules = Rule
 
 using Converter = ConversionResult (*)(std::string_view);
 
-// "pack" gives convert_force_pack, "unpack" convert_force_unpack, every other mode convert_auto; under the
+// Mode::pack gives convert_force_pack, Mode::unpack convert_force_unpack, Mode::auto_ convert_auto; under the
 // extended rules each of them with RuleSet::extended.
-Converter converter_for_mode(std::string_view mode, RuleSet rules = RuleSet::standard) noexcept;
+Converter converter_for_mode(Mode mode, RuleSet rules = RuleSet::standard) noexcept;
 
 // Converts the distinct non-empty normal forms of `values` in order of first appearance: one result per distinct
 // value, whose input text is the normal form.
-std::vector<ConversionResult> convert_normalized(std::span<const std::string> normal_forms,
-                                                 std::string_view mode = "auto", RuleSet rules = RuleSet::standard);
+std::vector<ConversionResult> convert_normalized(std::span<const std::string> normal_forms, Mode mode = Mode::auto_,
+                                                 RuleSet rules = RuleSet::standard);
 
 // The distinct non-empty normal forms of values in order of first appearance, each held as the input text of the
 // result it becomes (a result's input text is the normal form it was made from), so that a million values cost
@@ -134,7 +135,7 @@ public:
     void reserve(std::size_t count);
     void add(std::string_view value);
     // Converts every distinct value in `mode` under `rules`, on every core when there are many.
-    std::vector<ConversionResult> convert(std::string_view mode, RuleSet rules = RuleSet::standard) &&;
+    std::vector<ConversionResult> convert(Mode mode, RuleSet rules = RuleSet::standard) &&;
 
 private:
     detail::TextIndex index_;
@@ -143,12 +144,11 @@ private:
 };
 
 // The same over views of values that outlive the call, on every core where there are many.
-std::vector<ConversionResult> convert_designation_views(std::vector<std::string_view> values,
-                                                        std::string_view mode = "auto",
+std::vector<ConversionResult> convert_designation_views(std::vector<std::string_view> values, Mode mode = Mode::auto_,
                                                         RuleSet rules = RuleSet::standard);
 
 template <std::ranges::input_range R>
-std::vector<ConversionResult> convert_designations(R&& values, std::string_view mode = "auto",
+std::vector<ConversionResult> convert_designations(R&& values, Mode mode = Mode::auto_,
                                                    RuleSet rules = RuleSet::standard) {
     if constexpr (std::ranges::sized_range<R> && std::is_lvalue_reference_v<std::ranges::range_reference_t<R>>) {
         std::vector<std::string_view> views;

@@ -1,9 +1,11 @@
 // The result files: text, CSV, JSON, XML, ODS and an HTML table named .xls.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -43,10 +45,24 @@ std::string render_json(const TableSource& table);
 std::string render_xml(const TableSource& table);
 std::string render_xls_html(const TableSource& table);
 std::string render_ods(const TableSource& table);
-// The bytes of a result file in a format: "csv", "json", "xml", "ods", "xls", any other tab-separated text.
-std::string render_format(const TableSource& table, std::string_view format);
-// The format a result file's extension names: "json", "csv", "xml", "ods", "xls", otherwise "txt".
-std::string_view result_format_of(const std::filesystem::path& path);
+// The formats of a result file; txt is tab-separated text.
+enum class ResultFormat { txt, csv, json, xml, ods, xls };
+// Their names, in the order of the enum: the extensions and the values of the console's --format.
+inline constexpr std::array<std::string_view, 6> RESULT_FORMAT_NAMES = {"txt", "csv", "json", "xml", "ods", "xls"};
+// The format of a name of RESULT_FORMAT_NAMES, or none.
+constexpr std::optional<ResultFormat> parse_result_format(std::string_view name) noexcept {
+    for (std::size_t i = 0; i < RESULT_FORMAT_NAMES.size(); ++i) {
+        if (RESULT_FORMAT_NAMES[i] == name) return static_cast<ResultFormat>(i);
+    }
+    return std::nullopt;
+}
+constexpr std::string_view result_format_name(ResultFormat format) noexcept {
+    return RESULT_FORMAT_NAMES[static_cast<std::size_t>(format)];
+}
+// The bytes of a result file in a format.
+std::string render_format(const TableSource& table, ResultFormat format);
+// The format a result file's extension names (".json", ".csv", ".xml", ".ods", ".xls"), otherwise txt.
+ResultFormat result_format_of(const std::filesystem::path& path);
 
 // Write one format from display rows and their columns.
 void write_xml(const std::filesystem::path& path, std::span<const Row> rows, const Columns& columns);
@@ -54,8 +70,8 @@ void write_xls_html(const std::filesystem::path& path, std::span<const Row> rows
 void write_ods(const std::filesystem::path& path, std::span<const Row> rows, const Columns& columns);
 
 // Writes the results as the file's extension says (".json", ".csv", ".xml", ".ods", ".xls", any other
-// tab-separated text), in German or English ("en").
+// tab-separated text), in a language.
 void write_table(const std::filesystem::path& path, std::span<const ConversionResult> results,
-                 std::string_view lang = "de");
+                 Language lang = Language::de);
 
 }  // namespace mpc_io

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "mpc_io/language.hpp"
 #include "mpc_packed/convert.hpp"
 
 namespace mpc_io {
@@ -53,10 +54,10 @@ struct ImportReport {
     std::uint64_t rejected_count = 0;                 // distinct candidates not recognised
     std::vector<std::string> rejected_examples = {};  // the first three of them
 
-    // The label of the format in a language ("en" English, every other code German).
-    [[nodiscard]] std::string_view format_name(std::string_view lang = "de") const;
+    // The label of the format in a language.
+    [[nodiscard]] std::string_view format_name(Language lang = Language::de) const;
     // The one-sentence summary in a language.
-    [[nodiscard]] std::string summary(std::string_view lang = "de") const;
+    [[nodiscard]] std::string summary(Language lang = Language::de) const;
     friend bool operator==(const ImportReport&, const ImportReport&) = default;
 };
 
@@ -120,7 +121,7 @@ struct ConvertedImport {
 // The conversions of a file's recognised designations, in order of first appearance, and the report:
 // convert_designations of read_designations_with_report's designations in `mode`, made in one pass. In mode auto
 // the conversions that recognised the designations are the results; no designation is converted twice.
-ConvertedImport import_and_convert(const std::filesystem::path& path, std::string_view mode = "auto",
+ConvertedImport import_and_convert(const std::filesystem::path& path, Mode mode = Mode::auto_,
                                    const ImportOptions& options = {});
 
 }  // namespace mpc_io

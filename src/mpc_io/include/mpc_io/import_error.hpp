@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "mpc_io/language.hpp"
+
 namespace mpc_io {
 
 // A file that could be read but not understood: bytes that are not UTF-8 where UTF-8 is required, a malformed
@@ -31,8 +33,8 @@ public:
     [[nodiscard]] std::uint64_t line() const noexcept { return line_; }
     [[nodiscard]] std::uint64_t offset() const noexcept { return offset_; }
     [[nodiscard]] const std::string& detail() const noexcept { return detail_; }
-    // One sentence naming the file, the place and the reason, in German or English ("en").
-    [[nodiscard]] std::string message(std::string_view lang) const;
+    // One sentence naming the file, the place and the reason, in a language.
+    [[nodiscard]] std::string message(Language lang) const;
 
 private:
     Kind kind_;

@@ -44,9 +44,15 @@ inline constexpr std::array<Translation, 7> NOTE_EN = {{
     {"Erweiterte MPC-Form.", "Extended MPC form."},
 }};
 
-// True for the language code "en"; every other code means German.
-constexpr bool is_english(std::string_view lang) noexcept {
-    return lang == "en";
+enum class Language { de, en };
+
+// The language of a code: "en" is English, every other code German.
+constexpr Language parse_language(std::string_view code) noexcept {
+    return code == "en" ? Language::en : Language::de;
+}
+// The code of a language: "de" or "en".
+constexpr std::string_view language_code(Language lang) noexcept {
+    return lang == Language::en ? "en" : "de";
 }
 
 }  // namespace mpc_io

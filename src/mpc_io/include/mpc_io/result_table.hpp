@@ -21,17 +21,17 @@ using mpc_packed::RowEntry;
 std::string translate_note(std::string_view note);
 
 // The six column names of a language.
-const Columns& output_columns(std::string_view lang) noexcept;
+const Columns& output_columns(Language lang) noexcept;
 
 // The value of display column `column` (0 to 5) of a result in a language, without building a row.
-std::string cell_text(const ConversionResult& result, std::size_t column, std::string_view lang);
+std::string cell_text(const ConversionResult& result, std::size_t column, Language lang);
 // cell_text appended to `out`: writers of many rows reuse one buffer instead of making a text per cell.
-void append_cell_text(std::string& out, const ConversionResult& result, std::size_t column, std::string_view lang);
+void append_cell_text(std::string& out, const ConversionResult& result, std::size_t column, Language lang);
 
 // Internal rows, or in English the six keys of INTERNAL_COLUMNS with translated object type and note.
-std::vector<Row> rows_from_results(std::span<const ConversionResult> results, std::string_view lang = "de");
+std::vector<Row> rows_from_results(std::span<const ConversionResult> results, Language lang = Language::de);
 
 // Rows keyed by the language's six column names, in column order.
-std::vector<Row> display_rows(std::span<const ConversionResult> results, std::string_view lang = "de");
+std::vector<Row> display_rows(std::span<const ConversionResult> results, Language lang = Language::de);
 
 }  // namespace mpc_io

@@ -4,6 +4,7 @@
 // chains return Expected<ConversionResult>.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,6 +14,21 @@
 #include "mpc_packed/rules.hpp"
 
 namespace mpc_packed {
+
+// The three conversion modes: detect the direction, pack, unpack.
+enum class Mode { auto_, pack, unpack };
+
+// The mode of its name ("auto", "pack", "unpack"), or none.
+constexpr std::optional<Mode> parse_mode(std::string_view name) noexcept {
+    if (name == "auto") return Mode::auto_;
+    if (name == "pack") return Mode::pack;
+    if (name == "unpack") return Mode::unpack;
+    return std::nullopt;
+}
+// The name of a mode: "auto", "pack" or "unpack".
+constexpr std::string_view mode_name(Mode mode) noexcept {
+    return mode == Mode::pack ? "pack" : mode == Mode::unpack ? "unpack" : "auto";
+}
 
 // Detects the direction: tries the unpack chain, then the pack chain. Never fails.
 ConversionResult convert_auto(std::string_view text);

@@ -55,7 +55,7 @@ struct Dialogs {
 // pointer, stays put while the pointer moves within one heading, and closes when the pointer leaves the headings.
 class HeaderTooltip : public QObject {
 public:
-    HeaderTooltip(QTableView* table, std::function<std::string()> lang);
+    HeaderTooltip(QTableView* table, std::function<mpc_io::Language()> lang);
 
     // The text now shown, empty when no pop-up is open.
     [[nodiscard]] const QString& current() const noexcept { return current_; }
@@ -70,7 +70,7 @@ protected:
 
 private:
     QTableView* table_;
-    std::function<std::string()> lang_;
+    std::function<mpc_io::Language()> lang_;
     QPointer<QLabel> popup_;
     QString current_;
 };
@@ -111,13 +111,16 @@ struct LoadReport {
 // string literals away from the window's own tr(key).
 class OrvelApp : public QMainWindow {
 public:
-    explicit OrvelApp(std::string lang = "de", Dialogs dialogs = Dialogs::standard());
+    explicit OrvelApp(mpc_io::Language lang = mpc_io::Language::de, Dialogs dialogs = Dialogs::standard());
     ~OrvelApp() override;
 
     // The text of `key` in the current language.
     [[nodiscard]] QString tr(std::string_view key) const;
     void apply_language();
-    void set_language(const std::string& lang);
+    void set_language(mpc_io::Language lang);
+    // The language of a code as the console reads it: "en" English, every other code German.
+    void set_language(std::string_view code) { set_language(mpc_io::parse_language(code)); }
+    [[nodiscard]] mpc_io::Language language() const noexcept { return lang; }
     void reset_placeholder(bool force = false);
     void clear_placeholder();
     void refresh_tree();
@@ -155,7 +158,6 @@ public:
     [[nodiscard]] QString report_text() const;
 
     // State, read by the program entry and the tests.
-    std::string lang;
     // The extended rule set for conversions and loads; off at start and never stored, like the language.
     bool extended_rules = false;
     // The results in the order they were converted; the table may show them sorted (model()->shown(row)).
@@ -220,6 +222,7 @@ private:
     int filled_revision_ = -1;
     [[nodiscard]] bool editor_holds_filled_lines() const;
 
+    mpc_io::Language lang;
     Dialogs dialogs_;
     Loader loader_ = load_and_convert;
     std::unique_ptr<Job> job_;

@@ -12,6 +12,7 @@
 #include <QAbstractTableModel>
 #include <QFont>
 
+#include "mpc_io/language.hpp"
 #include "mpc_packed/codec.hpp"
 
 namespace orvel_app {
@@ -30,7 +31,7 @@ QString wrap_for_tool_tip(const QString& text, qsizetype width = 80);
 // texts in one buffer with their first sixteen bytes as integers beside them, so that most comparisons touch no
 // text. Throws mpc_io::ImportCancelled when `cancel` becomes true while the texts are gathered.
 std::vector<std::uint32_t> sorted_order(const std::vector<mpc_packed::ConversionResult>& results,
-                                        std::span<const std::uint32_t> shown, std::size_t column, std::string_view lang,
+                                        std::span<const std::uint32_t> shown, std::size_t column, mpc_io::Language lang,
                                         bool descending, const std::atomic<bool>* cancel = nullptr);
 
 class ResultTableModel final : public QAbstractTableModel {
@@ -40,7 +41,7 @@ public:
     ResultTableModel(const std::vector<mpc_packed::ConversionResult>& results, QObject* parent = nullptr);
 
     // Shows the results anew (after they were replaced) in a language.
-    void reset(std::string_view lang);
+    void reset(mpc_io::Language lang);
     // Shows the results in `order` (positions into them; empty: as they stand).
     void set_order(std::vector<std::uint32_t> order);
     [[nodiscard]] const std::vector<std::uint32_t>& order() const noexcept { return order_; }
@@ -60,7 +61,7 @@ public:
 private:
     const std::vector<mpc_packed::ConversionResult>& results_;
     std::vector<std::uint32_t> order_;
-    std::string lang_ = "de";
+    mpc_io::Language lang_ = mpc_io::Language::de;
     QFont fixed_font_;
 };
 

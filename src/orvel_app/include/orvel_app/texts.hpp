@@ -7,6 +7,8 @@
 #include <string_view>
 #include <utility>
 
+#include "mpc_io/language.hpp"
+
 namespace orvel_app {
 
 struct WindowText {
@@ -160,12 +162,12 @@ inline constexpr std::array<std::string_view, 20> EXAMPLE_LINES = {
     "~3gvY",   "K07Tf8A", "2007 TA418", "K20RB8X",      "C/2023 S3", "CK23S030", "1994 P1-B",
     "J94P01b", "67P",     "0067P",      "Jupiter XIII", "J013S",     "ABC1861"};
 
-// The text of `key` in a language ("en" English, every other code German); "title" and "info_text" included.
-std::string window_text(std::string_view lang, std::string_view key);
+// The text of `key` in a language; "title" and "info_text" included.
+std::string window_text(mpc_io::Language lang, std::string_view key);
 // The help of a column heading, or empty.
-std::string_view header_help(std::string_view lang, std::string_view column);
+std::string_view header_help(mpc_io::Language lang, std::string_view column);
 // The text of `key` with "&" before its Alt-key letter (MNEMONICS), and any "&" of the text itself doubled.
-std::string window_text_with_mnemonic(std::string_view lang, std::string_view key);
+std::string window_text_with_mnemonic(mpc_io::Language lang, std::string_view key);
 // `text` with every "{name}" replaced by its value, in one pass: a value is never searched for names itself,
 // and a name without value stays as it is.
 std::string fill(std::string text, std::initializer_list<std::pair<std::string_view, std::string>> values);
