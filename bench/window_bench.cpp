@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
     while (window.filling_input())
         QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     const double filled = seconds_since(start);
-    std::cout << "load:           table shown after " << shown << " s (" << window.results.size() << " results; "
+    std::cout << "load:           table shown after " << shown << " s (" << window.results().size() << " results; "
               << shown_cpu << " s processor time), editor filled after " << filled << " s\n";
     std::cout << "                longest GUI stall " << stall_until_shown * 1000 << " ms until shown, "
               << longest_stall * 1000 << " ms with the editor filling\n";

@@ -37,26 +37,18 @@ bool print_table(std::ostream& out, const std::vector<mpc_io::ConversionResult>&
     constexpr std::size_t CHUNK = 1 << 16;
     std::string buffer;
     buffer.reserve(CHUNK + 1024);
-    const auto end_line = [&] {
-        buffer += '\n';  // the platform's line separator: std::endl semantics without the flush
-        if (buffer.size() >= CHUNK) {
-            out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-            buffer.clear();
-        }
-    };
-    const auto& columns = mpc_io::output_columns(lang);
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        if (i > 0) buffer += '\t';
-        buffer += columns[i];
-    }
-    end_line();
-    for (const auto& result : results) {
-        for (std::size_t i = 0; i < columns.size(); ++i) {
-            if (i > 0) buffer += '\t';
-            buffer += mpc_io::cell_text(result, i, lang);
-        }
-        end_line();
-    }
+    // "\n" is the platform's line separator on a text stream: std::endl semantics without the flush.
+    mpc_io::append_tab_separated(
+        buffer, mpc_io::output_columns(lang), results.size(),
+        [&](std::string& to, std::size_t row, std::size_t column) {
+            mpc_io::append_cell_text(to, results[row], column, lang);
+        },
+        "\n",
+        [&](std::string& bytes) {
+            if (bytes.size() < CHUNK) return;
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            bytes.clear();
+        });
     out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
     out.flush();
     return static_cast<bool>(out);

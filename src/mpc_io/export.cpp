@@ -134,56 +134,45 @@ void append_xml_text(std::string& out, std::string_view text) {
     });
 }
 
-// The two delimited formats: tab-separated text with the platform's line ends and unquoted cells, and CSV with
-// ";", CR LF and quoting.
-struct DelimitedStyle {
-    char separator;
-    std::string_view line_end;
-    bool quoted;
-};
-constexpr DelimitedStyle TEXT_STYLE{'\t', LINE_END, false};
-constexpr DelimitedStyle CSV_STYLE{';', "\r\n", true};
-
 // The emitters of the formats. Each appends its format's bytes to `out`, where `append_cell(cell, row, column)`
 // appends a cell's text to an empty `cell`, and offers `flush(out)` the bytes after every row, so that a writer
 // can pass them on in chunks instead of holding the whole file.
 
-template <typename AppendCell, typename Flush>
-void emit_delimited(std::string& out, const DelimitedStyle& style, const Columns& columns, std::size_t row_count,
-                    AppendCell&& append_cell, Flush&& flush) {
-    const auto field = [&](std::string_view text) {
-        if (style.quoted) {
-            append_csv_field(out, text);
-        } else {
-            out += text;
-        }
-    };
-    out += UTF8_BOM;
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-        if (c > 0) out += style.separator;
-        field(columns[c]);
-    }
-    out += style.line_end;
-    std::string cell;
-    for (std::size_t r = 0; r < row_count; ++r) {
-        for (std::size_t c = 0; c < columns.size(); ++c) {
-            if (c > 0) out += style.separator;
-            cell.clear();
-            append_cell(cell, r, c);
-            field(cell);
-        }
-        out += style.line_end;
-        flush(out);
-    }
-}
-
+// Tab-separated text with the platform's line ends and unquoted cells.
 constexpr auto emit_text = [](std::string& out, const Columns& columns, std::size_t row_count, auto&& append_cell,
                               auto&& flush) {
-    emit_delimited(out, TEXT_STYLE, columns, row_count, append_cell, flush);
+    out += UTF8_BOM;
+    std::string cell;
+    const auto append = [&](std::string& to, std::size_t r, std::size_t c) {
+        cell.clear();
+        append_cell(cell, r, c);
+        to += cell;
+    };
+    append_tab_separated(out, columns, row_count, append, LINE_END, flush);
 };
 
+// CSV: ";" between the cells, CR LF after each line, a cell quoted where it must be.
 constexpr auto emit_csv = [](std::string& out, const Columns& columns, std::size_t row_count, auto&& append_cell,
-                             auto&& flush) { emit_delimited(out, CSV_STYLE, columns, row_count, append_cell, flush); };
+                             auto&& flush) {
+    out += UTF8_BOM;
+    const auto line = [&](std::size_t count, auto&& cell_at) {
+        for (std::size_t c = 0; c < count; ++c) {
+            if (c > 0) out += ';';
+            append_csv_field(out, cell_at(c));
+        }
+        out += "\r\n";
+    };
+    line(columns.size(), [&](std::size_t c) { return columns[c]; });
+    std::string cell;
+    for (std::size_t r = 0; r < row_count; ++r) {
+        line(columns.size(), [&](std::size_t c) -> std::string_view {
+            cell.clear();
+            append_cell(cell, r, c);
+            return cell;
+        });
+        flush(out);
+    }
+};
 
 constexpr auto emit_json = [](std::string& out, const Columns& columns, std::size_t row_count, auto&& append_cell,
                               auto&& flush) {

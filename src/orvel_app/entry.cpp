@@ -131,10 +131,10 @@ int run_gui_smoke() {
         OrvelApp window(mpc_io::Language::de);
         window.hide();
         window.insert_examples();
-        errors = static_cast<int>(std::ranges::count(window.results, mpc_packed::Term(mpc_packed::STATUS_ERROR),
+        errors = static_cast<int>(std::ranges::count(window.results(), mpc_packed::Term(mpc_packed::STATUS_ERROR),
                                                      &mpc_packed::ConversionResult::status));
-        has_results = !window.results.empty();
-        placeholder = window.placeholder_active;
+        has_results = !window.results().empty();
+        placeholder = window.placeholder_active();
         QApplication::processEvents();
     }
     return has_results && errors == 1 && !placeholder ? 0 : 1;

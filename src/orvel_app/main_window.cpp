@@ -377,7 +377,7 @@ void OrvelApp::build_layout() {
 
     result_frame_ = new QGroupBox(panes);
     auto* result_layout = new QVBoxLayout(result_frame_);
-    model_ = new ResultTableModel(results, this);
+    model_ = new ResultTableModel(results_, this);
     tree_ = new QTableView(result_frame_);
     tree_->setModel(model_);
     tree_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -511,8 +511,8 @@ void OrvelApp::build_menu() {
     QMenu* options = bar->addMenu("&" + tr("options"));
     QAction* extended = options->addAction(tr("extended_forms"));
     extended->setCheckable(true);
-    extended->setChecked(extended_rules);
-    connect(extended, &QAction::toggled, this, [this](bool on) { extended_rules = on; });
+    extended->setChecked(extended_rules_);
+    connect(extended, &QAction::toggled, this, [this](bool on) { extended_rules_ = on; });
 
     QMenu* help = bar->addMenu("&" + tr("help_menu"));
     add(help, tr("help"), &OrvelApp::show_help)->setShortcut(QKeySequence::HelpContents);
@@ -547,7 +547,7 @@ void OrvelApp::apply_language() {
 
 void OrvelApp::set_language(mpc_io::Language wanted) {
     if (wanted == lang) return;
-    const bool placeholder_was_showing = placeholder_active;
+    const bool placeholder_was_showing = placeholder_active_;
     lang = wanted;
     build_menu();
     apply_language();
@@ -562,13 +562,13 @@ void OrvelApp::reset_placeholder(bool force) {
     // Qt draws the grey placeholder itself while the editor is empty.
     input_text_->clear();
     input_text_->setPlaceholderText(tr("placeholder"));
-    placeholder_active = true;
+    placeholder_active_ = true;
 }
 
 void OrvelApp::clear_placeholder() {
-    if (!placeholder_active) return;
+    if (!placeholder_active_) return;
     input_text_->clear();
-    placeholder_active = false;
+    placeholder_active_ = false;
 }
 
 void OrvelApp::refresh_tree() {
@@ -577,7 +577,7 @@ void OrvelApp::refresh_tree() {
 }
 
 std::vector<std::string> OrvelApp::input_lines() const {
-    if (placeholder_active) return {};
+    if (placeholder_active_) return {};
     // Lines still on their way into the editor count as if they were there; the lines put in are trimmed and not
     // blank already.
     if (editor_holds_filled_lines()) return *filled_lines_;
@@ -610,7 +610,7 @@ QString joined_lines(const std::vector<std::string>& lines, std::size_t begin, s
 
 void OrvelApp::replace_input(std::vector<std::string> lines) {
     if (filling_input()) finish_fill();
-    placeholder_active = false;
+    placeholder_active_ = false;
     filled_lines_ = std::make_shared<const std::vector<std::string>>(std::move(lines));
     pending_next_ = std::min(filled_lines_->size(), FILL_AT_ONCE);
     input_text_->setPlainText(joined_lines(*filled_lines_, 0, pending_next_));
@@ -657,10 +657,10 @@ void OrvelApp::finish_fill() {
 
 void OrvelApp::convert_input() {
     if (busy()) return dialogs_.information(this, qstring(app_info::APP_NAME), tr("busy"));
-    const bool filled = !placeholder_active && editor_holds_filled_lines();
+    const bool filled = !placeholder_active_ && editor_holds_filled_lines();
     const std::size_t line_count =
         filled ? filled_lines_->size() : static_cast<std::size_t>(input_text_->document()->blockCount());
-    if (placeholder_active || line_count <= CONVERT_AT_ONCE) {
+    if (placeholder_active_ || line_count <= CONVERT_AT_ONCE) {
         const std::vector<std::string> lines = input_lines();
         set_results(mpc_io::convert_designations(lines, mpc_io::Mode::auto_, rules()));
         show_conversion(lines.size());
@@ -699,13 +699,13 @@ void OrvelApp::convert_input() {
 }
 
 void OrvelApp::show_conversion(std::size_t lines) {
-    const auto ok = static_cast<std::size_t>(std::ranges::count_if(results, &mpc_packed::ConversionResult::ok));
-    std::string status = fill(window_text(lang, "converted"), {{"total", std::to_string(results.size())},
+    const auto ok = static_cast<std::size_t>(std::ranges::count_if(results_, &mpc_packed::ConversionResult::ok));
+    std::string status = fill(window_text(lang, "converted"), {{"total", std::to_string(results_.size())},
                                                                {"ok", std::to_string(ok)},
-                                                               {"errors", std::to_string(results.size() - ok)}});
+                                                               {"errors", std::to_string(results_.size() - ok)}});
     // Lines that repeat an earlier one are converted once; say how many there were.
-    if (lines > results.size())
-        status += fill(window_text(lang, "repeats_dropped"), {{"repeats", std::to_string(lines - results.size())}});
+    if (lines > results_.size())
+        status += fill(window_text(lang, "repeats_dropped"), {{"repeats", std::to_string(lines - results_.size())}});
     set_status(QString::fromStdString(status));
 }
 
@@ -864,7 +864,7 @@ void OrvelApp::update_enabled() {
 void OrvelApp::set_results(std::vector<mpc_packed::ConversionResult> converted) {
     header_tooltip_->hide();
     auto old =
-        std::make_shared<std::vector<mpc_packed::ConversionResult>>(std::exchange(results, std::move(converted)));
+        std::make_shared<std::vector<mpc_packed::ConversionResult>>(std::exchange(results_, std::move(converted)));
     model_->set_order({});
     tree_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     // Freeing a long list of results takes a noticeable moment: a worker does it.
@@ -881,15 +881,15 @@ void OrvelApp::put_results_in_shown_order() {
     // Each cycle of the permutation moves round once: the result shown at row j comes to position j.
     for (std::size_t i = 0; i < order.size(); ++i) {
         if (order[i] == i) continue;
-        mpc_packed::ConversionResult first = std::move(results[i]);
+        mpc_packed::ConversionResult first = std::move(results_[i]);
         std::size_t j = i;
         while (order[j] != i) {
             const std::size_t next = order[j];
-            results[j] = std::move(results[next]);
+            results_[j] = std::move(results_[next]);
             order[j] = static_cast<std::uint32_t>(j);
             j = next;
         }
-        results[j] = std::move(first);
+        results_[j] = std::move(first);
         order[j] = static_cast<std::uint32_t>(j);
     }
 }
@@ -953,23 +953,23 @@ void OrvelApp::sort_by(const std::string& column) {
     if (busy()) return dialogs_.information(this, qstring(app_info::APP_NAME), tr("busy"));
     const auto index = static_cast<std::size_t>(position - columns.begin());
     // Each column alternates, starting descending; the direction counts once the rows show in it.
-    const bool descending = !sort_reverse[column];
+    const bool descending = !sort_reverse_[column];
     const auto show_sorted = [this, column, index, descending](std::vector<std::uint32_t> order) {
-        sort_reverse[column] = descending;
+        sort_reverse_[column] = descending;
         header_tooltip_->hide();
         model_->set_order(std::move(order));
         tree_->horizontalHeader()->setSortIndicator(static_cast<int>(index),
                                                     descending ? Qt::DescendingOrder : Qt::AscendingOrder);
     };
-    if (results.size() <= SORT_AT_ONCE)
-        return show_sorted(sorted_order(results, model_->order(), index, lang, descending));
+    if (results_.size() <= SORT_AT_ONCE)
+        return show_sorted(sorted_order(results_, model_->order(), index, lang, descending));
     // A long list sorts on the worker, which reads the results in place; the table keeps its order until the new
     // one is complete.
     auto order = std::make_shared<std::vector<std::uint32_t>>();
     const QString activity = QString::fromStdString(fill(window_text(lang, "sorting"), {{"column", column}}));
     start_job(
         activity, false,
-        [order, rows = &results, shown = std::span<const std::uint32_t>(model_->order()), index, language = lang,
+        [order, rows = &results_, shown = std::span<const std::uint32_t>(model_->order()), index, language = lang,
          descending](JobProgress& progress) {
             *order = sorted_order(*rows, shown, index, language, descending, &progress.cancel);
         },
@@ -982,26 +982,21 @@ void OrvelApp::sort_by(const std::string& column) {
 }
 
 void OrvelApp::copy_rows() {
-    const auto& columns = mpc_io::output_columns(lang);
     std::string text;
-    for (std::size_t c = 0; c < columns.size(); ++c)
-        text.append(c > 0 ? "\t" : "").append(columns[c]);
-    text += '\n';
-    for (std::size_t row = 0; row < results.size(); ++row) {
-        for (std::size_t c = 0; c < columns.size(); ++c) {
-            if (c > 0) text += '\t';
-            mpc_io::append_cell_text(text, model_->shown(row), c, lang);
-        }
-        text += '\n';
-    }
+    mpc_io::append_tab_separated(
+        text, mpc_io::output_columns(lang), results_.size(),
+        [&](std::string& to, std::size_t row, std::size_t column) {
+            mpc_io::append_cell_text(to, model_->shown(row), column, lang);
+        },
+        "\n", [](std::string&) {});
     QClipboard* clipboard = QApplication::clipboard();
     clipboard->clear();
     clipboard->setText(QString::fromStdString(text));
-    set_status(QString::fromStdString(fill(window_text(lang, "copied"), {{"count", std::to_string(results.size())}})));
+    set_status(QString::fromStdString(fill(window_text(lang, "copied"), {{"count", std::to_string(results_.size())}})));
 }
 
 void OrvelApp::export_rows() {
-    if (results.empty()) {
+    if (results_.empty()) {
         dialogs_.information(this, qstring(app_info::APP_NAME), tr("no_rows"));
         return;
     }
@@ -1014,7 +1009,7 @@ void OrvelApp::export_rows() {
     if (QFileInfo(path).suffix().isEmpty() && !path.endsWith('.')) path += ".csv";
     put_results_in_shown_order();
     try {
-        mpc_io::write_table(local_path(path), results, lang);
+        mpc_io::write_table(local_path(path), results_, lang);
     } catch (...) {
         const std::string reason = reason_of(std::current_exception());
         dialogs_.warning(

@@ -260,7 +260,7 @@ struct Snapshot {
     friend bool operator==(const Snapshot&, const Snapshot&) = default;
 };
 Snapshot snapshot(const Window& w) {
-    return {w.editor(), w.app.status_text(), w.app.placeholder_active, w.table_text()};
+    return {w.editor(), w.app.status_text(), w.app.placeholder_active(), w.table_text()};
 }
 
 QStringList titles_of(const QList<QAction*>& actions) {
@@ -328,12 +328,12 @@ TEST(WindowConstruction, FreshWindowIsGermanEmptyAndReady) {
     EXPECT_EQ(titles_of(menu(w.app, 3)->actions()), QStringList({"Hilfe", "Lokale Webseite öffnen", "Info"}));
     EXPECT_EQ(w.app.status_text(), READY_DE);
 
-    EXPECT_TRUE(w.app.placeholder_active);
+    EXPECT_TRUE(w.app.placeholder_active());
     EXPECT_EQ(w.editor(), "");
     EXPECT_EQ(w.app.input_text()->placeholderText(), "Geben Sie hier Ihre Bezeichnung(en) an.");
 
-    EXPECT_TRUE(w.app.results.empty());
-    EXPECT_TRUE(w.app.sort_reverse.empty());
+    EXPECT_TRUE(w.app.results().empty());
+    EXPECT_TRUE(w.app.sort_directions().empty());
     EXPECT_EQ(w.rows(), 0);
     EXPECT_EQ(w.headings(), COLUMNS_DE);
     EXPECT_TRUE(w.boxes.informations.empty() && w.boxes.warnings.empty());
@@ -363,7 +363,7 @@ TEST(WindowLanguage, SwitchToEnglishRelabelsEveryPart) {
     EXPECT_EQ(titles_of(menu(w.app, 3)->actions()), QStringList({"Help", "Open local website", "About"}));
     EXPECT_EQ(w.headings(), COLUMNS_EN);
     // The placeholder was showing, so it shows again in English.
-    EXPECT_TRUE(w.app.placeholder_active);
+    EXPECT_TRUE(w.app.placeholder_active());
     EXPECT_EQ(w.editor(), "");
     EXPECT_EQ(w.app.input_text()->placeholderText(), "Enter your designation(s) here.");
     // The status line already held a text; it stays in the language it was written in.
@@ -385,7 +385,7 @@ TEST(WindowLanguage, SwitchKeepsResultsOrderStatusAndUserText) {
 
     w.app.set_language("en");
     EXPECT_EQ(w.editor(), "  1491\n12345\nABC1861\n");
-    EXPECT_FALSE(w.app.placeholder_active);
+    EXPECT_FALSE(w.app.placeholder_active());
     EXPECT_EQ(w.app.status_text(), status);
     EXPECT_EQ(w.headings(), COLUMNS_EN);
     ASSERT_EQ(w.rows(), 3);
@@ -457,7 +457,7 @@ TEST(WindowOptions, ExtendedFormsEntrySwitchesTheRulesOfTheNextConversionAndLoad
     ASSERT_NE(extended, nullptr);
     EXPECT_TRUE(extended->isCheckable());
     EXPECT_FALSE(extended->isChecked());
-    EXPECT_FALSE(w.app.extended_rules);
+    EXPECT_FALSE(w.app.extended_rules());
 
     w.type("2026 CA620\n1I\nK07Tf8A\n");
     w.app.convert_input();
@@ -465,7 +465,7 @@ TEST(WindowOptions, ExtendedFormsEntrySwitchesTheRulesOfTheNextConversionAndLoad
     const QString before = w.table_text();
 
     extended->trigger();
-    EXPECT_TRUE(w.app.extended_rules);
+    EXPECT_TRUE(w.app.extended_rules());
     EXPECT_EQ(w.table_text(), before);  // switching converts nothing by itself
     w.app.convert_input();
     EXPECT_EQ(w.column(OUTPUT), QStringList({"_QC0000", "0001I", "2007 TA418"}));
@@ -484,7 +484,7 @@ TEST(WindowOptions, ExtendedFormsEntrySwitchesTheRulesOfTheNextConversionAndLoad
     EXPECT_EQ(w.cell(1, NOTE), "Conversion successful. | Extended MPC form.");
 
     extended->trigger();
-    EXPECT_FALSE(w.app.extended_rules);
+    EXPECT_FALSE(w.app.extended_rules());
     w.app.load_file();
     w.app.wait_for_job();
     EXPECT_EQ(w.column(INPUT), QStringList({"K07Tf8A"}));
@@ -499,20 +499,20 @@ TEST(WindowOptions, ExtendedFormsEntrySwitchesTheRulesOfTheNextConversionAndLoad
 TEST(WindowPlaceholder, FocusEntersAndLeavesTheEditor) {
     Window w;
     w.focus(QEvent::FocusIn);
-    EXPECT_FALSE(w.app.placeholder_active);
+    EXPECT_FALSE(w.app.placeholder_active());
     EXPECT_EQ(w.editor(), "");
 
     // Leaving an editor that holds only white space brings the placeholder back.
     w.app.input_text()->insertPlainText("  \n\n\t \u3000\n");
     w.focus(QEvent::FocusOut);
-    EXPECT_TRUE(w.app.placeholder_active);
+    EXPECT_TRUE(w.app.placeholder_active());
     EXPECT_EQ(w.editor(), "");
     EXPECT_TRUE(w.app.input_lines().empty());
 
     // Text stays, through focus out and back in.
     w.type("1491");
     w.focus(QEvent::FocusOut);
-    EXPECT_FALSE(w.app.placeholder_active);
+    EXPECT_FALSE(w.app.placeholder_active());
     EXPECT_EQ(w.editor(), "1491");
     w.focus(QEvent::FocusIn);
     EXPECT_EQ(w.editor(), "1491");
@@ -522,16 +522,16 @@ TEST(WindowPlaceholder, FocusEntersAndLeavesTheEditor) {
 TEST(WindowPlaceholder, ActionsThatFillTheEditorEndThePlaceholder) {
     Window w;
     w.app.insert_examples();
-    EXPECT_FALSE(w.app.placeholder_active);
+    EXPECT_FALSE(w.app.placeholder_active());
     w.focus(QEvent::FocusIn);  // not showing, so focus must not empty the editor
     EXPECT_EQ(w.app.input_lines().size(), 20U);
 
     w.app.clear_all();
-    EXPECT_TRUE(w.app.placeholder_active);
+    EXPECT_TRUE(w.app.placeholder_active());
     w.boxes.open_answer = qpath(FIXTURES / "import_five_lines.txt");
     w.app.load_file();
     w.app.wait_for_job();
-    EXPECT_FALSE(w.app.placeholder_active);
+    EXPECT_FALSE(w.app.placeholder_active());
     w.focus(QEvent::FocusIn);
     EXPECT_EQ(w.editor(), "K07Tf8A\n2007 TA418\n");
 }
@@ -559,7 +559,7 @@ TEST(WindowPlaceholder, InputLinesAreTheTrimmedNonBlankLines) {
 TEST(WindowPlaceholder, ConvertWithThePlaceholderShowingGivesNothing) {
     Window w;
     w.app.convert_input();
-    EXPECT_TRUE(w.app.results.empty());
+    EXPECT_TRUE(w.app.results().empty());
     EXPECT_EQ(w.rows(), 0);
     EXPECT_EQ(w.app.status_text(), "0 Zeilen verarbeitet, 0 umgewandelt, 0 markiert.");
 }
@@ -718,9 +718,9 @@ TEST(WindowLoad, FileWithoutDesignationsEmptiesEditorAndTable) {
     w.app.load_file();
     w.app.wait_for_job();
     EXPECT_EQ(w.editor(), "");
-    EXPECT_FALSE(w.app.placeholder_active);
+    EXPECT_FALSE(w.app.placeholder_active());
     EXPECT_EQ(w.rows(), 0);
-    EXPECT_TRUE(w.app.results.empty());
+    EXPECT_TRUE(w.app.results().empty());
     EXPECT_EQ(w.app.status_text(),
               "names.txt: Text erkannt: 2 Zeilen/Datensätze gelesen, 2 Kandidaten gefunden, 0 Bezeichnungen erkannt, 0 "
               "Dubletten entfernt, 2 Kandidaten verworfen (z. B. Ceres, Vesta).");
@@ -823,7 +823,7 @@ TEST(WindowLoad, LongListReachesTheEditorInStepsAndCountsWhole) {
     for (int i = 0; i < 20; ++i)
         QApplication::processEvents();
     EXPECT_EQ(w.editor(), "");
-    EXPECT_TRUE(w.app.placeholder_active);
+    EXPECT_TRUE(w.app.placeholder_active());
     EXPECT_TRUE(filled(w));
     EXPECT_EQ(frame_titles(w.app), QStringList({"Input", "Results"}));
 }
@@ -1276,10 +1276,10 @@ TEST(WindowClear, ClearEmptiesTheResultsAndShowsThePlaceholder) {
         Window w(lang);
         w.app.insert_examples();
         w.app.clear_all();
-        EXPECT_TRUE(w.app.results.empty());
+        EXPECT_TRUE(w.app.results().empty());
         EXPECT_EQ(w.rows(), 0);
         EXPECT_EQ(w.app.status_text(), lang == std::string("en") ? "Ready." : "Bereit.");
-        EXPECT_TRUE(w.app.placeholder_active);
+        EXPECT_TRUE(w.app.placeholder_active());
         EXPECT_EQ(w.editor(), "");
         EXPECT_TRUE(w.app.input_lines().empty());
     }

@@ -128,7 +128,7 @@ public:
     [[nodiscard]] std::vector<std::string> input_lines() const;
     // The rule set that conversions and loads follow.
     [[nodiscard]] mpc_packed::RuleSet rules() const noexcept {
-        return extended_rules ? mpc_packed::RuleSet::extended : mpc_packed::RuleSet::standard;
+        return extended_rules_ ? mpc_packed::RuleSet::extended : mpc_packed::RuleSet::standard;
     }
 
     // The actions.
@@ -159,11 +159,13 @@ public:
 
     // State, read by the program entry and the tests.
     // The extended rule set for conversions and loads; off at start and never stored, like the language.
-    bool extended_rules = false;
+    [[nodiscard]] bool extended_rules() const noexcept { return extended_rules_; }
     // The results in the order they were converted; the table may show them sorted (model()->shown(row)).
-    std::vector<mpc_packed::ConversionResult> results;
-    std::map<std::string, bool> sort_reverse;
-    bool placeholder_active = false;
+    [[nodiscard]] const std::vector<mpc_packed::ConversionResult>& results() const noexcept { return results_; }
+    // The direction of the last sort by each column: true for descending.
+    [[nodiscard]] const std::map<std::string, bool>& sort_directions() const noexcept { return sort_reverse_; }
+    // True while the editor shows its grey example text instead of input.
+    [[nodiscard]] bool placeholder_active() const noexcept { return placeholder_active_; }
     [[nodiscard]] QString status_text() const;
 
     // Parts, for the tests.
@@ -223,6 +225,10 @@ private:
     [[nodiscard]] bool editor_holds_filled_lines() const;
 
     mpc_io::Language lang;
+    bool extended_rules_ = false;
+    std::vector<mpc_packed::ConversionResult> results_;
+    std::map<std::string, bool> sort_reverse_;
+    bool placeholder_active_ = false;
     Dialogs dialogs_;
     Loader loader_ = load_and_convert;
     std::unique_ptr<Job> job_;
