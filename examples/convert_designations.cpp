@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
             const auto imported = mpc_io::import_and_convert(args[1]);
             for (const auto& result : imported.results)
                 print(result);
-            std::cerr << imported.report.summary() << '\n';
+            std::cerr << imported.report.summary(mpc_io::Language::en) << '\n';
         } catch (const std::exception& error) {
             std::cerr << error.what() << '\n';
             return 1;
@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     for (std::string line; std::getline(std::cin, line);)
         lines.push_back(line);
     // Many at once: repeats and blank lines dropped, the order of first appearance kept.
-    for (const auto& result : mpc_io::convert_designations(lines))
+    for (const auto& result : mpc_io::convert_designations(lines, mpc_packed::Mode::auto_))
         print(result);
     return 0;
 }
