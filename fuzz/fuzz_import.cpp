@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const auto& designation : imported.designations) {
             fuzz::check(mpc_io::is_recognized_designation(designation), "designations are recognised");
         }
-        (void)report.summary("en");
+        (void)report.summary(mpc_io::Language::en);
     } catch (const mpc_io::ImportError&) {
     }
     return 0;

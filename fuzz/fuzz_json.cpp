@@ -9,8 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         mpc_io::detail::json_candidates(fuzz::bytes(data, size), "fuzz.json", sink);
     } catch (const mpc_io::ImportError& error) {
-        (void)error.message("de");
-        (void)error.message("en");
+        (void)error.message(mpc_io::Language::de);
+        (void)error.message(mpc_io::Language::en);
         return 0;
     }
     for (const auto& candidate : sink.items)
