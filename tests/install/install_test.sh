@@ -36,13 +36,18 @@ for f in include/orvel/mpc_packed/codec.hpp include/orvel/mpc_io/io.hpp include/
 done
 libdir=$(dirname "$(find "$prefix" -name liborvel_codec.a | head -n 1)")
 [ -e "$libdir/liborvel_io.a" ] || fail "not installed: liborvel_io.a"
-cmake -S "$examples" -B "$stage/example" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null || fail "configure the example"
+# A sanitizer build installs sanitized libraries: the example is built with the flags they were built with.
+cxx_flags=$(sed -n 's/^CMAKE_CXX_FLAGS:STRING=//p' "$build/CMakeCache.txt")
+link_flags=$(sed -n 's/^CMAKE_EXE_LINKER_FLAGS:STRING=//p' "$build/CMakeCache.txt")
+cmake -S "$examples" -B "$stage/example" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_FLAGS="$cxx_flags" \
+  -DCMAKE_EXE_LINKER_FLAGS="$link_flags" >/dev/null || fail "configure the example"
 cmake --build "$stage/example" >/dev/null || fail "build the example against the CMake package"
 [ "$("$stage/example/convert_designations" 67P)" = "67P → 0067P (ok)" ] || fail "example (CMake package)"
 if command -v pkg-config >/dev/null; then
   flags=$(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --cflags --libs orvel) || fail "pkg-config orvel"
   # shellcheck disable=SC2086
-  c++ -std=c++23 "$examples/convert_designations.cpp" -o "$stage/example-pc" $flags || fail "build the example with pkg-config"
+  c++ -std=c++23 $cxx_flags "$examples/convert_designations.cpp" -o "$stage/example-pc" $flags $link_flags \
+    || fail "build the example with pkg-config"
   printf 'K07Tf8A\n67P\nK07Tf8A\n' | "$stage/example-pc" | diff - <(printf '%s\n' "K07Tf8A → 2007 TA418 (ok)" "67P → 0067P (ok)") \
     || fail "example (pkg-config)"
 else
