@@ -134,38 +134,32 @@ void append_xml_text(std::string& out, std::string_view text) {
     });
 }
 
-// The emitters of the formats. Each appends its format's bytes to `out`, where `append_cell(cell, row, column)`
-// appends a cell's text to an empty `cell`, and offers `flush(out)` the bytes after every row, so that a writer
+// The emitters of the formats. Each appends its format's bytes to `out`, where `append_cell(to, row, column)`
+// appends a cell's text to `to`, and offers `flush(out)` the bytes after every row, so that a writer
 // can pass them on in chunks instead of holding the whole file.
 
 // Tab-separated text with the platform's line ends and unquoted cells.
 constexpr auto emit_text = [](std::string& out, const Columns& columns, std::size_t row_count, auto&& append_cell,
                               auto&& flush) {
     out += UTF8_BOM;
-    std::string cell;
-    const auto append = [&](std::string& to, std::size_t r, std::size_t c) {
-        cell.clear();
-        append_cell(cell, r, c);
-        to += cell;
-    };
-    append_tab_separated(out, columns, row_count, append, LINE_END, flush);
+    append_tab_separated(out, columns, row_count, append_cell, LINE_END, flush);
 };
 
 // CSV: ";" between the cells, CR LF after each line, a cell quoted where it must be.
 constexpr auto emit_csv = [](std::string& out, const Columns& columns, std::size_t row_count, auto&& append_cell,
                              auto&& flush) {
     out += UTF8_BOM;
-    const auto line = [&](std::size_t count, auto&& cell_at) {
-        for (std::size_t c = 0; c < count; ++c) {
+    const auto line = [&](auto&& cell_at) {
+        for (std::size_t c = 0; c < columns.size(); ++c) {
             if (c > 0) out += ';';
             append_csv_field(out, cell_at(c));
         }
         out += "\r\n";
     };
-    line(columns.size(), [&](std::size_t c) { return columns[c]; });
+    line([&](std::size_t c) { return columns[c]; });
     std::string cell;
     for (std::size_t r = 0; r < row_count; ++r) {
-        line(columns.size(), [&](std::size_t c) -> std::string_view {
+        line([&](std::size_t c) -> std::string_view {
             cell.clear();
             append_cell(cell, r, c);
             return cell;
@@ -371,7 +365,7 @@ std::string render(ResultFormat format, const TableSource& table) {
     std::string bytes;
     emit_format(
         format, table.columns, table.row_count,
-        [&](std::string& cell, std::size_t r, std::size_t c) { cell = table.cell(r, c); },
+        [&](std::string& cell, std::size_t r, std::size_t c) { cell += table.cell(r, c); },
         [&](std::string_view chunk) { bytes += chunk; });
     return bytes;
 }
