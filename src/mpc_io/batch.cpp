@@ -7,11 +7,8 @@
 #include <thread>
 #include <utility>
 
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
-
 #include "detail/import.hpp"
+#include "detail/memory.hpp"
 #include "mpc_io/io.hpp"
 
 namespace mpc_io {
@@ -23,25 +20,6 @@ std::string normalize_designation_text(std::string_view item) {
     const std::string_view normal = detail::normal_form(item, scratch);
     return normal.data() == scratch.data() ? std::move(scratch) : std::string(normal);
 }
-
-namespace {
-
-// Reserves room for `count` elements of `list` before any of it is touched. A large reservation is on Linux
-// offered to the kernel for huge pages: it then maps the memory 2 MiB at a time, where a million results would
-// otherwise cost tens of thousands of page faults, more time than converting them.
-template <typename T>
-void reserve_untouched(std::vector<T>& list, std::size_t count) {
-    list.reserve(count);
-#ifdef __linux__
-    constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t{1} << 21;
-    const auto begin = reinterpret_cast<std::uintptr_t>(list.data());
-    const std::uintptr_t first = (begin + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-    const std::uintptr_t last = (begin + count * sizeof(T)) & ~(HUGE_PAGE - 1);
-    if (list.empty() && last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#endif
-}
-
-}  // namespace
 
 void detail::TextIndex::reserve(std::size_t count) {
     std::size_t slots = std::max<std::size_t>(16, slots_.size());
@@ -56,7 +34,7 @@ void detail::TextIndex::grow() {
 
 void detail::TextIndex::rehash(std::size_t slots) {
     std::vector<Slot> fresh;
-    reserve_untouched(fresh, slots);
+    detail::reserve_untouched(fresh, slots);
     fresh.resize(slots);
     std::vector<Slot> old = std::exchange(slots_, std::move(fresh));
     const std::size_t mask = slots_.size() - 1;
@@ -187,7 +165,7 @@ std::vector<ConversionResult> convert_designation_views(std::vector<std::string_
     // already is replaced by a view of its normal form, kept in its part's store (a deque, whose texts never move).
     const std::size_t parts = parts_for(count);
     std::vector<std::uint32_t> hashes;
-    reserve_untouched(hashes, count);
+    detail::reserve_untouched(hashes, count);
     hashes.resize(count);
     std::vector<std::deque<std::string>> normalized(parts);
     in_parts(parts, [&](std::size_t part) {
@@ -209,7 +187,7 @@ std::vector<ConversionResult> convert_designation_views(std::vector<std::string_
         detail::TextIndex index;
         index.reserve(count / parts + count / 32);  // the hashes share the values out nearly evenly
         std::vector<std::uint32_t> firsts;
-        reserve_untouched(firsts, count / parts + count / 32);
+        detail::reserve_untouched(firsts, count / parts + count / 32);
         const auto text_at = [&](std::size_t k) { return values[firsts[k]]; };
         for (std::size_t i = 0; i < count; ++i) {
             if (i + AHEAD < count && part_of(hashes[i + AHEAD]) == part) index.prefetch(hashes[i + AHEAD]);
@@ -222,7 +200,7 @@ std::vector<ConversionResult> convert_designation_views(std::vector<std::string_
     });
     hashes = {};
     std::vector<std::uint32_t> distinct;
-    reserve_untouched(distinct, count);
+    detail::reserve_untouched(distinct, count);
     for (std::size_t i = 0; i < count; ++i) {
         if (first_appearance[i] != 0) distinct.push_back(static_cast<std::uint32_t>(i));
     }
@@ -231,7 +209,7 @@ std::vector<ConversionResult> convert_designation_views(std::vector<std::string_
     // Every converter gives a normal form back as the result's input text.
     const Converter convert = converter_for_mode(mode, rules);
     std::vector<ConversionResult> results;
-    reserve_untouched(results, distinct.size());
+    detail::reserve_untouched(results, distinct.size());
     results.resize(distinct.size());
     on_every_core(results.size(), [&](std::size_t begin, std::size_t end) {
         for (std::size_t k = begin; k < end; ++k)

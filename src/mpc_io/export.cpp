@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <stdexcept>
 
@@ -12,22 +13,6 @@ namespace mpc_io {
 namespace {
 
 using mpc_packed::UTF8_BOM;
-
-// A cell of the CSV file, quoted only when it holds ";", a double quote, CR or LF.
-void append_csv_field(std::string& out, std::string_view text) {
-    // One pass over the few bytes of a cell; find_first_of would search the cell once per special character.
-    const auto special = [](char c) { return c == ';' || c == '"' || c == '\r' || c == '\n'; };
-    if (std::none_of(text.begin(), text.end(), special)) {
-        out += text;
-        return;
-    }
-    out += '"';
-    for (const char c : text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
-}
 
 // Appends `text`, each byte for which `special` holds handed to `escape(out, text, at)`, which appends its
 // replacement and returns the index of the last byte it consumed; the runs between are appended whole.
@@ -52,12 +37,54 @@ constexpr std::array<bool, 256> byte_table(Predicate is_special) {
     return table;
 }
 
+constexpr auto CSV_SPECIAL = byte_table([](unsigned c) { return c == ';' || c == '"' || c == '\r' || c == '\n'; });
 constexpr auto JSON_SPECIAL = byte_table([](unsigned c) { return c < 0x20 || c == '"' || c == '\\'; });
 constexpr auto MARKUP_SPECIAL = byte_table([](unsigned c) { return c == '&' || c == '<' || c == '>'; });
 // The markup characters, the control characters XML cannot hold, and the lead byte of U+FFFE and U+FFFF.
 constexpr auto XML_SPECIAL = byte_table([](unsigned c) {
     return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == '&' || c == '<' || c == '>' || c == 0xEF;
 });
+
+// The cell that stands in `out` from `at` on, quoted and its double quotes doubled when it holds ";", a double
+// quote, CR or LF. Cells are appended before they are looked at: almost none needs quotes, and so almost none is
+// copied twice.
+void quote_csv_field(std::string& out, std::size_t at) {
+    // Sixteen bytes at a time, a cell's last bytes in the block that ends with it: a cell is looked at far more
+    // often than it needs quotes. The vector extension compiles to SSE2 on x86-64 and to plain code elsewhere.
+    using Block = signed char __attribute__((vector_size(16)));
+    constexpr Block INDEX = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    const auto special_in = [&](std::size_t from, signed char skip) {
+        Block block;
+        std::memcpy(&block, out.data() + from, sizeof block);
+        const Block hits = ((block == ';') | (block == '"') | (block == '\r') | (block == '\n')) & (INDEX >= skip);
+        std::uint64_t halves[2];
+        std::memcpy(halves, &hits, sizeof halves);
+        return (halves[0] | halves[1]) != 0;
+    };
+    const std::size_t end = out.size();
+    std::size_t i = at;
+    bool special = false;
+    for (; !special && i + 16 <= end; i += 16)
+        special = special_in(i, 0);
+    if (!special && i < end) {
+        if (end >= 16) {
+            special = special_in(end - 16, static_cast<signed char>(i - (end - 16)));
+        } else {
+            for (; !special && i < end; ++i)
+                special = CSV_SPECIAL[static_cast<unsigned char>(out[i])];
+        }
+    }
+    if (!special) return;
+    const auto first = out.begin() + static_cast<std::ptrdiff_t>(at);
+    const std::string text(first, out.end());
+    out.resize(at);
+    out += '"';
+    for (const char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
 
 // A JSON string: quotes and backslashes escaped, control characters as \b \t \n \f \r or \u00xx, everything
 // else (non-ASCII too) as itself. This is the text nlohmann's dump(2, ' ', false) gives, written without
@@ -149,21 +176,18 @@ constexpr auto emit_text = [](std::string& out, const Columns& columns, std::siz
 constexpr auto emit_csv = [](std::string& out, const Columns& columns, std::size_t row_count, auto&& append_cell,
                              auto&& flush) {
     out += UTF8_BOM;
-    const auto line = [&](auto&& cell_at) {
+    const auto line = [&](auto&& append_at) {
         for (std::size_t c = 0; c < columns.size(); ++c) {
             if (c > 0) out += ';';
-            append_csv_field(out, cell_at(c));
+            const std::size_t at = out.size();
+            append_at(c);
+            quote_csv_field(out, at);
         }
         out += "\r\n";
     };
-    line([&](std::size_t c) { return columns[c]; });
-    std::string cell;
+    line([&](std::size_t c) { out += columns[c]; });
     for (std::size_t r = 0; r < row_count; ++r) {
-        line([&](std::size_t c) -> std::string_view {
-            cell.clear();
-            append_cell(cell, r, c);
-            return cell;
-        });
+        line([&](std::size_t c) { append_cell(out, r, c); });
         flush(out);
     }
 };

@@ -45,6 +45,7 @@ public:
     void start(std::string_view reader_bytes, std::uint64_t total) {
         reader_bytes_ = reader_bytes;
         bytes_total_ = total;
+        if (keep_ == Keep::conversions && conversions.empty()) reserve_conversions(reader_bytes);
         report_progress(0);
     }
     void finish() { report_progress(bytes_total_); }
@@ -71,6 +72,7 @@ public:
             if (!first_time) {
                 ++duplicates_removed;
             } else if (keep_ == Keep::conversions) {
+                detail::make_room_for_one(conversions);
                 conversions.push_back(recognizer_.conversion(normal));
             } else {
                 designations.emplace_back(normal);
@@ -113,6 +115,19 @@ private:
     // Candidates between two progress calls: rare enough to cost nothing measurable, frequent enough (a few
     // hundred KiB of a typical file) that a cancel takes effect at once.
     static constexpr std::uint64_t PROGRESS_EVERY = 4096;
+
+    // Room for as many conversions as the bytes have lines, judged from their first mebibyte: a list of distinct
+    // designations is mostly as long as the file, and growing it by doubling would move and touch it again and
+    // again. The room is only reserved; pages that no conversion reaches are never touched.
+    void reserve_conversions(std::string_view bytes) {
+        constexpr std::size_t SAMPLE = std::size_t{1} << 20;
+        constexpr std::size_t MOST = std::size_t{1} << 22;
+        const std::string_view sample = bytes.substr(0, SAMPLE);
+        if (sample.size() < SAMPLE) return;
+        const auto lines = static_cast<std::size_t>(std::count(sample.begin(), sample.end(), '\n'));
+        const std::size_t estimate = bytes.size() / SAMPLE * (lines + lines / 8 + 1);
+        detail::reserve_untouched(conversions, std::min(estimate, MOST));
+    }
 
     void report_progress(std::uint64_t done) {
         if (options_.progress && !options_.progress(std::min(done, bytes_total_), bytes_total_))

@@ -843,6 +843,36 @@ TEST(ExportCsvTest, QuotesOnlyWhatNeedsIt) {
     }
 }
 
+// Cells are looked at in blocks of bytes: a special byte at any place of a cell of any length is found, and the
+// special bytes of the cells beside it (within the same block) are not taken for the cell's own.
+TEST(ExportCsvTest, SpecialAtAnyPlaceOfAnyLengthAndNoneFromTheNeighbours) {
+    const auto quoted = [](const std::string& text) {
+        if (text.find_first_of(";\"\r\n") == std::string::npos) return text;
+        std::string field = "\"";
+        for (const char c : text) {
+            if (c == '"') field += '"';
+            field += c;
+        }
+        return field + "\"";
+    };
+    for (std::size_t length = 0; length <= 40; ++length) {
+        for (std::size_t place = 0; place <= length; ++place) {
+            for (const char special : {';', '"', '\r', '\n'}) {
+                std::string text(length, 'a');
+                if (place < length) text[place] = special;  // place == length: no special at all
+                SCOPED_TRACE(testing::Message() << "length " << length << ", place " << place);
+                const TableSource source{COLUMNS_EN, 1, [&](std::size_t, std::size_t column) {
+                                             return column == 1 ? text : std::string("x\"");
+                                         }};
+                EXPECT_EQ(render_csv(source), std::string(BOM) +
+                                                  "Input;Status;Direction;Object type;Output;Note\r\n"
+                                                  "\"x\"\"\";" +
+                                                  quoted(text) + ";\"x\"\"\";\"x\"\"\";\"x\"\"\";\"x\"\"\"\r\n");
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Choice of format
 

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "memory.hpp"
 #include "mpc_io/io.hpp"
 
 namespace mpc_io::detail {
@@ -152,7 +153,10 @@ private:
     }
     void grow() {
         std::vector<Slot> old = std::move(slots_);
-        slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+        const std::size_t count = old.empty() ? 64 : old.size() * 2;
+        slots_ = {};
+        reserve_untouched(slots_, count);
+        slots_.resize(count);
         const std::size_t mask = slots_.size() - 1;
         for (const Slot& slot : old) {
             if (!slot.used) continue;
