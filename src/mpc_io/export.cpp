@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <future>
 #include <stdexcept>
 
 #include "detail/zip.hpp"
@@ -161,116 +162,145 @@ void append_xml_text(std::string& out, std::string_view text) {
     });
 }
 
-// The emitters of the formats. Each appends its format's bytes to `out`, where `append_cell(to, row, column)`
-// appends a cell's text to `to`, and offers `flush(out)` the bytes after every row, so that a writer
-// can pass them on in chunks instead of holding the whole file.
+// The formats. Each gives its bytes in three parts: `head(out)`, `row(out, r, row_count, append_cell, cell)` for
+// each row and `tail(out, row_count)`, where `append_cell(to, row, column)` appends a cell's text to `to` and
+// `cell` is a scratch text the row may use. A row depends on nothing but its own cells, so that the rows of a
+// large file can be made in blocks, on two threads, and passed on in order.
 
 // Tab-separated text with the platform's line ends and unquoted cells.
-constexpr auto emit_text = [](std::string& out, const Columns& columns, std::size_t row_count, auto&& append_cell,
-                              auto&& flush) {
-    out += UTF8_BOM;
-    append_tab_separated(out, columns, row_count, append_cell, LINE_END, flush);
+class TextFormat {
+public:
+    explicit TextFormat(const Columns& columns) : columns_(columns) {}
+    void head(std::string& out) const {
+        out += UTF8_BOM;
+        append_tab_separated_row(
+            out, columns_.size(), [&](std::string& to, std::size_t c) { to += columns_[c]; }, LINE_END);
+    }
+    template <typename AppendCell>
+    void row(std::string& out, std::size_t r, std::size_t, AppendCell& append_cell, std::string&) const {
+        append_tab_separated_row(
+            out, columns_.size(), [&](std::string& to, std::size_t c) { append_cell(to, r, c); }, LINE_END);
+    }
+    void tail(std::string&, std::size_t) const {}
+
+private:
+    const Columns& columns_;
 };
 
 // CSV: ";" between the cells, CR LF after each line, a cell quoted where it must be.
-constexpr auto emit_csv = [](std::string& out, const Columns& columns, std::size_t row_count, auto&& append_cell,
-                             auto&& flush) {
-    out += UTF8_BOM;
-    const auto line = [&](auto&& append_at) {
-        for (std::size_t c = 0; c < columns.size(); ++c) {
+class CsvFormat {
+public:
+    explicit CsvFormat(const Columns& columns) : columns_(columns) {}
+    void head(std::string& out) const {
+        out += UTF8_BOM;
+        line(out, [&](std::size_t c) { out += columns_[c]; });
+    }
+    template <typename AppendCell>
+    void row(std::string& out, std::size_t r, std::size_t, AppendCell& append_cell, std::string&) const {
+        line(out, [&](std::size_t c) { append_cell(out, r, c); });
+    }
+    void tail(std::string&, std::size_t) const {}
+
+private:
+    template <typename AppendAt>
+    void line(std::string& out, const AppendAt& append_at) const {
+        for (std::size_t c = 0; c < columns_.size(); ++c) {
             if (c > 0) out += ';';
             const std::size_t at = out.size();
             append_at(c);
             quote_csv_field(out, at);
         }
         out += "\r\n";
-    };
-    line([&](std::size_t c) { out += columns[c]; });
-    for (std::size_t r = 0; r < row_count; ++r) {
-        line([&](std::size_t c) { append_cell(out, r, c); });
-        flush(out);
     }
+    const Columns& columns_;
 };
 
-constexpr auto emit_json = [](std::string& out, const Columns& columns, std::size_t row_count, auto&& append_cell,
-                              auto&& flush) {
-    out += UTF8_BOM;
-    if (row_count == 0) {
-        out += "[]";
-        return;
+class JsonFormat {
+public:
+    explicit JsonFormat(const Columns& columns) {
+        // Each column's key with its indentation, made once.
+        for (const std::string_view column : columns) {
+            std::string key = "    ";
+            append_json_string(key, column);
+            keys_.push_back(key + ": ");
+        }
     }
-    // Each column's key with its indentation, made once.
-    std::vector<std::string> keys;
-    for (const std::string_view column : columns) {
-        std::string key = "    ";
-        append_json_string(key, column);
-        keys.push_back(key + ": ");
-    }
-    out.append("[").append(LINE_END);
-    std::string cell;
-    for (std::size_t r = 0; r < row_count; ++r) {
+    void head(std::string& out) const { out += UTF8_BOM; }
+    template <typename AppendCell>
+    void row(std::string& out, std::size_t r, std::size_t row_count, AppendCell& append_cell, std::string& cell) const {
+        if (r == 0) out.append("[").append(LINE_END);
         out.append("  {").append(LINE_END);
-        for (std::size_t c = 0; c < columns.size(); ++c) {
-            out += keys[c];
+        for (std::size_t c = 0; c < keys_.size(); ++c) {
+            out += keys_[c];
             cell.clear();
             append_cell(cell, r, c);
             append_json_string(out, cell);
-            if (c + 1 < columns.size()) out += ',';
+            if (c + 1 < keys_.size()) out += ',';
             out += LINE_END;
         }
         out += "  }";
         if (r + 1 < row_count) out += ',';
         out += LINE_END;
-        flush(out);
     }
-    out += "]";
+    void tail(std::string& out, std::size_t row_count) const { out += row_count == 0 ? "[]" : "]"; }
+
+private:
+    std::vector<std::string> keys_;
 };
 
-constexpr auto emit_xml = [](std::string& out, const Columns& columns, std::size_t row_count, auto&& append_cell,
-                             auto&& flush) {
-    // Each column's opening and closing tag with indentation and line end, made once.
-    std::vector<std::pair<std::string, std::string>> tags;
-    for (const std::string_view column : columns) {
-        const std::string name = xml_element_name(column);
-        tags.emplace_back("    <" + name + ">", "</" + name + ">" + std::string(LINE_END));
+class XmlFormat {
+public:
+    explicit XmlFormat(const Columns& columns) {
+        // Each column's opening and closing tag with indentation and line end, made once.
+        for (const std::string_view column : columns) {
+            const std::string name = xml_element_name(column);
+            tags_.emplace_back("    <" + name + ">", "</" + name + ">" + std::string(LINE_END));
+        }
     }
-    out.append(UTF8_BOM).append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>").append(LINE_END);
-    out.append("<orvelResults>").append(LINE_END);
-    std::string cell;
-    for (std::size_t r = 0; r < row_count; ++r) {
+    void head(std::string& out) const {
+        out.append(UTF8_BOM).append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>").append(LINE_END);
+        out.append("<orvelResults>").append(LINE_END);
+    }
+    template <typename AppendCell>
+    void row(std::string& out, std::size_t r, std::size_t, AppendCell& append_cell, std::string& cell) const {
         out.append("  <result>").append(LINE_END);
-        for (std::size_t c = 0; c < columns.size(); ++c) {
-            out += tags[c].first;
+        for (std::size_t c = 0; c < tags_.size(); ++c) {
+            out += tags_[c].first;
             cell.clear();
             append_cell(cell, r, c);
             append_xml_text(out, cell);
-            out += tags[c].second;
+            out += tags_[c].second;
         }
         out.append("  </result>").append(LINE_END);
-        flush(out);
     }
-    out.append("</orvelResults>").append(LINE_END);
+    void tail(std::string& out, std::size_t) const { out.append("</orvelResults>").append(LINE_END); }
+
+private:
+    std::vector<std::pair<std::string, std::string>> tags_;
 };
 
-constexpr auto emit_xls_html = [](std::string& out, const Columns& columns, std::size_t row_count, auto&& append_cell,
-                                  auto&& flush) {
-    out += UTF8_BOM;
-    for (const std::string_view line : {"<!doctype html>", "<html>", "<head>", "  <meta charset=\"utf-8\">",
-                                        "  <title>Orvel Export</title>", "</head>", "<body>", "  <table>"}) {
-        out.append(line).append(LINE_END);
+class XlsHtmlFormat {
+public:
+    explicit XlsHtmlFormat(const Columns& columns) : columns_(columns) {}
+    void head(std::string& out) const {
+        out += UTF8_BOM;
+        for (const std::string_view line : {"<!doctype html>", "<html>", "<head>", "  <meta charset=\"utf-8\">",
+                                            "  <title>Orvel Export</title>", "</head>", "<body>", "  <table>"}) {
+            out.append(line).append(LINE_END);
+        }
+        out += "    <thead><tr>";
+        for (const std::string_view column : columns_) {
+            out += "<th>";
+            append_escaped(out, column);
+            out += "</th>";
+        }
+        out.append("</tr></thead>").append(LINE_END);
+        out += "    <tbody>";
     }
-    out += "    <thead><tr>";
-    for (const std::string_view column : columns) {
-        out += "<th>";
-        append_escaped(out, column);
-        out += "</th>";
-    }
-    out.append("</tr></thead>").append(LINE_END);
-    out += "    <tbody>";
-    std::string cell;
-    for (std::size_t r = 0; r < row_count; ++r) {
+    template <typename AppendCell>
+    void row(std::string& out, std::size_t r, std::size_t, AppendCell& append_cell, std::string& cell) const {
         out += "<tr>";
-        for (std::size_t c = 0; c < columns.size(); ++c) {
+        for (std::size_t c = 0; c < columns_.size(); ++c) {
             out += "<td>";
             cell.clear();
             append_cell(cell, r, c);
@@ -278,11 +308,15 @@ constexpr auto emit_xls_html = [](std::string& out, const Columns& columns, std:
             out += "</td>";
         }
         out += "</tr>";
-        flush(out);
     }
-    out.append("</tbody>").append(LINE_END);
-    for (const std::string_view line : {"  </table>", "</body>", "</html>"})
-        out.append(line).append(LINE_END);
+    void tail(std::string& out, std::size_t) const {
+        out.append("</tbody>").append(LINE_END);
+        for (const std::string_view line : {"  </table>", "</body>", "</html>"})
+            out.append(line).append(LINE_END);
+    }
+
+private:
+    const Columns& columns_;
 };
 
 // The ODS entries use LF whatever the platform.
@@ -303,53 +337,99 @@ void append_ods_cell(std::string& out, std::string_view text) {
 }
 
 // The ODS package's content.xml.
-constexpr auto emit_ods_content = [](std::string& out, const Columns& columns, std::size_t row_count,
-                                     auto&& append_cell, auto&& flush) {
-    out +=
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
-        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.2\">\n"
-        "  <office:body>\n"
-        "    <office:spreadsheet>\n"
-        "      <table:table table:name=\"Orvel\">\n"
-        "        <table:table-row>";
-    for (const std::string_view column : columns)
-        append_ods_cell(out, column);
-    out += "</table:table-row>\n        ";
-    std::string cell;
-    for (std::size_t r = 0; r < row_count; ++r) {
+class OdsContentFormat {
+public:
+    explicit OdsContentFormat(const Columns& columns) : columns_(columns) {}
+    void head(std::string& out) const {
+        out +=
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+            "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+            "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.2\">\n"
+            "  <office:body>\n"
+            "    <office:spreadsheet>\n"
+            "      <table:table table:name=\"Orvel\">\n"
+            "        <table:table-row>";
+        for (const std::string_view column : columns_)
+            append_ods_cell(out, column);
+        out += "</table:table-row>\n        ";
+    }
+    template <typename AppendCell>
+    void row(std::string& out, std::size_t r, std::size_t, AppendCell& append_cell, std::string& cell) const {
         out += "<table:table-row>";
-        for (std::size_t c = 0; c < columns.size(); ++c) {
+        for (std::size_t c = 0; c < columns_.size(); ++c) {
             cell.clear();
             append_cell(cell, r, c);
             append_ods_cell(out, cell);
         }
         out += "</table:table-row>";
-        flush(out);
     }
-    out +=
-        "\n"
-        "      </table:table>\n"
-        "    </office:spreadsheet>\n"
-        "  </office:body>\n"
-        "</office:document-content>\n";
+    void tail(std::string& out, std::size_t) const {
+        out +=
+            "\n"
+            "      </table:table>\n"
+            "    </office:spreadsheet>\n"
+            "  </office:body>\n"
+            "</office:document-content>\n";
+    }
+
+private:
+    const Columns& columns_;
 };
 
 using Sink = detail::StoredZipWriter::Sink;
 
-// Runs `emit` and passes its bytes on to `sink` in chunks of about a mebibyte.
-template <typename Emit, typename AppendCell>
-void emit_chunked(const Emit& emit, const Columns& columns, std::size_t row_count, AppendCell&& append_cell,
-                  const Sink& sink) {
+// Whether the rows may be made on a second thread: only when `append_cell` may be called from any thread.
+enum class Threads { one, two };
+
+// Makes `format`'s bytes and passes them on to `sink` in order, in chunks of about a mebibyte. With two threads a
+// large table is made in blocks of rows, every other block on a second thread, while this thread makes the rest
+// and passes each finished block on.
+template <typename Format, typename AppendCell>
+void emit_chunked(const Format& format, std::size_t row_count, AppendCell& append_cell, const Sink& sink,
+                  Threads threads) {
     constexpr std::size_t CHUNK = 1 << 20;
+    constexpr std::size_t BLOCK_ROWS = 8192;
     std::string out;
     out.reserve(CHUNK + (64 << 10));
-    emit(out, columns, row_count, append_cell, [&](std::string& bytes) {
-        if (bytes.size() < CHUNK) return;
-        sink(bytes);
-        bytes.clear();
-    });
+    format.head(out);
+    const auto make_rows = [&](std::string& to, std::size_t first, std::size_t last, bool in_chunks) {
+        std::string cell;
+        for (std::size_t r = first; r < last; ++r) {
+            format.row(to, r, row_count, append_cell, cell);
+            if (in_chunks && to.size() >= CHUNK) {
+                sink(to);
+                to.clear();
+            }
+        }
+    };
+    if (threads == Threads::one || row_count < 4 * BLOCK_ROWS) {
+        make_rows(out, 0, row_count, true);
+    } else {
+        // Blocks 2k on this thread, 2k + 1 on the other; `made` holds the other's last block while it makes the
+        // next one. Declared before `pending`, whose destructor waits for the other thread.
+        std::string made, making;
+        std::future<void> pending;
+        const auto start_odd = [&](std::size_t first) {
+            const std::size_t last = std::min(first + BLOCK_ROWS, row_count);
+            pending = std::async(std::launch::async, [&, first, last] {
+                making.clear();
+                make_rows(making, first, last, false);
+            });
+        };
+        if (BLOCK_ROWS < row_count) start_odd(BLOCK_ROWS);
+        for (std::size_t first = 0; first < row_count; first += 2 * BLOCK_ROWS) {
+            make_rows(out, first, std::min(first + BLOCK_ROWS, row_count), false);
+            sink(out);
+            out.clear();
+            if (!pending.valid()) break;
+            pending.get();
+            made.swap(making);
+            if (first + 3 * BLOCK_ROWS < row_count) start_odd(first + 3 * BLOCK_ROWS);
+            sink(made);
+        }
+    }
+    format.tail(out, row_count);
     sink(out);
 }
 
@@ -357,8 +437,10 @@ void emit_chunked(const Emit& emit, const Columns& columns, std::size_t row_coun
 // content, all stored. A stored entry's size and CRC stand before its bytes, so a first pass over the rows
 // measures the content without keeping it and the second writes it: the package streams whatever its size.
 template <typename AppendCell>
-void emit_ods(const Columns& columns, std::size_t row_count, AppendCell&& append_cell, const Sink& sink) {
-    const auto content = [&](const Sink& to) { emit_chunked(emit_ods_content, columns, row_count, append_cell, to); };
+void emit_ods(const Columns& columns, std::size_t row_count, AppendCell& append_cell, const Sink& sink,
+              Threads threads) {
+    const OdsContentFormat format(columns);
+    const auto content = [&](const Sink& to) { emit_chunked(format, row_count, append_cell, to, threads); };
     std::uint64_t size = 0;
     std::uint32_t crc = 0;
     content([&](std::string_view bytes) {
@@ -376,13 +458,22 @@ void emit_ods(const Columns& columns, std::size_t row_count, AppendCell&& append
 // The bytes of `format` to `sink`, in chunks.
 template <typename AppendCell>
 void emit_format(ResultFormat format, const Columns& columns, std::size_t row_count, AppendCell&& append_cell,
-                 const Sink& sink) {
-    if (format == ResultFormat::json) return emit_chunked(emit_json, columns, row_count, append_cell, sink);
-    if (format == ResultFormat::csv) return emit_chunked(emit_csv, columns, row_count, append_cell, sink);
-    if (format == ResultFormat::xml) return emit_chunked(emit_xml, columns, row_count, append_cell, sink);
-    if (format == ResultFormat::ods) return emit_ods(columns, row_count, append_cell, sink);
-    if (format == ResultFormat::xls) return emit_chunked(emit_xls_html, columns, row_count, append_cell, sink);
-    emit_chunked(emit_text, columns, row_count, append_cell, sink);
+                 const Sink& sink, Threads threads = Threads::one) {
+    switch (format) {
+        case ResultFormat::json:
+            return emit_chunked(JsonFormat(columns), row_count, append_cell, sink, threads);
+        case ResultFormat::csv:
+            return emit_chunked(CsvFormat(columns), row_count, append_cell, sink, threads);
+        case ResultFormat::xml:
+            return emit_chunked(XmlFormat(columns), row_count, append_cell, sink, threads);
+        case ResultFormat::ods:
+            return emit_ods(columns, row_count, append_cell, sink, threads);
+        case ResultFormat::xls:
+            return emit_chunked(XlsHtmlFormat(columns), row_count, append_cell, sink, threads);
+        case ResultFormat::txt:
+            break;
+    }
+    emit_chunked(TextFormat(columns), row_count, append_cell, sink, threads);
 }
 
 std::string render(ResultFormat format, const TableSource& table) {
@@ -399,7 +490,8 @@ template <typename AppendCell>
 void write_format(const std::filesystem::path& path, ResultFormat format, const Columns& columns, std::size_t row_count,
                   AppendCell&& append_cell) {
     SafeFileWriter writer(path);
-    emit_format(format, columns, row_count, append_cell, [&](std::string_view chunk) { writer.write(chunk); });
+    emit_format(
+        format, columns, row_count, append_cell, [&](std::string_view chunk) { writer.write(chunk); }, Threads::two);
     writer.commit();
 }
 

@@ -1023,10 +1023,11 @@ TEST(ExportRowsTest, RowWritersGiveTheBytesOfWriteTable) {
 }
 
 // Files of many chunks are written as they are made; their bytes are those of the formats rendered whole, markup
-// and control characters among the cells included.
+// and control characters among the cells included. The table is large enough that a file is made in blocks of rows
+// on two threads, the last block partial and made on the second thread.
 TEST(ExportFileTest, FilesOfManyChunksHoldTheRenderedBytes) {
     std::vector<std::string> inputs;
-    for (int i = 1; i <= 30'000; ++i) {
+    for (int i = 1; i <= 45'001; ++i) {
         inputs.push_back(i % 7 == 0   ? "Bär & <" + std::to_string(i) + ">\b\"\\"
                          : i % 5 == 0 ? "x\xEF\xBF\xBE" + std::to_string(i)
                                       : std::to_string(i));

@@ -28,23 +28,29 @@ std::string cell_text(const ConversionResult& result, std::size_t column, Langua
 // cell_text appended to `out`: writers of many rows reuse one buffer instead of making a text per cell.
 void append_cell_text(std::string& out, const ConversionResult& result, std::size_t column, Language lang);
 
+// One line of a tab-separated table: `append_cell(out, column)` appends each of `column_count` cells to `out`,
+// unquoted, a tab between them and `line_end` after them.
+template <typename AppendCell>
+void append_tab_separated_row(std::string& out, std::size_t column_count, AppendCell&& append_cell,
+                              std::string_view line_end) {
+    for (std::size_t c = 0; c < column_count; ++c) {
+        if (c > 0) out += '\t';
+        append_cell(out, c);
+    }
+    out += line_end;
+}
+
 // The tab-separated table that the console prints, the clipboard takes and the text result file holds: the column
 // names, then a line per row, cells unquoted and each line ended by `line_end`. `append_cell(out, row, column)`
 // appends a cell's text to `out`; after each row `row_done(out)` may pass the bytes made so far on.
 template <typename AppendCell, typename RowDone>
 void append_tab_separated(std::string& out, const Columns& columns, std::size_t row_count, AppendCell&& append_cell,
                           std::string_view line_end, RowDone&& row_done) {
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-        if (c > 0) out += '\t';
-        out += columns[c];
-    }
-    out += line_end;
+    append_tab_separated_row(
+        out, columns.size(), [&](std::string& to, std::size_t c) { to += columns[c]; }, line_end);
     for (std::size_t row = 0; row < row_count; ++row) {
-        for (std::size_t c = 0; c < columns.size(); ++c) {
-            if (c > 0) out += '\t';
-            append_cell(out, row, c);
-        }
-        out += line_end;
+        append_tab_separated_row(
+            out, columns.size(), [&](std::string& to, std::size_t c) { append_cell(to, row, c); }, line_end);
         row_done(out);
     }
 }
