@@ -407,7 +407,7 @@ private:
             } else if (attribute.starts_with("xmlns:")) {
                 const std::string_view prefix = attribute.substr(6);
                 if (!value || value->empty() || reserved_namespace(*value) || prefix == "xml" || prefix == "xmlns" ||
-                    prefix.empty() || prefix.find(':') != std::string_view::npos)
+                    prefix.empty() || !has(prefix.front(), NAME_START) || prefix.find(':') != std::string_view::npos)
                     throw Unsure{};
                 prefixes_.push_back(prefix);
             }
@@ -437,7 +437,7 @@ private:
         if (colon == std::string_view::npos) return qualified;
         const std::string_view prefix = qualified.substr(0, colon);
         const std::string_view local = qualified.substr(colon + 1);
-        if (prefix.empty() || local.empty() || local.find(':') != std::string_view::npos ||
+        if (local.empty() || !has(local.front(), NAME_START) || local.find(':') != std::string_view::npos ||
             std::ranges::find(prefixes_, prefix) == prefixes_.end())
             throw Unsure{};
         return local;
