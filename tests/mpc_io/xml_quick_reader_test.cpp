@@ -142,6 +142,7 @@ TEST(XmlQuickReaderTest, HandWrittenDocuments) {
         {"<provID>K07Tf8A</provID><provID>1491</provID>", false},
         {"<r><ades:provID>K07Tf8A</ades:provID></r>", false},
         {"<r><a:b:c xmlns:a='u'/></r>", false},
+        {"<r xmlns:m='u'><m:-x/></r>", false},
         {"<r xmlns:p=''/>", false},
         {"<r xmlns='http://www.w3.org/XML/1998/namespace'/>", false},
         {"<r xmlns:xmlns='u'/>", false},
@@ -198,6 +199,81 @@ TEST(XmlQuickReaderTest, TruncatedDocuments) {
     }
 }
 
+// Random well-formed documents (when their prefixes happen to be bound): nested collected and other elements,
+// every kind of text piece, namespace declarations and attributes, and now and then a text beyond the longest
+// candidate.
+TEST(XmlQuickReaderTest, GeneratedDocuments) {
+    std::mt19937 random(433);
+    const auto pick = [&](std::size_t size) { return std::uniform_int_distribution<std::size_t>(0, size - 1)(random); };
+    const std::string_view names[] = {"desig",       "DESIG",    "provID",   "permID",   "trkSub",
+                                      "Designation", "eingabe",  "p:object", "q:objekt", "input",
+                                      "x",           "obs-data", "a.b",      "_u",       "provIDx"};
+    const std::string_view attributes[] = {" xmlns:p='u1'",      " xmlns:q=\"u2\"", " xmlns='d'", " a='1&amp;&#60;'",
+                                           "\n\tb = \"x\r\ny\"", " p:c='3'",        " q:d='4'",   " "};
+    const std::string_view pieces[] = {"K07Tf8A",
+                                       "2007 TA418",
+                                       " ",
+                                       "\n",
+                                       "\r\n",
+                                       "\r",
+                                       "\t",
+                                       "&amp;",
+                                       "&lt;",
+                                       "&gt;",
+                                       "&quot;",
+                                       "&apos;",
+                                       "&#65;",
+                                       "&#x4b;",
+                                       "&#13;",
+                                       "&#xA0;",
+                                       "&#12288;",
+                                       "&#x1F600;",
+                                       "\xC2\xA0",
+                                       "\xE3\x80\x80",
+                                       "\xC3\xA9",
+                                       "]",
+                                       "]]",
+                                       "> ",
+                                       "'\"",
+                                       "<![CDATA[a]]b<c&]]>",
+                                       "<![CDATA[\r\n]]>",
+                                       "<!-- c -->",
+                                       "<?pi x?>",
+                                       "<?pi?>"};
+    const auto text = [&] {
+        std::string text;
+        for (std::size_t n = pick(5); n > 0; --n)
+            text += pieces[pick(std::size(pieces))];
+        if (pick(400) == 0) text += std::string(MAX_CANDIDATE_BYTES + pick(3), 'A');
+        return text;
+    };
+    const auto element = [&](const auto& self, int depth) -> std::string {
+        const std::string_view name = names[pick(std::size(names))];
+        std::string element = "<" + std::string(name);
+        for (const std::string_view attribute : attributes) {
+            if (pick(4) == 0) element += attribute;
+        }
+        if (pick(6) == 0) return element + "/>";
+        element += ">" + text();
+        for (std::size_t n = depth < 4 ? pick(4) : 0; n > 0; --n)
+            element += self(self, depth + 1) + text();
+        return element + "</" + std::string(name) + (pick(4) == 0 ? " \n>" : ">");
+    };
+    std::size_t quick = 0;
+    constexpr int DOCUMENTS = 3000;
+    for (int i = 0; i < DOCUMENTS; ++i) {
+        std::string document = pick(3) == 0 ? "\xEF\xBB\xBF" : "";
+        if (pick(2) == 0) document += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- head -->\n";
+        document += element(element, 0) + (pick(2) == 0 ? "\n<?tail?>\n" : "");
+        if (quick_agrees(document)) ++quick;
+        if (testing::Test::HasFailure()) {
+            ADD_FAILURE() << "on " << testing::PrintToString(document);
+            break;
+        }
+    }
+    EXPECT_GT(quick, DOCUMENTS / 5);
+}
+
 TEST(XmlQuickReaderTest, MutatedDocuments) {
     const std::string seeds[] = {
         SAMPLE,
@@ -225,9 +301,11 @@ TEST(XmlQuickReaderTest, MutatedDocuments) {
                     document.erase(at, 1);
             }
         }
-        SCOPED_TRACE(testing::PrintToString(document));
         if (quick_agrees(document)) ++quick;
-        if (testing::Test::HasFailure()) break;
+        if (testing::Test::HasFailure()) {
+            ADD_FAILURE() << "on " << testing::PrintToString(document);
+            break;
+        }
     }
     // Most mutations keep the document well-formed or break it; a fair share must still be read quickly, or the
     // comparison would test little.
