@@ -24,6 +24,11 @@ namespace {
 // Thrown where the quick reader stops and leaves the document to expat.
 struct Unsure {};
 
+// The usual document has a handful of attributes per tag and of namespace prefixes. The reader compares names
+// by walking short lists; beyond these counts, expat's hash tables are the better tool.
+constexpr std::size_t MAX_ATTRIBUTES = 64;
+constexpr std::size_t MAX_PREFIXES = 64;
+
 enum CharClass : std::uint8_t {
     OTHER = 0,       // a byte the reader looks at closely: markup, references, line ends, controls, non-ASCII
     TEXT = 1,        // stands for itself in text and in attribute values
@@ -79,7 +84,7 @@ public:
         if (rest().starts_with("\xEF\xBB\xBF")) p_ += 3;
         if (rest().starts_with("<?xml") && rest().size() > 5 && has(p_[5], SPACE)) declaration();
         misc();
-        if (at_end() || *p_ != '<' || p_ + 1 == end_ || !has(p_[1], NAME_START)) throw Unsure{};
+        if (at_end() || *p_ != '<') throw Unsure{};
         start_tag();
         while (!open_.empty()) {
             text();
@@ -400,7 +405,8 @@ private:
             skip_space();
             if (at_end() || (*p_ != '"' && *p_ != '\'')) throw Unsure{};
             const std::optional<std::string_view> value = attribute_value(*p_++);
-            if (std::ranges::find(attributes_, attribute) != attributes_.end()) throw Unsure{};
+            if (attributes_.size() == MAX_ATTRIBUTES || std::ranges::find(attributes_, attribute) != attributes_.end())
+                throw Unsure{};
             attributes_.push_back(attribute);
             if (attribute == "xmlns") {
                 if (!value || reserved_namespace(*value)) throw Unsure{};
@@ -409,6 +415,7 @@ private:
                 if (!value || value->empty() || reserved_namespace(*value) || prefix == "xml" || prefix == "xmlns" ||
                     prefix.empty() || !has(prefix.front(), NAME_START) || prefix.find(':') != std::string_view::npos)
                     throw Unsure{};
+                if (prefixes_.size() == MAX_PREFIXES) throw Unsure{};
                 prefixes_.push_back(prefix);
             }
         }

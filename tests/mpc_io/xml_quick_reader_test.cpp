@@ -178,6 +178,15 @@ TEST(XmlQuickReaderTest, HandWrittenDocuments) {
         SCOPED_TRACE(document);
         EXPECT_EQ(quick_agrees(document), c.quick);
     }
+    // Names compared by walking a list stay few: many attributes or prefixes are left to expat's hash tables.
+    std::string attributes, prefixed;
+    for (int i = 0; i < 100; ++i) {
+        const std::string p = "p" + std::to_string(i);
+        attributes += " a" + std::to_string(i) + "='1'";
+        prefixed = "<" + p + ":x xmlns:" + p + "='u'>" + prefixed + "</" + p + ":x>";
+    }
+    EXPECT_FALSE(quick_agrees("<r" + attributes + "><provID>1</provID></r>"));
+    EXPECT_FALSE(quick_agrees("<r>" + prefixed + "</r>"));
 }
 
 // A document using every kind of markup the quick reader knows.
