@@ -1,7 +1,7 @@
-// The quick reader of the usual XML document: UTF-8, no document type declaration, names in ASCII, only the
-// predefined entities. expat costs more than the rest of an import together; this reader walks such a document
-// about three times as fast, checks everything it accepts for well-formedness, and gives its sink exactly what the
-// expat reader gives (the same texts in the same order, located at the same bytes).
+// The quick reader of the usual XML document: UTF-8, no document type declaration, names in ASCII, no entities but
+// the predefined ones. On such a document expat, with the handlers the import needs, took most of an import's time;
+// this reader walks it several times as fast, checks everything it accepts for well-formedness, and gives its sink
+// exactly what the expat reader gives (the same texts in the same order, located at the same bytes).
 //
 // It never reports an error of its own: whatever it is not sure of (a document type, another encoding, a name
 // beyond ASCII, an undefined entity, anything malformed) makes it stop, and the expat reader reads the document,
