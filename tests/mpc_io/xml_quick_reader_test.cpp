@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../common/scratch_dir.hpp"
 #include "mpc_io/detail/import.hpp"
 #include "mpc_io/io.hpp"
 
@@ -187,6 +188,27 @@ TEST(XmlQuickReaderTest, HandWrittenDocuments) {
     }
     EXPECT_FALSE(quick_agrees("<r" + attributes + "><provID>1</provID></r>"));
     EXPECT_FALSE(quick_agrees("<r>" + prefixed + "</r>"));
+}
+
+// Where the quick reader stops midway, the import counts each candidate once and still names its line.
+TEST(XmlQuickReaderTest, ImportOfADocumentLeftToExpatMidway) {
+    const std::string document =
+        "<r>\n<provID>K07Tf8A</provID><provID>K07Tf8A</provID>\n<desig>no such</desig>\n"
+        "<na\xC3\xAFve/>\n<provID>K07Tf8A</provID><permID>1491</permID>\n<desig>other</desig>\n</r>\n";
+    RecordingSink quick;
+    std::uint64_t given = 0;
+    ASSERT_FALSE(detail::quick_xml_candidates(document, quick, given));
+    ASSERT_EQ(given, 3u);
+
+    const orvel_test::ScratchDir dir;
+    const DetailedImport imported = read_designations_in_detail(dir.write("midway.xml", document));
+    EXPECT_EQ(imported.imported.designations, (std::vector<std::string>{"K07Tf8A", "1491"}));
+    const ImportReport& report = imported.imported.report;
+    EXPECT_EQ(report.rows_read, 6u);
+    EXPECT_EQ(report.candidates_found, 6u);
+    EXPECT_EQ(report.duplicates_removed, 2u);
+    EXPECT_EQ(report.rejected_count, 2u);
+    EXPECT_EQ(imported.rejected, (std::vector<RejectedCandidate>{{"no such", 3}, {"other", 6}}));
 }
 
 // A document using every kind of markup the quick reader knows.
