@@ -1,6 +1,6 @@
-// XML documents: the own text of every element with a designation name, in document order. expat parses in
-// namespace mode and reads nothing from outside the file: external entities are refused, and an entity it would
-// have to skip is an error.
+// XML documents: the own text of every element with a designation name, in document order. The quick reader
+// (xml_quick_reader.cpp) reads the usual document; expat reads every other one, in namespace mode and nothing from
+// outside the file: external entities are refused, and an entity it would have to skip is an error.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -54,17 +54,6 @@ int XMLCALL unknown_encoding(void*, const XML_Char* name, XML_Encoding* info) {
     return XML_STATUS_OK;
 }
 
-// True when the local name `local` is a designation element's name, compared in small letters (without making
-// a lower-case copy for each of the document's elements).
-bool is_designation_element(std::string_view local) {
-    const auto same = [&](std::string_view name) {
-        return name.size() == local.size() && std::equal(name.begin(), name.end(), local.begin(), [](char a, char b) {
-                   return a == (b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b);
-               });
-    };
-    return std::ranges::any_of(XML_DESIGNATION_ELEMENTS, same);
-}
-
 class Collector {
 public:
     Collector(XML_Parser parser, detail::CandidateSink& sink) : parser_(parser), sink_(sink) {}
@@ -111,7 +100,7 @@ private:
         // The parent's own text ends where its first child begins; giving it now keeps document order.
         if (!open_.empty()) finish(open_.back());
         const char* separator = std::strchr(name, NAMESPACE_SEPARATOR);
-        open_.push_back(Element{is_designation_element(separator != nullptr ? separator + 1 : name), {}});
+        open_.push_back(Element{detail::is_xml_designation_element(separator != nullptr ? separator + 1 : name), {}});
     }
     void end() {
         finish(open_.back());
@@ -155,7 +144,44 @@ std::vector<std::string> read_xml_designations(const std::filesystem::path& path
 
 namespace detail {
 
+// Compares in small letters without making a lower-case copy for each of the document's elements.
+bool is_xml_designation_element(std::string_view local) noexcept {
+    const auto same = [&](std::string_view name) {
+        return name.size() == local.size() && std::equal(name.begin(), name.end(), local.begin(), [](char a, char b) {
+                   return a == (b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b);
+               });
+    };
+    return std::ranges::any_of(XML_DESIGNATION_ELEMENTS, same);
+}
+
 void xml_candidates(std::string_view file_bytes, const std::string& file_name, CandidateSink& sink) {
+    std::uint64_t given = 0;
+    if (quick_xml_candidates(file_bytes, sink, given)) return;
+
+    // expat reads the document from its start and gives the same candidates first: those the sink already has
+    // are passed over.
+    class Rest final : public CandidateSink {
+    public:
+        Rest(CandidateSink& sink, std::uint64_t skip) : sink_(sink), skip_(skip) {}
+        void locate(std::uint64_t offset) override {
+            if (skip_ == 0) sink_.locate(offset);
+        }
+        void add(std::string_view candidate) override {
+            if (skip_ == 0) {
+                sink_.add(candidate);
+            } else {
+                --skip_;
+            }
+        }
+
+    private:
+        CandidateSink& sink_;
+        std::uint64_t skip_;
+    } rest(sink, given);
+    expat_xml_candidates(file_bytes, file_name, rest);
+}
+
+void expat_xml_candidates(std::string_view file_bytes, const std::string& file_name, CandidateSink& sink) {
     const XML_Parser parser = XML_ParserCreateNS(nullptr, NAMESPACE_SEPARATOR);
     if (parser == nullptr) throw std::bad_alloc();
     struct Free {

@@ -271,6 +271,14 @@ std::uint64_t obs80_candidates(std::string_view bytes, CandidateSink& sink, Reco
 void json_candidates(std::string_view file_bytes, const std::string& file_name, CandidateSink& sink);
 void xml_candidates(std::string_view file_bytes, const std::string& file_name, CandidateSink& sink);
 
+// The two XML readers xml_candidates combines. The quick one reads the usual document (UTF-8, no document type,
+// ASCII names, the predefined entities) and gives what expat would; it returns false where it is not sure, with
+// `given` counting the candidates it gave before that point, which are expat's first ones too.
+bool quick_xml_candidates(std::string_view file_bytes, CandidateSink& sink, std::uint64_t& given);
+void expat_xml_candidates(std::string_view file_bytes, const std::string& file_name, CandidateSink& sink);
+// True when the local name of an XML element is one of XML_DESIGNATION_ELEMENTS in any case.
+bool is_xml_designation_element(std::string_view local) noexcept;
+
 // extract_from_obs80_line with a shared recognition cache.
 std::optional<std::string_view> extract_designation(std::string_view line, Recognizer& recognizer);
 
