@@ -3,6 +3,7 @@
 // whose messages name the fault.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -37,24 +38,25 @@ constexpr auto LOOKUP_NAMES = [] {
 }();
 constexpr std::uint8_t NO_RANK = 0xFF;
 constexpr std::size_t LONGEST_LOOKUP_NAME = std::ranges::max(LOOKUP_NAMES, {}, &std::string_view::size).size();
-// Bit n set when some lookup name has n bytes: most member names are told apart by their length alone.
-constexpr std::uint32_t LOOKUP_NAME_SIZES = [] {
-    std::uint32_t sizes = 0;
-    for (const std::string_view name : LOOKUP_NAMES)
-        sizes |= 1U << name.size();
-    return sizes;
+// The ranks of the lookup names of each size, in rank order, each list ended by NO_RANK: most member names are
+// told apart by their size alone.
+constexpr auto RANKS_BY_SIZE = [] {
+    std::array<std::array<std::uint8_t, LOOKUP_NAMES.size() + 1>, LONGEST_LOOKUP_NAME + 1> ranks{};
+    for (auto& list : ranks)
+        list.fill(NO_RANK);
+    for (std::size_t rank = 0; rank < LOOKUP_NAMES.size(); ++rank)
+        *std::ranges::find(ranks[LOOKUP_NAMES[rank].size()], NO_RANK) = static_cast<std::uint8_t>(rank);
+    return ranks;
 }();
-static_assert(LONGEST_LOOKUP_NAME < 32);
 
 // The rank of a member name (trimmed, compared in small letters, as row_designation compares), or NO_RANK.
 std::uint8_t lookup_rank(std::string_view name) {
     name = mpc_packed::trim(name);
-    if (name.size() > LONGEST_LOOKUP_NAME || (LOOKUP_NAME_SIZES >> name.size() & 1) == 0) return NO_RANK;
-    std::array<char, LONGEST_LOOKUP_NAME> lower{};
-    std::ranges::transform(name, lower.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; });
-    const std::string_view lowered(lower.data(), name.size());
-    for (std::size_t rank = 0; rank < LOOKUP_NAMES.size(); ++rank) {
-        if (LOOKUP_NAMES[rank] == lowered) return static_cast<std::uint8_t>(rank);
+    if (name.size() > LONGEST_LOOKUP_NAME) return NO_RANK;
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; };
+    for (const std::uint8_t rank : RANKS_BY_SIZE[name.size()]) {
+        if (rank == NO_RANK) break;
+        if (std::ranges::equal(name, LOOKUP_NAMES[rank], {}, lower)) return rank;
     }
     return NO_RANK;
 }
@@ -293,15 +295,15 @@ public:
             // After a value: separators and the ends of objects and arrays, until the next value.
             for (;;) {
                 skip_space();
-                if (in_object_.empty()) return p_ == end_ || *p_ == '\0';
+                if (nesting_.empty()) return p_ == end_ || *p_ == '\0';
                 if (p_ == end_) return false;
                 const char c = *p_++;
                 if (c == ',') {
                     skip_space();
-                    if (in_object_.back() && !member_name()) return false;
+                    if ((nesting_.back() == '{') && !member_name()) return false;
                     break;
                 }
-                if (c != (in_object_.back() ? '}' : ']')) return false;
+                if (c != ((nesting_.back() == '{') ? '}' : ']')) return false;
                 close();
             }
         }
@@ -319,7 +321,7 @@ private:
             case '[': {
                 const bool object = *p_++ == '{';
                 if (!(object ? walk_.start_object() : walk_.start_array())) return Step::failed;
-                in_object_.push_back(object);
+                nesting_.push_back(object ? '{' : '[');
                 skip_space();
                 if (p_ != end_ && *p_ == (object ? '}' : ']')) {
                     ++p_;
@@ -349,12 +351,12 @@ private:
         return done ? Step::value_done : Step::failed;
     }
     void close() {
-        if (in_object_.back()) {
+        if ((nesting_.back() == '{')) {
             walk_.end_object();
         } else {
             walk_.end_array();
         }
-        in_object_.pop_back();
+        nesting_.pop_back();
     }
     // A member's name and colon.
     bool member_name() {
@@ -368,7 +370,7 @@ private:
         return true;
     }
     void skip_space() noexcept {
-        while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t'))
+        while (p_ != end_ && (BYTE_CLASS[static_cast<unsigned char>(*p_)] & SPACE) != 0)
             ++p_;
     }
     bool literal(std::string_view word, std::string_view text) {
@@ -419,8 +421,7 @@ private:
     // A string from its opening quote on: a view into the text, or into scratch_ when it holds escapes.
     bool string(std::string_view& out) {
         const char* const start = ++p_;
-        while (p_ != end_ && PLAIN[static_cast<unsigned char>(*p_)])
-            ++p_;
+        skip_plain();
         if (p_ == end_) return false;
         if (*p_ == '"') {
             out = std::string_view(start, static_cast<std::size_t>(p_++ - start));
@@ -512,18 +513,44 @@ private:
         return true;
     }
 
-    // The bytes a string holds as they are: ASCII but the quote, the backslash and control characters.
-    static constexpr auto PLAIN = [] {
-        std::array<bool, 256> plain{};
+    // Moves past the bytes a string holds as they are.
+    void skip_plain() noexcept {
+        if constexpr (std::endian::native == std::endian::little) {
+            // Eight bytes at a time: the lowest byte that is no plain byte is the first.
+            constexpr std::uint64_t ONES = 0x0101010101010101, HIGH = 0x8080808080808080;
+            while (end_ - p_ >= 8) {
+                std::uint64_t w;
+                std::memcpy(&w, p_, 8);
+                const auto zero_byte = [&](std::uint64_t x) { return (x - ONES) & ~x & HIGH; };
+                const std::uint64_t stops = zero_byte(w ^ (ONES * '"')) | zero_byte(w ^ (ONES * '\\')) |
+                                            ((w - ONES * 0x20) & ~w & HIGH) | (w & HIGH);
+                if (stops != 0) {
+                    p_ += std::countr_zero(stops) / 8;
+                    return;
+                }
+                p_ += 8;
+            }
+        }
+        while (p_ != end_ && (BYTE_CLASS[static_cast<unsigned char>(*p_)] & PLAIN) != 0)
+            ++p_;
+    }
+
+    // What a byte can be: PLAIN, a byte a string holds as it is (ASCII but the quote, the backslash and control
+    // characters), or SPACE, white space between tokens.
+    static constexpr std::uint8_t PLAIN = 1, SPACE = 2;
+    static constexpr auto BYTE_CLASS = [] {
+        std::array<std::uint8_t, 256> classes{};
         for (std::size_t c = 0x20; c < 0x80; ++c)
-            plain[c] = c != '"' && c != '\\';
-        return plain;
+            classes[c] = c != '"' && c != '\\' ? PLAIN : 0;
+        for (const char c : {' ', '\t', '\n', '\r'})
+            classes[static_cast<unsigned char>(c)] |= SPACE;
+        return classes;
     }();
 
     const char* p_;
     const char* end_;
     Walk& walk_;
-    std::vector<bool> in_object_;  // of the open objects and arrays, innermost last
+    std::string nesting_;  // the opening brackets of the open objects and arrays, innermost last
     std::string scratch_;
     char decimal_point_ = '.';
 };
