@@ -150,7 +150,7 @@ public:
     [[nodiscard]] bool start_object() { return enter(OBJECT_TEXT, true); }
     [[nodiscard]] bool start_array() { return enter(ARRAY_TEXT, false); }
     void end_object() {
-        // The frame stays in place for the next object at its depth; emit() only reaches the frames below it.
+        // The frame stays in place, and its record with the designation, until the next value at its depth opens.
         const Frame& frame = frames_[--depth_];
         --open_objects_;
         const std::string_view designation = designation_of(frame);
@@ -300,10 +300,10 @@ public:
                 const char c = *p_++;
                 if (c == ',') {
                     skip_space();
-                    if ((nesting_.back() == '{') && !member_name()) return false;
+                    if (in_object() && !member_name()) return false;
                     break;
                 }
-                if (c != ((nesting_.back() == '{') ? '}' : ']')) return false;
+                if (c != (in_object() ? '}' : ']')) return false;
                 close();
             }
         }
@@ -311,6 +311,8 @@ public:
 
 private:
     enum class Step { failed, value_done, value_due };
+
+    [[nodiscard]] bool in_object() const noexcept { return nesting_.back() == '{'; }
 
     // A value, or the opening of an object or array up to its first value.
     Step value() {
@@ -351,7 +353,7 @@ private:
         return done ? Step::value_done : Step::failed;
     }
     void close() {
-        if ((nesting_.back() == '{')) {
+        if (in_object()) {
             walk_.end_object();
         } else {
             walk_.end_array();
