@@ -295,7 +295,7 @@ public:
             // After a value: separators and the ends of objects and arrays, until the next value.
             for (;;) {
                 skip_space();
-                if (nesting_.empty()) return p_ == end_ || *p_ == '\0';
+                if (nesting_.empty()) return at_end();
                 if (p_ == end_) return false;
                 const char c = *p_++;
                 if (c == ',') {
@@ -313,6 +313,11 @@ private:
     enum class Step { failed, value_done, value_due };
 
     [[nodiscard]] bool in_object() const noexcept { return nesting_.back() == '{'; }
+    // After the value: the end, or a NUL byte and bytes the parser never reads, which must still be UTF-8.
+    [[nodiscard]] bool at_end() const noexcept {
+        return p_ == end_ ||
+               (*p_ == '\0' && mpc_packed::first_invalid_utf8(std::string_view(p_, end_)) == std::string_view::npos);
+    }
 
     // A value, or the opening of an object or array up to its first value.
     Step value() {

@@ -260,7 +260,8 @@ TEST(JsonScannerTest, WrittenCases) {
         "[+1]", "[1e]", "[1e+]", "[-]", "[0x1F]", "[1.5.2]", "[--1]", R"(["\x"])", R"(["\u12"])", R"(["\u12G4"])",
         R"(["\ud83d"])", R"(["\ud83dx"])", R"(["\ud83d\u0041"])", R"(["\ude00"])", R"(["\ud83d\ude0"])", "[\"a\tb\"]",
         "[\"a\nb\"]", std::string("[\"a\0b\"]", 7), "[\"\x1F\"]", "[\"abc", "[\"abc\\", "\f[]", "[1]\f", "[\xC2\xA0]",
-        "['a']", R"(["a" /* c */])", "[1]\x00", "[\"K07\xFF\"]", "\xEF\xBB\xBF\xEF\xBB\xBF[]",
+        "['a']", R"(["a" /* c */])", "[1]\x00", std::string("[1]\0\0 x", 7), std::string("2.5\0\x80", 5),
+        "[\"K07\xFF\"]", "\xEF\xBB\xBF\xEF\xBB\xBF[]",
         repeat("[", MAX_DOCUMENT_DEPTH + 1) + repeat("]", MAX_DOCUMENT_DEPTH + 1),
         repeat(R"({"a":)", MAX_DOCUMENT_DEPTH) + "{}" + repeat("}", MAX_DOCUMENT_DEPTH), repeat("[", 5000),
         R"(["K07Tf8A", )" + repeat("[", MAX_DOCUMENT_DEPTH) + "]"};
