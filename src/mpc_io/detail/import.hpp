@@ -269,6 +269,11 @@ struct TextScan {
 TextScan text_candidates(std::string_view bytes, CandidateSink& sink, Recognizer& recognizer);
 std::uint64_t obs80_candidates(std::string_view bytes, CandidateSink& sink, Recognizer& recognizer);
 void json_candidates(std::string_view file_bytes, const std::string& file_name, CandidateSink& sink);
+// The two readings json_candidates chooses from, for the tests that compare them: its own scanner (false when it
+// refuses the document, after giving out what came before the fault), and nlohmann's parser alone, which reads
+// every document the scanner refuses.
+bool scanned_json_candidates(std::string_view file_bytes, CandidateSink& sink);
+void parsed_json_candidates(std::string_view file_bytes, const std::string& file_name, CandidateSink& sink);
 void xml_candidates(std::string_view file_bytes, const std::string& file_name, CandidateSink& sink);
 
 // The two XML readers xml_candidates combines. The quick one reads the usual document (UTF-8, no document type,
