@@ -236,7 +236,7 @@ bool looks_like_observation_tail(std::string_view tail) noexcept {
 
 std::optional<std::string> extract_from_obs80_line(std::string_view line) {
     detail::Recognizer recognizer;
-    const auto found = detail::extract_designation(line, recognizer);
+    const auto found = detail::extract_designation(line, is_ascii(line), recognizer);
     return found ? std::optional<std::string>(*found) : std::nullopt;
 }
 
@@ -271,8 +271,7 @@ std::vector<std::string> read_obs80_designations(const std::filesystem::path& pa
 
 namespace detail {
 
-std::optional<std::string_view> extract_designation(std::string_view line, Recognizer& recognizer) {
-    const bool ascii = is_ascii(line);
+std::optional<std::string_view> extract_designation(std::string_view line, bool ascii, Recognizer& recognizer) {
     const std::string_view trimmed = trim(line, ascii);
     if (trimmed.empty()) return std::nullopt;
     const auto [token, token_tail] = first_token(trimmed, ascii);
@@ -290,7 +289,7 @@ TextScan text_candidates(std::string_view bytes, CandidateSink& sink, Recognizer
     PrefetchingLines lines(bytes, recognizer);
     for (std::string_view line; lines.next(line);) {
         ++scan.non_blank_lines;
-        if (const auto designation = extract_designation(line, recognizer)) {
+        if (const auto designation = extract_designation(line, lines.ascii(), recognizer)) {
             scan.any_observation = true;
             sink.add(*designation);
             continue;
@@ -306,7 +305,8 @@ std::uint64_t obs80_candidates(std::string_view bytes, CandidateSink& sink, Reco
     PrefetchingLines lines(bytes, recognizer);
     for (std::string_view line; lines.next(line);) {
         ++non_blank;
-        if (const auto designation = extract_designation(line, recognizer)) {
+        const bool ascii = lines.ascii();
+        if (const auto designation = extract_designation(line, ascii, recognizer)) {
             sink.add(*designation);
             continue;
         }
@@ -315,7 +315,6 @@ std::uint64_t obs80_candidates(std::string_view bytes, CandidateSink& sink, Reco
             if (const std::string_view field = record_field(*record); !field.empty()) sink.add(field);
             continue;
         }
-        const bool ascii = is_ascii(line);
         const auto [token, token_tail] = first_token(trim(line, ascii), ascii);
         if (looks_like_tail(token_tail, ascii)) {
             sink.add(token);

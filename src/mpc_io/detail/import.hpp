@@ -27,10 +27,13 @@ public:
     bool next(std::string_view& line) noexcept;
     // The byte offset where the next line starts.
     [[nodiscard]] std::size_t offset() const noexcept { return pos_; }
+    // Whether the last line given holds ASCII bytes only: the walk sees every byte above 0x7F anyway.
+    [[nodiscard]] bool ascii() const noexcept { return ascii_; }
 
 private:
     std::string_view text_;
     std::size_t pos_ = 0;
+    bool ascii_ = true;
 };
 
 // `raw` as valid UTF-8: `raw` itself when it is, otherwise its lenient decoding, written into `scratch`.
@@ -60,13 +63,18 @@ public:
     PrefetchingLines(std::string_view bytes, const Recognizer& recognizer) noexcept
         : cursor_(bytes), recognizer_(recognizer) {}
     bool next(std::string_view& line);
+    // Whether the last line given holds ASCII bytes only.
+    [[nodiscard]] bool ascii() const noexcept { return ascii_; }
 
 private:
     static constexpr std::size_t AHEAD = 16;
     LineCursor cursor_;
     const Recognizer& recognizer_;
     std::array<std::string_view, AHEAD> ahead_{};
+    std::array<bool, AHEAD> ahead_ascii_{};
     std::size_t count_ = 0, index_ = 0;
+    bool ascii_ = true;
+    std::string_view last_hint_;
     std::string scratch_;
 };
 
@@ -89,6 +97,33 @@ public:
     std::vector<std::string> items;
 };
 
+// The hash of a text for TextTable. Designations are short: up to 16 bytes are read as two words (overlapping when
+// fewer) and mixed with a few multiplications, much cheaper than the library's hash; longer texts take that.
+inline std::uint32_t text_hash(std::string_view text) noexcept {
+    const std::size_t n = text.size();
+    if (n > 16) return static_cast<std::uint32_t>(std::hash<std::string_view>{}(text));
+    const char* p = text.data();
+    std::uint64_t a = 0, b = 0;
+    if (n >= 8) {
+        std::memcpy(&a, p, 8);
+        std::memcpy(&b, p + n - 8, 8);
+    } else if (n >= 4) {
+        std::uint32_t x = 0, y = 0;
+        std::memcpy(&x, p, 4);
+        std::memcpy(&y, p + n - 4, 4);
+        a = x;
+        b = y;
+    } else if (n > 0) {
+        a = static_cast<unsigned char>(p[0]) | std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8 |
+            std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 16;
+    }
+    std::uint64_t h = (a * 0x9E3779B97F4A7C15ULL) ^ ((b + n) * 0xC2B2AE3D27D4EB4FULL);
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ULL;
+    h ^= h >> 32;
+    return static_cast<std::uint32_t>(h);
+}
+
 // An open-addressing set of distinct texts, each with a small value. A text of up to 20 bytes is kept in its
 // slot together with its value, so that finding it reads one cache line: with a hundred thousand designations in
 // an archive of millions of lines, memory latency is what a lookup costs.
@@ -100,7 +135,7 @@ public:
     template <typename Make>
     Value& find_or_insert(std::string_view text, Make&& make) {
         if (2 * (size_ + 1) > slots_.size()) grow();
-        const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(text));
+        const std::uint32_t hash = text_hash(text);
         const std::size_t mask = slots_.size() - 1;
         std::size_t i = hash & mask;
         for (; slots_[i].used; i = (i + 1) & mask) {
@@ -127,8 +162,7 @@ public:
     void prefetch(std::string_view text) const noexcept {
 #if defined(__GNUC__)
         if (slots_.empty()) return;
-        const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(text));
-        __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+        __builtin_prefetch(&slots_[text_hash(text) & (slots_.size() - 1)]);
 #else
         (void)text;
 #endif
@@ -191,6 +225,30 @@ private:
     std::uint64_t previous_;
 };
 
+// How a mapped file read as OBS80 lines or plain text is shared among threads: in pieces of `piece_bytes` that end
+// at line ends, read by `threads` threads. 0 for both when the file is read in one go.
+struct LineSharing {
+    std::size_t piece_bytes = 0;
+    unsigned threads = 0;
+};
+// The sharing for a text of `size` bytes: none below a few MiB or on one core, otherwise a few pieces a thread;
+// what a SharedLineReading set for the current thread, whatever the size.
+LineSharing line_sharing(std::size_t size) noexcept;
+// Forces the reading in pieces onto any file for the current thread (tests read small files that way).
+class SharedLineReading {
+public:
+    SharedLineReading(std::size_t piece_bytes, unsigned threads) noexcept;
+    ~SharedLineReading();
+    SharedLineReading(const SharedLineReading&) = delete;
+    SharedLineReading& operator=(const SharedLineReading&) = delete;
+
+private:
+    LineSharing previous_;
+};
+// `text` in consecutive pieces of about `piece_bytes` each, cut only after an LF or after a CR that no LF follows,
+// so that every piece holds whole lines and the lines of the pieces are the lines of the text.
+std::vector<std::string_view> pieces_at_line_ends(std::string_view text, std::size_t piece_bytes);
+
 // The file name as a text for messages: its bytes decoded leniently.
 std::string display_name(const std::filesystem::path& path);
 
@@ -227,8 +285,13 @@ public:
     Facts& facts(std::string_view normal);
     // is_recognized_designation, cached.
     bool recognized(std::string_view text);
+    // The facts of the normal form `normal` that another recognizer already judged: kept without converting it
+    // again and without the ceiling's check (the caller answers for the memory).
+    Facts& judged(std::string_view normal, bool recognized);
     // A hint that `text` will be asked for soon.
     void prefetch(std::string_view text) const noexcept { table_.prefetch(text); }
+    // The memory the distinct texts asked for so far take, roughly: what the ceiling is checked against.
+    [[nodiscard]] std::uint64_t distinct_bytes() const noexcept { return table_bytes_; }
     // The auto conversion of the recognised normal form `normal`: the one that recognised it when it was the last
     // text converted (readers ask about a text and hand it over before asking about the next), otherwise made
     // anew.
@@ -267,8 +330,8 @@ std::uint64_t obs80_candidates(std::string_view bytes, CandidateSink& sink, Reco
 void json_candidates(std::string_view file_bytes, const std::string& file_name, CandidateSink& sink);
 void xml_candidates(std::string_view file_bytes, const std::string& file_name, CandidateSink& sink);
 
-// extract_from_obs80_line with a shared recognition cache.
-std::optional<std::string_view> extract_designation(std::string_view line, Recognizer& recognizer);
+// extract_from_obs80_line with a shared recognition cache; `ascii` tells whether `line` holds ASCII bytes only.
+std::optional<std::string_view> extract_designation(std::string_view line, bool ascii, Recognizer& recognizer);
 
 // The line (from 1) on which byte `offset` of `bytes` stands.
 std::uint64_t line_of(std::string_view bytes, std::size_t offset);
