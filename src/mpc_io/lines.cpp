@@ -4,6 +4,10 @@
 #include <thread>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "detail/import.hpp"
 #include "mpc_io/io.hpp"
 
@@ -200,6 +204,18 @@ bool LineCursor::next(std::string_view& line) noexcept {
     std::size_t i = pos_;
     ascii_ = true;
     for (;;) {
+#if defined(__SSE2__)
+        // Sixteen bytes at a time: a byte below 0x20, or above 0x7F (negative as a signed byte), stops the skip.
+        while (i + 16 <= size) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+            const int stops = _mm_movemask_epi8(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)));
+            if (stops != 0) {
+                i += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(stops)));
+                break;
+            }
+            i += 16;
+        }
+#endif
         while (i + 8 <= size && plain_ascii8(data + i))
             i += 8;
         if (i >= size) break;
@@ -268,7 +284,7 @@ bool PrefetchingLines::next(std::string_view& line) {
                 while (end < raw.size() && static_cast<unsigned char>(raw[end]) > ' ')
                     ++end;
                 const std::string_view hint = raw.substr(begin, end - begin);
-                if (hint != last_hint_) recognizer_.prefetch(hint);
+                if (!same_text(hint, last_hint_)) recognizer_.prefetch(hint);
                 last_hint_ = hint;
             }
             if (count_ == 0) return false;
@@ -297,7 +313,7 @@ std::string_view normal_form(std::string_view text, std::string& scratch) {
 }
 
 Recognizer::Facts& Recognizer::facts(std::string_view normal) {
-    if (last_facts_ != nullptr && normal == last_text_) return *last_facts_;
+    if (last_facts_ != nullptr && same_text(normal, last_text_)) return *last_facts_;
     if (table_bytes_ > distinct_bytes_ceiling()) throw TooManyCandidates{};
     auto make = [this](std::string_view text) {
         last_conversion_ = mpc_packed::convert_auto(text, rules_);

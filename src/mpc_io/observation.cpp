@@ -111,31 +111,32 @@ std::pair<std::string_view, std::string_view> fixed_field(std::string_view line,
 // The observation-tail pattern over an ASCII text, byte by byte: the same test as the scan over code points,
 // since the white space and the digits of ASCII are the only ones such a text can hold.
 bool looks_like_ascii_tail(std::string_view tail) noexcept {
-    std::size_t i = 0;
-    const std::size_t n = tail.size();
+    const char* p = tail.data();
+    const char* const end = p + tail.size();
     const auto spaces = [&] {
-        const std::size_t start = i;
-        while (i < n && is_ascii_space(tail[i]))
-            ++i;
-        return i > start;
+        const char* const start = p;
+        // The blanks between the designation columns and the date, eight at a time.
+        for (std::uint64_t w; end - p >= 8 && (std::memcpy(&w, p, 8), w == 0x2020202020202020ULL);)
+            p += 8;
+        while (p < end && is_ascii_space(*p))
+            ++p;
+        return p > start;
     };
-    const auto digits = [&](std::size_t count) {
-        if (n - i < count) return false;
-        for (std::size_t k = 0; k < count; ++k) {
-            if (tail[i + k] < '0' || tail[i + k] > '9') return false;
+    const auto digits = [&](std::ptrdiff_t count) {
+        if (end - p < count) return false;
+        for (std::ptrdiff_t k = 0; k < count; ++k) {
+            if (p[k] < '0' || p[k] > '9') return false;
         }
-        i += count;
-        return true;
-    };
-    const auto ascii = [&](char c) {
-        if (i >= n || tail[i] != c) return false;
-        ++i;
+        p += count;
         return true;
     };
     if (!spaces()) return false;
-    if (i < n && ((tail[i] >= 'A' && tail[i] <= 'Z') || (tail[i] >= 'a' && tail[i] <= 'z'))) ++i;
-    const bool century = ascii('1') ? (ascii('8') || ascii('9')) : (ascii('2') && (ascii('0') || ascii('1')));
-    return century && digits(2) && spaces() && digits(2) && spaces() && digits(2) && ascii('.') && digits(1);
+    if (p < end && ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z'))) ++p;
+    if (end - p < 2) return false;
+    const bool century = (p[0] == '1' && (p[1] == '8' || p[1] == '9')) || (p[0] == '2' && (p[1] == '0' || p[1] == '1'));
+    if (!century) return false;
+    p += 2;
+    return digits(2) && spaces() && digits(2) && spaces() && digits(2) && p < end && *p++ == '.' && digits(1);
 }
 
 bool looks_like_tail(std::string_view tail, bool ascii) noexcept {

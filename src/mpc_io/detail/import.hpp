@@ -124,6 +124,29 @@ inline std::uint32_t text_hash(std::string_view text) noexcept {
     return static_cast<std::uint32_t>(h);
 }
 
+// a == b, for the short texts of the import without a call into the library: up to 16 bytes as two words.
+inline bool same_text(std::string_view a, std::string_view b) noexcept {
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    if (n >= 8 && n <= 16) {
+        std::uint64_t a0, a1, b0, b1;
+        std::memcpy(&a0, a.data(), 8);
+        std::memcpy(&a1, a.data() + n - 8, 8);
+        std::memcpy(&b0, b.data(), 8);
+        std::memcpy(&b1, b.data() + n - 8, 8);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    if (n >= 4 && n < 8) {
+        std::uint32_t a0, a1, b0, b1;
+        std::memcpy(&a0, a.data(), 4);
+        std::memcpy(&a1, a.data() + n - 4, 4);
+        std::memcpy(&b0, b.data(), 4);
+        std::memcpy(&b1, b.data() + n - 4, 4);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    return a == b;
+}
+
 // An open-addressing set of distinct texts, each with a small value. A text of up to 20 bytes is kept in its
 // slot together with its value, so that finding it reads one cache line: with a hundred thousand designations in
 // an archive of millions of lines, memory latency is what a lookup costs.
@@ -140,7 +163,7 @@ public:
         std::size_t i = hash & mask;
         for (; slots_[i].used; i = (i + 1) & mask) {
             const Slot& slot = slots_[i];
-            if (slot.hash == hash && text_of(slot) == text) return slots_[i].value;
+            if (slot.hash == hash && same_text(text_of(slot), text)) return slots_[i].value;
         }
         Slot& slot = slots_[i];
         slot.used = true;
