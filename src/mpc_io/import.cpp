@@ -115,7 +115,10 @@ public:
     void merge(const PieceResult& piece) {
         candidates_found += piece.candidates;
         duplicates_removed += piece.recognized;  // less the texts new to the import, below
-        for (const PieceEntry& entry : piece.entries) {
+        constexpr std::size_t AHEAD = 8;         // entries whose slots are fetched while earlier ones are merged
+        for (std::size_t k = 0; k < piece.entries.size(); ++k) {
+            const PieceEntry& entry = piece.entries[k];
+            if (k + AHEAD < piece.entries.size()) recognizer_.prefetch(piece.entries[k + AHEAD].text);
             place_ = entry.place == PieceEntry::NO_PLACE ? std::nullopt : std::optional<std::uint64_t>(entry.place);
             if (entry.kind == PieceEntry::Kind::overlong) {
                 if (!overlong_seen_.insert(entry.overlong_hash).second) continue;
@@ -269,8 +272,14 @@ struct PieceStopped {};
 class PieceSink final : public detail::CandidateSink {
 public:
     PieceSink(std::string_view reader_bytes, std::string_view piece, detail::Recognizer& recognizer,
-              PieceResult& result, PieceShared& shared)
-        : reader_bytes_(reader_bytes), piece_(piece), recognizer_(recognizer), result_(result), shared_(shared) {}
+              std::unordered_set<std::size_t>& overlong_seen, PieceResult& result, PieceShared& shared)
+        : reader_bytes_(reader_bytes),
+          piece_(piece),
+          recognizer_(recognizer),
+          result_(result),
+          shared_(shared),
+          overlong_seen_(overlong_seen),
+          published_distinct_(recognizer.distinct_bytes()) {}
 
     void add(std::string_view candidate) override {
         if (++calls_ % CHECK_EVERY == 0) check(candidate.data());
@@ -344,8 +353,8 @@ private:
     detail::Recognizer& recognizer_;
     PieceResult& result_;
     PieceShared& shared_;
+    std::unordered_set<std::size_t>& overlong_seen_;
     std::string scratch_;
-    std::unordered_set<std::size_t> overlong_seen_;
     std::uint64_t calls_ = 0;
     std::uint64_t published_read_ = 0;
     std::uint64_t published_distinct_ = 0;
@@ -429,6 +438,12 @@ private:
     void work() {
         // The ceiling is per thread; a worker's is its caller's.
         const detail::DistinctBytesCeiling ceiling(shared_.ceiling);
+        // One cache for all pieces of a worker, so that a text is converted once per worker rather than once per
+        // piece. A worker takes its pieces in their order, so a text it met in an earlier piece was counted by the
+        // time a later piece is merged: a piece lists only the texts new to its worker.
+        detail::Recognizer recognizer(rules_);
+        std::unordered_set<std::size_t> overlong_seen;
+        std::size_t entries = 0;  // of the worker's last piece, to reserve as many for the next
         for (;;) {
             std::size_t i = 0;
             {
@@ -438,13 +453,14 @@ private:
                 i = next_++;
             }
             PieceResult result;
+            result.entries.reserve(entries);
             try {
-                detail::Recognizer recognizer(rules_);
-                PieceSink sink(reader_bytes_, pieces_[i], recognizer, result, shared_);
+                PieceSink sink(reader_bytes_, pieces_[i], recognizer, overlong_seen, result, shared_);
                 const LinesRead read = read_lines(format_, pieces_[i], sink, recognizer);
                 sink.finish();
                 result.rows = read.rows;
                 result.any_observation = read.any_observation;
+                entries = result.entries.size();
             } catch (const PieceStopped&) {
                 return;
             } catch (const detail::TooManyCandidates&) {
