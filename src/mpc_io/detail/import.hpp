@@ -147,6 +147,21 @@ inline bool same_text(std::string_view a, std::string_view b) noexcept {
     return a == b;
 }
 
+// Memory for a large table of random access: from 2 MiB on, aligned and asked to be backed by huge pages where the
+// system offers them, since a lookup in a table of some MiB otherwise misses the address translation cache too.
+void* table_allocate(std::size_t bytes);
+void table_deallocate(void* memory, std::size_t bytes) noexcept;
+template <typename T>
+struct TableAllocator {
+    using value_type = T;
+    TableAllocator() noexcept = default;
+    template <typename U>
+    explicit TableAllocator(const TableAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(table_allocate(n * sizeof(T))); }
+    void deallocate(T* memory, std::size_t n) noexcept { table_deallocate(memory, n * sizeof(T)); }
+    friend bool operator==(const TableAllocator&, const TableAllocator&) noexcept { return true; }
+};
+
 // An open-addressing set of distinct texts, each with a small value. A text of up to 20 bytes is kept in its
 // slot together with its value, so that finding it reads one cache line: with a hundred thousand designations in
 // an archive of millions of lines, memory latency is what a lookup costs.
@@ -208,7 +223,7 @@ private:
                                         : std::string_view(slot.text, slot.length);
     }
     void grow() {
-        std::vector<Slot> old = std::move(slots_);
+        std::vector<Slot, TableAllocator<Slot>> old = std::move(slots_);
         slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
         const std::size_t mask = slots_.size() - 1;
         for (const Slot& slot : old) {
@@ -219,7 +234,7 @@ private:
             slots_[i] = slot;
         }
     }
-    std::vector<Slot> slots_;
+    std::vector<Slot, TableAllocator<Slot>> slots_;
     std::vector<std::string> long_texts_;
     std::size_t size_ = 0;
 };
