@@ -372,7 +372,7 @@ public:
           rules_(rules),
           results_(pieces_.size()),
           done_(pieces_.size(), false),
-          ahead_(2 * std::size_t{threads}) {
+          ahead_(std::size_t{threads} + 1) {
         shared_.ceiling = detail::distinct_bytes_ceiling();
         threads = std::min<unsigned>(threads, static_cast<unsigned>(pieces_.size()));
         workers_.reserve(threads);

@@ -375,7 +375,9 @@ constexpr std::size_t SHARED_MIN_BYTES = std::size_t{8} << 20;
 // Several pieces a thread, so that a thread slowed by other work leaves more of them to the others; few enough
 // that merging their distinct texts stays small beside reading them.
 constexpr unsigned PIECES_PER_THREAD = 4;
-constexpr unsigned MAX_THREADS = 8;
+// Each thread keeps a recognition cache of its own: a few MiB for an archive of a hundred thousand objects. Beyond
+// four threads the memory grows faster than the reading, which the memory's bandwidth bounds.
+constexpr unsigned MAX_THREADS = 4;
 }  // namespace
 
 LineSharing line_sharing(std::size_t size) noexcept {
