@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <unordered_set>
 #include <utility>
@@ -376,8 +377,13 @@ public:
         shared_.ceiling = detail::distinct_bytes_ceiling();
         threads = std::min<unsigned>(threads, static_cast<unsigned>(pieces_.size()));
         workers_.reserve(threads);
-        for (unsigned i = 0; i < threads; ++i)
-            workers_.emplace_back([this] { work(); });
+        try {
+            for (unsigned i = 0; i < threads; ++i)
+                workers_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            // The workers that started read all pieces; without any, the caller reads in one go.
+            if (workers_.empty()) throw;
+        }
     }
     ~PieceReading() { stop(); }
     PieceReading(const PieceReading&) = delete;
@@ -658,8 +664,14 @@ public:
         const auto at = reinterpret_cast<std::uintptr_t>(text.data());
         if (sharing.threads == 0 || bytes_.empty() || at < begin || at + text.size() > begin + bytes_.size())
             return Reading::lines(format, text);
-        PieceReading pieces(bytes_, detail::pieces_at_line_ends(text, sharing.piece_bytes), format, options_.rules,
+        std::optional<PieceReading> started;
+        try {
+            started.emplace(bytes_, detail::pieces_at_line_ends(text, sharing.piece_bytes), format, options_.rules,
                             sharing.threads);
+        } catch (const std::system_error&) {
+            return Reading::lines(format, text);  // no thread to be had
+        }
+        PieceReading& pieces = *started;
         LinesRead read;
         PipelineSink& pipeline = state_->pipeline;
         std::uint64_t done = 0;  // bytes of the text read, as far as reported
