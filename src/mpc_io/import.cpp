@@ -3,8 +3,17 @@
 #include "detail/import.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 
@@ -29,6 +38,26 @@ public:
 
 private:
     detail::CandidateSink& next_;
+};
+
+// What a piece of a text read on a thread of its own hands back (see PieceReading): its candidates' distinct texts
+// in order of their first appearance in the piece, each once, and the tallies the report sums.
+struct PieceEntry {
+    enum class Kind : std::uint8_t { recognized, rejected, overlong };
+    static constexpr std::uint64_t NO_PLACE = ~std::uint64_t{0};
+    std::string_view text;      // the normal form; for an overlong candidate, the text the report shows
+    std::uint64_t place;        // of the first candidate, in the reader's bytes, or NO_PLACE when not known
+    std::size_t overlong_hash;  // of an overlong candidate's trimmed bytes, which tell its repeats apart
+    Kind kind;
+};
+struct PieceResult {
+    std::vector<PieceEntry> entries;
+    std::deque<std::string> copies;  // the entries' texts that are not views into the reader's bytes
+    std::uint64_t candidates = 0;    // non-empty candidates
+    std::uint64_t recognized = 0;    // recognised candidates, repeats included
+    std::uint64_t rows = 0;          // non-blank lines
+    bool any_observation = false;
+    std::exception_ptr error;
 };
 
 // Normalises, recognises (once per distinct text) and de-duplicates candidates as they come, keeping only the
@@ -84,6 +113,56 @@ public:
         }
     }
 
+    // A piece read on its own, its texts taken in order as add() would have taken its candidates: a text already
+    // counted by an earlier piece is a repeat here too.
+    void merge(const PieceResult& piece) {
+        candidates_found += piece.candidates;
+        duplicates_removed += piece.recognized;  // less the texts new to the import, below
+        constexpr std::size_t AHEAD = 8;         // entries whose slots are fetched while earlier ones are merged
+        for (std::size_t k = 0; k < piece.entries.size(); ++k) {
+            const PieceEntry& entry = piece.entries[k];
+            if (k + AHEAD < piece.entries.size()) recognizer_.prefetch(piece.entries[k + AHEAD].text);
+            place_ = entry.place == PieceEntry::NO_PLACE ? std::nullopt : std::optional<std::uint64_t>(entry.place);
+            if (entry.kind == PieceEntry::Kind::overlong) {
+                if (!overlong_seen_.insert(entry.overlong_hash).second) continue;
+                ++rejected_count;
+                if (rejected_examples.size() < 3) rejected_examples.emplace_back(entry.text);
+                keep_rejected(entry.text);
+                continue;
+            }
+            const bool recognized = entry.kind == PieceEntry::Kind::recognized;
+            auto& facts = recognizer_.judged(entry.text, recognized);
+            if (facts.counted) continue;
+            facts.counted = true;
+            if (recognized) {
+                --duplicates_removed;
+                if (keep_ == Keep::conversions) {
+                    detail::make_room_for_one(conversions);
+                    conversions.push_back(recognizer_.conversion(entry.text));
+                } else {
+                    designations.emplace_back(entry.text);
+                }
+            } else {
+                ++rejected_count;
+                if (rejected_examples.size() < 3) rejected_examples.emplace_back(entry.text);
+                keep_rejected(entry.text);
+            }
+        }
+    }
+
+    // Progress reported by the caller of merge(); and after a new start, no less than what was reported before.
+    void report_progress(std::uint64_t done) {
+        done = std::max(done, progress_floor_);
+        if (options_.progress && !options_.progress(std::min(done, bytes_total_), bytes_total_))
+            throw ImportCancelled();
+        reported_ = std::max(reported_, done);
+    }
+    void resume(std::string_view reader_bytes, std::uint64_t total, std::uint64_t reported) {
+        progress_floor_ = reported;
+        start(reader_bytes, total);
+    }
+    [[nodiscard]] std::uint64_t reported() const noexcept { return reported_; }
+
     // A candidate too long to be a designation: rejected unconverted; repeats are told apart by a hash of its
     // trimmed bytes rather than by its normal form, which would cost a copy of it.
     void add_overlong(std::string_view candidate) {
@@ -129,11 +208,6 @@ private:
         detail::reserve_untouched(conversions, std::min(estimate, MOST));
     }
 
-    void report_progress(std::uint64_t done) {
-        if (options_.progress && !options_.progress(std::min(done, bytes_total_), bytes_total_))
-            throw ImportCancelled();
-    }
-
     void keep_rejected(std::string_view text) {
         if (rejected.size() >= REJECTED_KEPT) return;
         rejected.push_back({std::string(text), place_ ? line_at(*place_) : 0});
@@ -167,11 +241,290 @@ private:
     std::uint64_t last_place_ = 0;          // the furthest place known so far, for progress
     std::size_t counted_to_ = 0;
     std::uint64_t counted_lines_ = 0;
+    std::uint64_t reported_ = 0;        // the most progress reported
+    std::uint64_t progress_floor_ = 0;  // what a new start reports no less than
 };
 
 struct Route {
     std::string format_key;
     std::uint64_t rows_read = 0;
+};
+
+// --- Large files on several threads -----------------------------------------------------------------------------
+//
+// A mapped file read as OBS80 lines or as plain text is cut into pieces at line ends, each read on a worker thread
+// with a recognition cache of its own into a PieceResult; the calling thread merges the results in the pieces'
+// order into the pipeline, which then holds what one reading of the whole text gives, since a text is new to the
+// import at its first appearance in the first piece that holds it. The calling thread alone reports progress, so
+// a cancel ends the import as before. Should the distinct texts of the pieces together outgrow the ceiling, the
+// text is read once more in one go, which meets the ceiling exactly where a single reading meets it.
+
+enum class LineFormat { obs80, text };
+
+struct LinesRead {
+    std::uint64_t rows = 0;  // non-blank lines
+    bool any_observation = false;
+};
+
+LinesRead read_lines(LineFormat format, std::string_view text, detail::CandidateSink& sink,
+                     detail::Recognizer& recognizer) {
+    if (format == LineFormat::obs80) return {detail::obs80_candidates(text, sink, recognizer), false};
+    const detail::TextScan scan = detail::text_candidates(text, sink, recognizer);
+    return {scan.non_blank_lines, scan.any_observation};
+}
+
+// What the workers and the calling thread share while the pieces are read.
+struct PieceShared {
+    std::atomic<bool> stop{false};
+    std::atomic<std::uint64_t> bytes_read{0};      // of all pieces, for progress
+    std::atomic<std::uint64_t> distinct_bytes{0};  // the pieces' recognition caches together
+    std::atomic<bool> too_many{false};             // ... outgrew the ceiling
+    std::uint64_t ceiling = 0;
+};
+
+// Thrown inside a worker to leave a piece when the reading stops.
+struct PieceStopped {};
+
+// The pipeline's add() for one piece, keeping what merge() needs.
+class PieceSink final : public detail::CandidateSink {
+public:
+    PieceSink(std::string_view reader_bytes, std::string_view piece, detail::Recognizer& recognizer,
+              std::unordered_set<std::size_t>& overlong_seen, PieceResult& result, PieceShared& shared)
+        : reader_bytes_(reader_bytes),
+          piece_(piece),
+          recognizer_(recognizer),
+          result_(result),
+          shared_(shared),
+          overlong_seen_(overlong_seen),
+          published_distinct_(recognizer.distinct_bytes()) {}
+
+    void add(std::string_view candidate) override {
+        if (++calls_ % CHECK_EVERY == 0) check(candidate.data());
+        const std::uint64_t place = place_of(candidate);
+        if (candidate.size() > MAX_CANDIDATE_BYTES) return add_overlong(candidate, place);
+        const std::string_view normal = detail::normal_form(candidate, scratch_);
+        if (normal.empty()) return;
+        ++result_.candidates;
+        auto& facts = recognizer_.facts(normal);
+        if (facts.recognized) ++result_.recognized;
+        if (facts.counted) return;
+        facts.counted = true;
+        const auto kind = facts.recognized ? PieceEntry::Kind::recognized : PieceEntry::Kind::rejected;
+        result_.entries.push_back({kept(normal), place, 0, kind});
+    }
+
+    // Publishes the rest of the piece's progress and of its cache's size.
+    void finish() { publish(piece_.size()); }
+
+private:
+    // Often enough that a stop or the ceiling takes effect at once, rarely enough to cost nothing measurable.
+    static constexpr std::uint64_t CHECK_EVERY = 4096;
+
+    void add_overlong(std::string_view candidate, std::uint64_t place) {
+        const std::string_view trimmed = mpc_packed::trim(candidate);
+        if (trimmed.empty()) return;
+        ++result_.candidates;
+        const std::size_t hash = std::hash<std::string_view>{}(trimmed);
+        if (!overlong_seen_.insert(hash).second) return;
+        const std::size_t cut = mpc_packed::offset_after_code_points(trimmed, 64);
+        result_.copies.push_back(mpc_packed::normalize_white_space(trimmed.substr(0, cut)) + "…");
+        result_.entries.push_back({result_.copies.back(), place, hash, PieceEntry::Kind::overlong});
+    }
+
+    [[nodiscard]] std::uint64_t place_of(std::string_view text) const noexcept {
+        const auto begin = reinterpret_cast<std::uintptr_t>(reader_bytes_.data());
+        const auto at = reinterpret_cast<std::uintptr_t>(text.data());
+        return at >= begin && at < begin + reader_bytes_.size() ? at - begin : PieceEntry::NO_PLACE;
+    }
+    // `text` for an entry: itself when it is a view into the reader's bytes, which outlive the merge, else a copy.
+    std::string_view kept(std::string_view text) {
+        if (place_of(text) != PieceEntry::NO_PLACE) return text;
+        return result_.copies.emplace_back(text);
+    }
+
+    void check(const char* at) {
+        const auto begin = reinterpret_cast<std::uintptr_t>(piece_.data());
+        const auto p = reinterpret_cast<std::uintptr_t>(at);
+        if (p >= begin && p <= begin + piece_.size()) publish(p - begin);
+        if (shared_.stop.load(std::memory_order_relaxed)) throw PieceStopped{};
+    }
+    void publish(std::uint64_t read) {
+        if (read > published_read_) {
+            shared_.bytes_read.fetch_add(read - published_read_, std::memory_order_relaxed);
+            published_read_ = read;
+        }
+        const std::uint64_t distinct = recognizer_.distinct_bytes();
+        const std::uint64_t all =
+            shared_.distinct_bytes.fetch_add(distinct - published_distinct_, std::memory_order_relaxed) + distinct -
+            published_distinct_;
+        published_distinct_ = distinct;
+        if (all > shared_.ceiling) {
+            shared_.too_many = true;
+            shared_.stop = true;
+            throw PieceStopped{};
+        }
+    }
+
+    std::string_view reader_bytes_;
+    std::string_view piece_;
+    detail::Recognizer& recognizer_;
+    PieceResult& result_;
+    PieceShared& shared_;
+    std::unordered_set<std::size_t>& overlong_seen_;
+    std::string scratch_;
+    std::uint64_t calls_ = 0;
+    std::uint64_t published_read_ = 0;
+    std::uint64_t published_distinct_ = 0;
+};
+
+// Reads the pieces of a text on worker threads, a few pieces ahead of the calling thread, which takes their results
+// in order.
+class PieceReading {
+public:
+    PieceReading(std::string_view reader_bytes, std::vector<std::string_view> pieces, LineFormat format, RuleSet rules,
+                 unsigned threads)
+        : reader_bytes_(reader_bytes),
+          pieces_(std::move(pieces)),
+          format_(format),
+          rules_(rules),
+          results_(pieces_.size()),
+          done_(pieces_.size(), false),
+          ahead_(std::size_t{threads} + 1) {
+        shared_.ceiling = detail::distinct_bytes_ceiling();
+        threads = std::min<unsigned>(threads, static_cast<unsigned>(pieces_.size()));
+        workers_.reserve(threads);
+        try {
+            for (unsigned i = 0; i < threads; ++i)
+                workers_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            // The workers that started read all pieces; without any, the caller reads in one go.
+            if (workers_.empty()) throw;
+        }
+    }
+    ~PieceReading() { stop(); }
+    PieceReading(const PieceReading&) = delete;
+    PieceReading& operator=(const PieceReading&) = delete;
+
+    [[nodiscard]] std::size_t size() const noexcept { return pieces_.size(); }
+    [[nodiscard]] const char* end_of(std::size_t i) const noexcept { return pieces_[i].data() + pieces_[i].size(); }
+
+    // The result of piece `i` once it is read, the pieces before it taken; `progress` is given the bytes read so
+    // far every few milliseconds meanwhile. Nothing when the reading stopped because the pieces' distinct texts
+    // outgrew the ceiling. Rethrows what reading a piece threw.
+    template <typename Progress>
+    std::optional<PieceResult> take(std::size_t i, Progress&& progress) {
+        std::unique_lock lock(mutex_);
+        std::uint64_t reported = 0;
+        while (!done_[i] && !shared_.stop) {
+            if (ready_.wait_for(lock, std::chrono::milliseconds(10)) == std::cv_status::timeout) {
+                const std::uint64_t read = shared_.bytes_read.load(std::memory_order_relaxed);
+                if (read == reported) continue;
+                reported = read;
+                lock.unlock();
+                progress(read);
+                lock.lock();
+            }
+        }
+        if (shared_.too_many) {
+            lock.unlock();
+            stop();
+            return std::nullopt;
+        }
+        if (!done_[i]) {
+            lock.unlock();
+            stop();
+            for (PieceResult& result : results_) {
+                if (result.error) std::rethrow_exception(result.error);
+            }
+            return std::nullopt;  // not reached: a stop is the ceiling's or an error's
+        }
+        PieceResult result = std::move(results_[i]);
+        taken_ = i + 1;
+        lock.unlock();
+        ready_.notify_all();
+        if (result.error) std::rethrow_exception(result.error);
+        return result;
+    }
+
+    // Stops the workers and waits for them.
+    void stop() {
+        {
+            const std::lock_guard lock(mutex_);
+            shared_.stop = true;
+        }
+        ready_.notify_all();
+        workers_.clear();
+    }
+
+private:
+    void work() {
+        // The ceiling is per thread; a worker's is its caller's.
+        const detail::DistinctBytesCeiling ceiling(shared_.ceiling);
+        // One cache for all pieces of a worker, so that a text is converted once per worker rather than once per
+        // piece. A worker takes its pieces in their order, so a text it met in an earlier piece was counted by the
+        // time a later piece is merged: a piece lists only the texts new to its worker.
+        detail::Recognizer recognizer(rules_);
+        std::unordered_set<std::size_t> overlong_seen;
+        std::size_t entries = 0;  // of the worker's last piece, to reserve as many for the next
+        for (;;) {
+            std::size_t i = 0;
+            {
+                std::unique_lock lock(mutex_);
+                ready_.wait(lock, [&] { return shared_.stop || next_ >= pieces_.size() || next_ < taken_ + ahead_; });
+                if (shared_.stop || next_ >= pieces_.size()) return;
+                i = next_++;
+            }
+            PieceResult result;
+            result.entries.reserve(entries);
+            try {
+                PieceSink sink(reader_bytes_, pieces_[i], recognizer, overlong_seen, result, shared_);
+                const LinesRead read = read_lines(format_, pieces_[i], sink, recognizer);
+                sink.finish();
+                result.rows = read.rows;
+                result.any_observation = read.any_observation;
+                entries = result.entries.size();
+            } catch (const PieceStopped&) {
+                return;
+            } catch (const detail::TooManyCandidates&) {
+                shared_.too_many = true;
+                stop_others();
+                return;
+            } catch (...) {
+                result.error = std::current_exception();
+                result.entries.clear();
+                result.copies.clear();
+            }
+            const bool failed = static_cast<bool>(result.error);
+            {
+                const std::lock_guard lock(mutex_);
+                results_[i] = std::move(result);
+                done_[i] = true;
+                if (failed) shared_.stop = true;
+            }
+            ready_.notify_all();
+        }
+    }
+    void stop_others() {
+        {
+            const std::lock_guard lock(mutex_);
+            shared_.stop = true;
+        }
+        ready_.notify_all();
+    }
+
+    std::string_view reader_bytes_;
+    std::vector<std::string_view> pieces_;
+    LineFormat format_;
+    RuleSet rules_;
+    PieceShared shared_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::vector<PieceResult> results_;
+    std::vector<bool> done_;
+    std::size_t next_ = 0;   // the next piece a worker takes
+    std::size_t taken_ = 0;  // pieces the calling thread took
+    std::size_t ahead_;      // how many pieces workers may read ahead of it
+    std::vector<std::jthread> workers_;
 };
 
 // What a route reads into. A table header met after some pieces of a stream were already read as plain text
@@ -183,6 +536,11 @@ public:
     virtual void restart() = 0;
     // The bytes the readers walk and the size progress counts to; empty and 0 for a stream.
     virtual void start(std::string_view bytes, std::uint64_t total) = 0;
+    // Reads the lines of `text`, which is the bytes given to start() or a piece of a stream, as OBS80 lines or as
+    // plain text.
+    virtual LinesRead lines(LineFormat format, std::string_view text) {
+        return read_lines(format, text, sink(), recognizer());
+    }
 
 protected:
     ~Reading() = default;
@@ -213,7 +571,7 @@ Route read_by_route(detail::LineChunks& chunks, ReadAs kind, const std::string& 
     if (kind == ReadAs::obs80) {
         Route route{"obs80", 0};
         while (chunks.next(chunk))
-            route.rows_read += detail::obs80_candidates(chunk, reading.sink(), reading.recognizer());
+            route.rows_read += reading.lines(LineFormat::obs80, chunk).rows;
         return route;
     }
     if (!chunks.next(chunk)) chunk = {};
@@ -246,8 +604,8 @@ Route read_by_route(detail::LineChunks& chunks, ReadAs kind, const std::string& 
                 return read_as_table(header);
             }
         }
-        const detail::TextScan scan = detail::text_candidates(chunk, reading.sink(), reading.recognizer());
-        total.non_blank_lines += scan.non_blank_lines;
+        const LinesRead scan = reading.lines(LineFormat::text, chunk);
+        total.non_blank_lines += scan.rows;
         total.any_observation = total.any_observation || scan.any_observation;
         first = false;
     } while (chunks.next(chunk));
@@ -314,6 +672,45 @@ public:
         state_->pipeline.start(bytes, total);
     }
     PipelineSink& pipeline() { return state_->pipeline; }
+
+    LinesRead lines(LineFormat format, std::string_view text) override {
+        // Only a mapped file's bytes are shared among threads; a stream's pieces come one after another.
+        const detail::LineSharing sharing = detail::line_sharing(text.size());
+        const auto begin = reinterpret_cast<std::uintptr_t>(bytes_.data());
+        const auto at = reinterpret_cast<std::uintptr_t>(text.data());
+        if (sharing.threads == 0 || bytes_.empty() || at < begin || at + text.size() > begin + bytes_.size())
+            return Reading::lines(format, text);
+        std::optional<PieceReading> started;
+        try {
+            started.emplace(bytes_, detail::pieces_at_line_ends(text, sharing.piece_bytes), format, options_.rules,
+                            sharing.threads);
+        } catch (const std::system_error&) {
+            return Reading::lines(format, text);  // no thread to be had
+        }
+        PieceReading& pieces = *started;
+        LinesRead read;
+        PipelineSink& pipeline = state_->pipeline;
+        std::uint64_t done = 0;  // bytes of the text read, as far as reported
+        const auto progress = [&](std::uint64_t now) {
+            done = std::max(done, now);
+            pipeline.report_progress(at - begin + done);
+        };
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            std::optional<PieceResult> piece = pieces.take(i, progress);
+            if (!piece) {
+                // Too many distinct texts for the pieces together: read in one go, as without threads.
+                const std::uint64_t reported = pipeline.reported();
+                state_ = std::make_unique<State>(options_, keep_);
+                state_->pipeline.resume(bytes_, total_, reported);
+                return Reading::lines(format, text);
+            }
+            pipeline.merge(*piece);
+            read.rows += piece->rows;
+            read.any_observation = read.any_observation || piece->any_observation;
+            progress(static_cast<std::uint64_t>(pieces.end_of(i) - text.data()));
+        }
+        return read;
+    }
 
 private:
     struct State {

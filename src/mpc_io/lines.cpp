@@ -1,7 +1,17 @@
 // File text: decoding, lines, the file extension, and the shared pieces of the readers.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <thread>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "detail/import.hpp"
 #include "mpc_io/io.hpp"
@@ -61,6 +71,34 @@ std::string decode(const std::filesystem::path& path, bool strict) {
         append_decoded(out, bytes);
         return out;
     });
+}
+
+// True when every byte of `text` lies in 0x21 to 0x7E: printable ASCII without blanks. Read a word at a time, the
+// last word overlapping the one before; a short text as two overlapping halves of a word.
+bool printable_without_blanks(std::string_view text) noexcept {
+    // A byte up to 0x20 borrows into its high bit, one from 0x7F on carries into it (or has it set already).
+    const auto outside = [](std::uint64_t w) {
+        constexpr std::uint64_t ONES = 0x0101010101010101ULL, HIGH = 0x8080808080808080ULL;
+        return (((w - ONES * 0x21) | (w + ONES)) & HIGH) != 0;
+    };
+    const char* p = text.data();
+    const std::size_t n = text.size();
+    std::uint64_t w = 0;
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8) {
+            std::memcpy(&w, p + i, 8);
+            if (outside(w)) return false;
+        }
+        std::memcpy(&w, p + n - 8, 8);
+        return !outside(w);
+    }
+    if (n >= 4) {
+        std::uint32_t low = 0, high = 0;
+        std::memcpy(&low, p, 4);
+        std::memcpy(&high, p + n - 4, 4);
+        return !outside(low | std::uint64_t{high} << 32);
+    }
+    return std::ranges::all_of(text, [](char c) { return c > 0x20 && c < 0x7F; });
 }
 
 }  // namespace
@@ -169,7 +207,20 @@ bool LineCursor::next(std::string_view& line) noexcept {
     const char* data = text_.data();
     const std::size_t start = pos_;
     std::size_t i = pos_;
+    ascii_ = true;
     for (;;) {
+#if defined(__SSE2__)
+        // Sixteen bytes at a time: a byte below 0x20, or above 0x7F (negative as a signed byte), stops the skip.
+        while (i + 16 <= size) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+            const int stops = _mm_movemask_epi8(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)));
+            if (stops != 0) {
+                i += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(stops)));
+                break;
+            }
+            i += 16;
+        }
+#endif
         while (i + 8 <= size && plain_ascii8(data + i))
             i += 8;
         if (i >= size) break;
@@ -191,6 +242,7 @@ bool LineCursor::next(std::string_view& line) noexcept {
             pos_ = i + boundary;
             return true;
         }
+        if (c >= 0x80) ascii_ = false;
         ++i;
     }
     line = text_.substr(start);
@@ -226,7 +278,9 @@ bool PrefetchingLines::next(std::string_view& line) {
         if (index_ == count_) {
             count_ = index_ = 0;
             while (count_ < AHEAD && cursor_.next(ahead_[count_])) {
-                // The first token by ASCII white space alone: a hint needs no decoding.
+                ahead_ascii_[count_] = cursor_.ascii();
+                // The first token by ASCII white space alone: a hint needs no decoding. Observations of one object
+                // follow each other, so a hint is mostly the last one again, already fetched.
                 const std::string_view raw = ahead_[count_++];
                 std::size_t begin = 0;
                 while (begin < raw.size() && (raw[begin] == ' ' || raw[begin] == '\t'))
@@ -234,17 +288,25 @@ bool PrefetchingLines::next(std::string_view& line) {
                 std::size_t end = begin;
                 while (end < raw.size() && static_cast<unsigned char>(raw[end]) > ' ')
                     ++end;
-                recognizer_.prefetch(raw.substr(begin, end - begin));
+                const std::string_view hint = raw.substr(begin, end - begin);
+                if (!same_text(hint, last_hint_)) recognizer_.prefetch(hint);
+                last_hint_ = hint;
             }
             if (count_ == 0) return false;
         }
-        line = lenient(ahead_[index_++], scratch_);
+        ascii_ = ahead_ascii_[index_];
+        const std::string_view raw = ahead_[index_++];
+        // An ASCII line is valid UTF-8 and, when it ends in a printable character, not blank.
+        line = ascii_ ? raw : lenient(raw, scratch_);
+        if (ascii_ && !line.empty() && static_cast<unsigned char>(line.back()) > ' ') return true;
         if (!is_blank_line(line)) return true;
     }
 }
 
 std::string_view normal_form(std::string_view text, std::string& scratch) {
-    // Printable ASCII with single inner blanks and none at the ends is already normal.
+    // Printable ASCII with single inner blanks and none at the ends is already normal; a packed designation has no
+    // blank at all, which a few words tell.
+    if (!text.empty() && printable_without_blanks(text)) return text;
     bool normal = !text.empty() && text.front() != ' ' && text.back() != ' ';
     for (std::size_t i = 0; normal && i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
@@ -256,7 +318,7 @@ std::string_view normal_form(std::string_view text, std::string& scratch) {
 }
 
 Recognizer::Facts& Recognizer::facts(std::string_view normal) {
-    if (last_facts_ != nullptr && normal == last_text_) return *last_facts_;
+    if (last_facts_ != nullptr && same_text(normal, last_text_)) return *last_facts_;
     if (table_bytes_ > distinct_bytes_ceiling()) throw TooManyCandidates{};
     auto make = [this](std::string_view text) {
         last_conversion_ = mpc_packed::convert_auto(text, rules_);
@@ -270,9 +332,96 @@ Recognizer::Facts& Recognizer::facts(std::string_view normal) {
     return *last_facts_;
 }
 
+Recognizer::Facts& Recognizer::judged(std::string_view normal, bool recognized) {
+    const std::size_t before = table_.size();
+    Facts& facts = table_.find_or_insert(normal, [recognized](std::string_view) { return Facts{recognized, false}; });
+    if (table_.size() != before) {
+        table_bytes_ += normal.size() + 32;
+        last_facts_ = nullptr;  // the insertion may have moved the slots
+    }
+    return facts;
+}
+
+namespace {
+constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
+}  // namespace
+
+void* table_allocate(std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (bytes >= HUGE_PAGE) {
+        const std::size_t rounded = (bytes + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+        void* memory = std::aligned_alloc(HUGE_PAGE, rounded);
+        if (memory == nullptr) throw std::bad_alloc();
+        ::madvise(memory, rounded, MADV_HUGEPAGE);  // a hint: without huge pages the table works all the same
+        return memory;
+    }
+#endif
+    return ::operator new(bytes);
+}
+
+void table_deallocate(void* memory, std::size_t bytes) noexcept {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (bytes >= HUGE_PAGE) return std::free(memory);
+#endif
+    ::operator delete(memory, bytes);
+}
+
 namespace {
 thread_local std::uint64_t distinct_bytes_limit = MAX_DISTINCT_BYTES;
+thread_local LineSharing forced_sharing;
+
+// Below this a file reads in one go in a few milliseconds, less than starting threads would save.
+constexpr std::size_t SHARED_MIN_BYTES = std::size_t{8} << 20;
+// Several pieces a thread, so that a thread slowed by other work leaves more of them to the others; few enough
+// that merging their distinct texts stays small beside reading them.
+constexpr unsigned PIECES_PER_THREAD = 4;
+// Each thread keeps a recognition cache of its own: a few MiB for an archive of a hundred thousand objects. Beyond
+// four threads the memory grows faster than the reading, which the memory's bandwidth bounds.
+constexpr unsigned MAX_THREADS = 4;
 }  // namespace
+
+LineSharing line_sharing(std::size_t size) noexcept {
+    if (forced_sharing.threads != 0) return forced_sharing;
+    const unsigned cores = std::min(std::thread::hardware_concurrency(), MAX_THREADS);
+    if (cores < 2 || size < SHARED_MIN_BYTES) return {};
+    return {size / (cores * PIECES_PER_THREAD), cores};
+}
+
+SharedLineReading::SharedLineReading(std::size_t piece_bytes, unsigned threads) noexcept : previous_(forced_sharing) {
+    forced_sharing = {std::max<std::size_t>(piece_bytes, 1), std::max(threads, 1U)};
+}
+
+SharedLineReading::~SharedLineReading() {
+    forced_sharing = previous_;
+}
+
+std::vector<std::string_view> pieces_at_line_ends(std::string_view text, std::size_t piece_bytes) {
+    std::vector<std::string_view> pieces;
+    const char* data = text.data();
+    const std::size_t size = text.size();
+    std::size_t start = 0;
+    while (start < size) {
+        // The piece ends after the first line end at or after its last byte by size; the last runs to the end.
+        const std::size_t from = start + std::max<std::size_t>(piece_bytes, 1) - 1;
+        std::size_t cut = size;
+        if (from < size) {
+            const void* lf = std::memchr(data + from, '\n', size - from);
+            const std::size_t lf_at =
+                lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : size;
+            const void* cr = std::memchr(data + from, '\r', lf_at - from);
+            if (cr != nullptr) {
+                // A CR ends a line on its own unless an LF follows, which then ends it with the CR.
+                const auto cr_at = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
+                cut = cr_at + 1 == lf_at ? lf_at + 1 : cr_at + 1;
+            } else if (lf != nullptr) {
+                cut = lf_at + 1;
+            }
+        }
+        pieces.push_back(text.substr(start, cut - start));
+        start = cut;
+    }
+    return pieces;
+}
 
 std::uint64_t distinct_bytes_ceiling() noexcept {
     return distinct_bytes_limit;

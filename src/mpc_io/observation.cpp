@@ -111,31 +111,32 @@ std::pair<std::string_view, std::string_view> fixed_field(std::string_view line,
 // The observation-tail pattern over an ASCII text, byte by byte: the same test as the scan over code points,
 // since the white space and the digits of ASCII are the only ones such a text can hold.
 bool looks_like_ascii_tail(std::string_view tail) noexcept {
-    std::size_t i = 0;
-    const std::size_t n = tail.size();
+    const char* p = tail.data();
+    const char* const end = p + tail.size();
     const auto spaces = [&] {
-        const std::size_t start = i;
-        while (i < n && is_ascii_space(tail[i]))
-            ++i;
-        return i > start;
+        const char* const start = p;
+        // The blanks between the designation columns and the date, eight at a time.
+        for (std::uint64_t w; end - p >= 8 && (std::memcpy(&w, p, 8), w == 0x2020202020202020ULL);)
+            p += 8;
+        while (p < end && is_ascii_space(*p))
+            ++p;
+        return p > start;
     };
-    const auto digits = [&](std::size_t count) {
-        if (n - i < count) return false;
-        for (std::size_t k = 0; k < count; ++k) {
-            if (tail[i + k] < '0' || tail[i + k] > '9') return false;
+    const auto digits = [&](std::ptrdiff_t count) {
+        if (end - p < count) return false;
+        for (std::ptrdiff_t k = 0; k < count; ++k) {
+            if (p[k] < '0' || p[k] > '9') return false;
         }
-        i += count;
-        return true;
-    };
-    const auto ascii = [&](char c) {
-        if (i >= n || tail[i] != c) return false;
-        ++i;
+        p += count;
         return true;
     };
     if (!spaces()) return false;
-    if (i < n && ((tail[i] >= 'A' && tail[i] <= 'Z') || (tail[i] >= 'a' && tail[i] <= 'z'))) ++i;
-    const bool century = ascii('1') ? (ascii('8') || ascii('9')) : (ascii('2') && (ascii('0') || ascii('1')));
-    return century && digits(2) && spaces() && digits(2) && spaces() && digits(2) && ascii('.') && digits(1);
+    if (p < end && ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z'))) ++p;
+    if (end - p < 2) return false;
+    const bool century = (p[0] == '1' && (p[1] == '8' || p[1] == '9')) || (p[0] == '2' && (p[1] == '0' || p[1] == '1'));
+    if (!century) return false;
+    p += 2;
+    return digits(2) && spaces() && digits(2) && spaces() && digits(2) && p < end && *p++ == '.' && digits(1);
 }
 
 bool looks_like_tail(std::string_view tail, bool ascii) noexcept {
@@ -236,7 +237,7 @@ bool looks_like_observation_tail(std::string_view tail) noexcept {
 
 std::optional<std::string> extract_from_obs80_line(std::string_view line) {
     detail::Recognizer recognizer;
-    const auto found = detail::extract_designation(line, recognizer);
+    const auto found = detail::extract_designation(line, is_ascii(line), recognizer);
     return found ? std::optional<std::string>(*found) : std::nullopt;
 }
 
@@ -271,8 +272,7 @@ std::vector<std::string> read_obs80_designations(const std::filesystem::path& pa
 
 namespace detail {
 
-std::optional<std::string_view> extract_designation(std::string_view line, Recognizer& recognizer) {
-    const bool ascii = is_ascii(line);
+std::optional<std::string_view> extract_designation(std::string_view line, bool ascii, Recognizer& recognizer) {
     const std::string_view trimmed = trim(line, ascii);
     if (trimmed.empty()) return std::nullopt;
     const auto [token, token_tail] = first_token(trimmed, ascii);
@@ -290,7 +290,7 @@ TextScan text_candidates(std::string_view bytes, CandidateSink& sink, Recognizer
     PrefetchingLines lines(bytes, recognizer);
     for (std::string_view line; lines.next(line);) {
         ++scan.non_blank_lines;
-        if (const auto designation = extract_designation(line, recognizer)) {
+        if (const auto designation = extract_designation(line, lines.ascii(), recognizer)) {
             scan.any_observation = true;
             sink.add(*designation);
             continue;
@@ -306,7 +306,8 @@ std::uint64_t obs80_candidates(std::string_view bytes, CandidateSink& sink, Reco
     PrefetchingLines lines(bytes, recognizer);
     for (std::string_view line; lines.next(line);) {
         ++non_blank;
-        if (const auto designation = extract_designation(line, recognizer)) {
+        const bool ascii = lines.ascii();
+        if (const auto designation = extract_designation(line, ascii, recognizer)) {
             sink.add(*designation);
             continue;
         }
@@ -315,7 +316,6 @@ std::uint64_t obs80_candidates(std::string_view bytes, CandidateSink& sink, Reco
             if (const std::string_view field = record_field(*record); !field.empty()) sink.add(field);
             continue;
         }
-        const bool ascii = is_ascii(line);
         const auto [token, token_tail] = first_token(trim(line, ascii), ascii);
         if (looks_like_tail(token_tail, ascii)) {
             sink.add(token);

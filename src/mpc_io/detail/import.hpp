@@ -28,10 +28,13 @@ public:
     bool next(std::string_view& line) noexcept;
     // The byte offset where the next line starts.
     [[nodiscard]] std::size_t offset() const noexcept { return pos_; }
+    // Whether the last line given holds ASCII bytes only: the walk sees every byte above 0x7F anyway.
+    [[nodiscard]] bool ascii() const noexcept { return ascii_; }
 
 private:
     std::string_view text_;
     std::size_t pos_ = 0;
+    bool ascii_ = true;
 };
 
 // `raw` as valid UTF-8: `raw` itself when it is, otherwise its lenient decoding, written into `scratch`.
@@ -61,13 +64,18 @@ public:
     PrefetchingLines(std::string_view bytes, const Recognizer& recognizer) noexcept
         : cursor_(bytes), recognizer_(recognizer) {}
     bool next(std::string_view& line);
+    // Whether the last line given holds ASCII bytes only.
+    [[nodiscard]] bool ascii() const noexcept { return ascii_; }
 
 private:
     static constexpr std::size_t AHEAD = 16;
     LineCursor cursor_;
     const Recognizer& recognizer_;
     std::array<std::string_view, AHEAD> ahead_{};
+    std::array<bool, AHEAD> ahead_ascii_{};
     std::size_t count_ = 0, index_ = 0;
+    bool ascii_ = true;
+    std::string_view last_hint_;
     std::string scratch_;
 };
 
@@ -90,6 +98,71 @@ public:
     std::vector<std::string> items;
 };
 
+// The hash of a text for TextTable. Designations are short: up to 16 bytes are read as two words (overlapping when
+// fewer) and mixed with a few multiplications, much cheaper than the library's hash; longer texts take that.
+inline std::uint32_t text_hash(std::string_view text) noexcept {
+    const std::size_t n = text.size();
+    if (n > 16) return static_cast<std::uint32_t>(std::hash<std::string_view>{}(text));
+    const char* p = text.data();
+    std::uint64_t a = 0, b = 0;
+    if (n >= 8) {
+        std::memcpy(&a, p, 8);
+        std::memcpy(&b, p + n - 8, 8);
+    } else if (n >= 4) {
+        std::uint32_t x = 0, y = 0;
+        std::memcpy(&x, p, 4);
+        std::memcpy(&y, p + n - 4, 4);
+        a = x;
+        b = y;
+    } else if (n > 0) {
+        a = static_cast<unsigned char>(p[0]) | std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8 |
+            std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 16;
+    }
+    std::uint64_t h = (a * 0x9E3779B97F4A7C15ULL) ^ ((b + n) * 0xC2B2AE3D27D4EB4FULL);
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ULL;
+    h ^= h >> 32;
+    return static_cast<std::uint32_t>(h);
+}
+
+// a == b, for the short texts of the import without a call into the library: up to 16 bytes as two words.
+inline bool same_text(std::string_view a, std::string_view b) noexcept {
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    if (n >= 8 && n <= 16) {
+        std::uint64_t a0, a1, b0, b1;
+        std::memcpy(&a0, a.data(), 8);
+        std::memcpy(&a1, a.data() + n - 8, 8);
+        std::memcpy(&b0, b.data(), 8);
+        std::memcpy(&b1, b.data() + n - 8, 8);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    if (n >= 4 && n < 8) {
+        std::uint32_t a0, a1, b0, b1;
+        std::memcpy(&a0, a.data(), 4);
+        std::memcpy(&a1, a.data() + n - 4, 4);
+        std::memcpy(&b0, b.data(), 4);
+        std::memcpy(&b1, b.data() + n - 4, 4);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    return a == b;
+}
+
+// Memory for a large table of random access: from 2 MiB on, aligned and asked to be backed by huge pages where the
+// system offers them, since a lookup in a table of some MiB otherwise misses the address translation cache too.
+void* table_allocate(std::size_t bytes);
+void table_deallocate(void* memory, std::size_t bytes) noexcept;
+template <typename T>
+struct TableAllocator {
+    using value_type = T;
+    TableAllocator() noexcept = default;
+    template <typename U>
+    explicit TableAllocator(const TableAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(table_allocate(n * sizeof(T))); }
+    void deallocate(T* memory, std::size_t n) noexcept { table_deallocate(memory, n * sizeof(T)); }
+    friend bool operator==(const TableAllocator&, const TableAllocator&) noexcept { return true; }
+};
+
 // An open-addressing set of distinct texts, each with a small value. A text of up to 20 bytes is kept in its
 // slot together with its value, so that finding it reads one cache line: with a hundred thousand designations in
 // an archive of millions of lines, memory latency is what a lookup costs.
@@ -101,12 +174,12 @@ public:
     template <typename Make>
     Value& find_or_insert(std::string_view text, Make&& make) {
         if (2 * (size_ + 1) > slots_.size()) grow();
-        const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(text));
+        const std::uint32_t hash = text_hash(text);
         const std::size_t mask = slots_.size() - 1;
         std::size_t i = hash & mask;
         for (; slots_[i].used; i = (i + 1) & mask) {
             const Slot& slot = slots_[i];
-            if (slot.hash == hash && text_of(slot) == text) return slots_[i].value;
+            if (slot.hash == hash && same_text(text_of(slot), text)) return slots_[i].value;
         }
         Slot& slot = slots_[i];
         slot.used = true;
@@ -128,8 +201,7 @@ public:
     void prefetch(std::string_view text) const noexcept {
 #if defined(__GNUC__)
         if (slots_.empty()) return;
-        const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(text));
-        __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+        __builtin_prefetch(&slots_[text_hash(text) & (slots_.size() - 1)]);
 #else
         (void)text;
 #endif
@@ -152,11 +224,8 @@ private:
                                         : std::string_view(slot.text, slot.length);
     }
     void grow() {
-        std::vector<Slot> old = std::move(slots_);
-        const std::size_t count = old.empty() ? 64 : old.size() * 2;
-        slots_ = {};
-        reserve_untouched(slots_, count);
-        slots_.resize(count);
+        std::vector<Slot, TableAllocator<Slot>> old = std::move(slots_);
+        slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
         const std::size_t mask = slots_.size() - 1;
         for (const Slot& slot : old) {
             if (!slot.used) continue;
@@ -166,7 +235,7 @@ private:
             slots_[i] = slot;
         }
     }
-    std::vector<Slot> slots_;
+    std::vector<Slot, TableAllocator<Slot>> slots_;
     std::vector<std::string> long_texts_;
     std::size_t size_ = 0;
 };
@@ -194,6 +263,30 @@ public:
 private:
     std::uint64_t previous_;
 };
+
+// How a mapped file read as OBS80 lines or plain text is shared among threads: in pieces of `piece_bytes` that end
+// at line ends, read by `threads` threads. 0 for both when the file is read in one go.
+struct LineSharing {
+    std::size_t piece_bytes = 0;
+    unsigned threads = 0;
+};
+// The sharing for a text of `size` bytes: none below a few MiB or on one core, otherwise a few pieces a thread;
+// what a SharedLineReading set for the current thread, whatever the size.
+LineSharing line_sharing(std::size_t size) noexcept;
+// Forces the reading in pieces onto any file for the current thread (tests read small files that way).
+class SharedLineReading {
+public:
+    SharedLineReading(std::size_t piece_bytes, unsigned threads) noexcept;
+    ~SharedLineReading();
+    SharedLineReading(const SharedLineReading&) = delete;
+    SharedLineReading& operator=(const SharedLineReading&) = delete;
+
+private:
+    LineSharing previous_;
+};
+// `text` in consecutive pieces of about `piece_bytes` each, cut only after an LF or after a CR that no LF follows,
+// so that every piece holds whole lines and the lines of the pieces are the lines of the text.
+std::vector<std::string_view> pieces_at_line_ends(std::string_view text, std::size_t piece_bytes);
 
 // The file name as a text for messages: its bytes decoded leniently.
 std::string display_name(const std::filesystem::path& path);
@@ -231,8 +324,13 @@ public:
     Facts& facts(std::string_view normal);
     // is_recognized_designation, cached.
     bool recognized(std::string_view text);
+    // The facts of the normal form `normal` that another recognizer already judged: kept without converting it
+    // again and without the ceiling's check (the caller answers for the memory).
+    Facts& judged(std::string_view normal, bool recognized);
     // A hint that `text` will be asked for soon.
     void prefetch(std::string_view text) const noexcept { table_.prefetch(text); }
+    // The memory the distinct texts asked for so far take, roughly: what the ceiling is checked against.
+    [[nodiscard]] std::uint64_t distinct_bytes() const noexcept { return table_bytes_; }
     // The auto conversion of the recognised normal form `normal`: the one that recognised it when it was the last
     // text converted (readers ask about a text and hand it over before asking about the next), otherwise made
     // anew.
@@ -284,8 +382,8 @@ void expat_xml_candidates(std::string_view file_bytes, const std::string& file_n
 // True when the local name of an XML element is one of XML_DESIGNATION_ELEMENTS in any case.
 bool is_xml_designation_element(std::string_view local) noexcept;
 
-// extract_from_obs80_line with a shared recognition cache.
-std::optional<std::string_view> extract_designation(std::string_view line, Recognizer& recognizer);
+// extract_from_obs80_line with a shared recognition cache; `ascii` tells whether `line` holds ASCII bytes only.
+std::optional<std::string_view> extract_designation(std::string_view line, bool ascii, Recognizer& recognizer);
 
 // The line (from 1) on which byte `offset` of `bytes` stands.
 std::uint64_t line_of(std::string_view bytes, std::size_t offset);
