@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -218,11 +219,16 @@ private:
     std::uint64_t line_at(std::uint64_t offset) {
         offset = std::min<std::uint64_t>(offset, reader_bytes_.size());
         if (offset < counted_to_) counted_to_ = 0, counted_lines_ = 0;
-        for (std::size_t i = counted_to_; i < offset; ++i) {
-            const char c = reader_bytes_[i];
-            // LF, CR LF and a lone CR each end one line.
-            if (c == '\n' || (c == '\r' && (i + 1 >= reader_bytes_.size() || reader_bytes_[i + 1] != '\n')))
-                ++counted_lines_;
+        const std::string_view range = reader_bytes_.substr(counted_to_, offset - counted_to_);
+        if (std::memchr(range.data(), '\r', range.size()) == nullptr) {
+            counted_lines_ += detail::count_byte(range, '\n');  // the usual file: LF alone ends its lines
+        } else {
+            for (std::size_t i = counted_to_; i < offset; ++i) {
+                const char c = reader_bytes_[i];
+                // LF, CR LF and a lone CR each end one line.
+                if (c == '\n' || (c == '\r' && (i + 1 >= reader_bytes_.size() || reader_bytes_[i + 1] != '\n')))
+                    ++counted_lines_;
+            }
         }
         counted_to_ = offset;
         return counted_lines_ + 1;

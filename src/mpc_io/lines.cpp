@@ -452,6 +452,22 @@ std::string display_name(const std::filesystem::path& path) {
 }
 
 // The line (from 1) on which byte `offset` stands.
+std::uint64_t count_byte(std::string_view bytes, char c) noexcept {
+    std::uint64_t count = 0;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi8(c);
+    for (; i + 16 <= bytes.size(); i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
+        const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
+        count += static_cast<unsigned>(__builtin_popcount(hits));
+    }
+#endif
+    for (; i < bytes.size(); ++i)
+        count += bytes[i] == c ? 1 : 0;
+    return count;
+}
+
 std::uint64_t line_of(std::string_view bytes, std::size_t offset) {
     std::uint64_t line = 1;
     LineCursor cursor(bytes.substr(0, offset));

@@ -385,6 +385,9 @@ bool is_xml_designation_element(std::string_view local) noexcept;
 // extract_from_obs80_line with a shared recognition cache; `ascii` tells whether `line` holds ASCII bytes only.
 std::optional<std::string_view> extract_designation(std::string_view line, bool ascii, Recognizer& recognizer);
 
+// How many of the bytes are `c`.
+std::uint64_t count_byte(std::string_view bytes, char c) noexcept;
+
 // The line (from 1) on which byte `offset` of `bytes` stands.
 std::uint64_t line_of(std::string_view bytes, std::size_t offset);
 // Throws ImportError when `bytes` is not UTF-8; `bom` counts the bytes dropped before `bytes`.
