@@ -6,6 +6,7 @@
 #include <ctime>
 #include <future>
 #include <stdexcept>
+#include <system_error>
 
 #include "detail/zip.hpp"
 #include "mpc_io/io.hpp"
@@ -412,10 +413,19 @@ void emit_chunked(const Format& format, std::size_t row_count, AppendCell& appen
         std::future<void> pending;
         const auto start_odd = [&](std::size_t first) {
             const std::size_t last = std::min(first + BLOCK_ROWS, row_count);
-            pending = std::async(std::launch::async, [&, first, last] {
+            const auto make = [&, first, last] {
                 making.clear();
                 make_rows(making, first, last, false);
-            });
+            };
+            try {
+                pending = std::async(std::launch::async, make);
+            } catch (const std::system_error&) {
+                // No second thread to be had: the block is made here after all.
+                make();
+                std::promise<void> made_here;
+                made_here.set_value();
+                pending = made_here.get_future();
+            }
         };
         if (BLOCK_ROWS < row_count) start_odd(BLOCK_ROWS);
         for (std::size_t first = 0; first < row_count; first += 2 * BLOCK_ROWS) {
