@@ -6,7 +6,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -220,7 +219,7 @@ private:
         offset = std::min<std::uint64_t>(offset, reader_bytes_.size());
         if (offset < counted_to_) counted_to_ = 0, counted_lines_ = 0;
         const std::string_view range = reader_bytes_.substr(counted_to_, offset - counted_to_);
-        if (std::memchr(range.data(), '\r', range.size()) == nullptr) {
+        if (range.find('\r') == std::string_view::npos) {
             counted_lines_ += detail::count_byte(range, '\n');  // the usual file: LF alone ends its lines
         } else {
             for (std::size_t i = counted_to_; i < offset; ++i) {
