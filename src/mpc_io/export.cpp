@@ -51,6 +51,8 @@ constexpr auto XML_SPECIAL = byte_table([](unsigned c) {
 // quote, CR or LF. Cells are appended before they are looked at: almost none needs quotes, and so almost none is
 // copied twice.
 void quote_csv_field(std::string& out, std::size_t at) {
+    bool special = false;
+#if defined(__GNUC__)
     // Sixteen bytes at a time, a cell's last bytes in the block that ends with it: a cell is looked at far more
     // often than it needs quotes. The vector extension compiles to SSE2 on x86-64 and to plain code elsewhere.
     using Block = signed char __attribute__((vector_size(16)));
@@ -65,17 +67,18 @@ void quote_csv_field(std::string& out, std::size_t at) {
     };
     const std::size_t end = out.size();
     std::size_t i = at;
-    bool special = false;
     for (; !special && i + 16 <= end; i += 16)
         special = special_in(i, 0);
-    if (!special && i < end) {
-        if (end >= 16) {
-            special = special_in(end - 16, static_cast<signed char>(i - (end - 16)));
-        } else {
-            for (; !special && i < end; ++i)
-                special = CSV_SPECIAL[static_cast<unsigned char>(out[i])];
-        }
+    if (!special && i < end && end >= 16) {
+        special = special_in(end - 16, static_cast<signed char>(i - (end - 16)));
+        i = end;
     }
+    for (; !special && i < end; ++i)
+        special = CSV_SPECIAL[static_cast<unsigned char>(out[i])];
+#else
+    special = std::any_of(out.begin() + static_cast<std::ptrdiff_t>(at), out.end(),
+                          [](char c) { return CSV_SPECIAL[static_cast<unsigned char>(c)]; });
+#endif
     if (!special) return;
     const auto first = out.begin() + static_cast<std::ptrdiff_t>(at);
     const std::string text(first, out.end());
