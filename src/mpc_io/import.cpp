@@ -203,7 +203,7 @@ private:
         constexpr std::size_t MOST = std::size_t{1} << 22;
         const std::string_view sample = bytes.substr(0, SAMPLE);
         if (sample.size() < SAMPLE) return;
-        const auto lines = static_cast<std::size_t>(std::count(sample.begin(), sample.end(), '\n'));
+        const auto lines = static_cast<std::size_t>(detail::count_byte(sample, '\n'));
         const std::size_t estimate = bytes.size() / SAMPLE * (lines + lines / 8 + 1);
         detail::reserve_untouched(conversions, std::min(estimate, MOST));
     }
