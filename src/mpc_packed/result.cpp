@@ -54,7 +54,7 @@ NoteList& NoteList::operator=(const NoteList& other) {
 }
 
 void NoteList::push_back(Text note) {
-    if (!first_) {
+    if (first_.is_none()) {
         first_ = std::move(note);
     } else {
         if (!rest_) rest_ = std::make_unique<std::vector<Text>>();

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "memory.hpp"
@@ -163,11 +164,12 @@ struct TableAllocator {
     friend bool operator==(const TableAllocator&, const TableAllocator&) noexcept { return true; }
 };
 
-// An open-addressing set of distinct texts, each with a small value. A text of up to 20 bytes is kept in its
-// slot together with its value, so that finding it reads one cache line: with a hundred thousand designations in
-// an archive of millions of lines, memory latency is what a lookup costs.
+// An open-addressing set of distinct texts, each with a small value. A slot holds the text's hash and where its
+// entry (the value, the length, the text) starts in one byte store, so that a slot is eight bytes: a million
+// distinct texts cost 16 MiB of slots and their bytes, and the table of an archive of a hundred thousand objects
+// stays in the processor's caches. A lookup compares hashes in the slots and reads the store only on a match.
 template <typename Value>
-requires(sizeof(Value) <= 2) class TextTable {
+requires(sizeof(Value) <= 2 && alignof(Value) == 1 && std::is_trivially_copyable_v<Value>) class TextTable {
 public:
     // The value of `text`, made with `make(text)` when the text is new. The reference lives until the next
     // insertion.
@@ -177,24 +179,15 @@ public:
         const std::uint32_t hash = text_hash(text);
         const std::size_t mask = slots_.size() - 1;
         std::size_t i = hash & mask;
-        for (; slots_[i].used; i = (i + 1) & mask) {
+        for (; slots_[i].entry != 0; i = (i + 1) & mask) {
             const Slot& slot = slots_[i];
-            if (slot.hash == hash && same_text(text_of(slot), text)) return slots_[i].value;
+            if (slot.hash == hash && same_text(text_of(slot.entry), text)) return value_of(slot.entry);
         }
-        Slot& slot = slots_[i];
-        slot.used = true;
-        slot.hash = hash;
-        if (text.size() <= sizeof slot.text) {
-            slot.length = static_cast<std::uint8_t>(text.size());
-            std::memcpy(slot.text, text.data(), text.size());
-        } else {
-            slot.length = LONG_TEXT;
-            slot.long_index = static_cast<std::uint32_t>(long_texts_.size());
-            long_texts_.emplace_back(text);
-        }
-        slot.value = make(text);
+        const Value value = make(text);
+        const std::size_t entry = append(value, text);
+        slots_[i] = {hash, static_cast<std::uint32_t>(entry)};
         ++size_;
-        return slot.value;
+        return value_of(entry);
     }
     [[nodiscard]] std::size_t size() const noexcept { return size_; }
     // Asks the processor to fetch the slot where `text` would start its search.
@@ -208,35 +201,63 @@ public:
     }
 
 private:
-    static constexpr std::uint8_t LONG_TEXT = 0xFF;
-    struct alignas(32) Slot {
+    // An entry's length takes one byte, or this mark and four bytes more for a text of 255 bytes or longer.
+    static constexpr unsigned char LONG_TEXT = 0xFF;
+    struct Slot {
         std::uint32_t hash = 0;
-        std::uint32_t long_index = 0;  // into long_texts_, for a text too long for the slot
-        std::uint8_t length = 0;       // of the text kept below, or LONG_TEXT
-        bool used = false;
-        Value value{};
-        char text[20] = {};
+        std::uint32_t entry = 0;  // where the entry starts in store_; 0 marks a free slot (the store's first byte
+                                  // is never an entry)
     };
-    static_assert(sizeof(Slot) == 32);
+    static_assert(sizeof(Slot) == 8);
 
-    [[nodiscard]] std::string_view text_of(const Slot& slot) const noexcept {
-        return slot.length == LONG_TEXT ? std::string_view(long_texts_[slot.long_index])
-                                        : std::string_view(slot.text, slot.length);
+    Value& value_of(std::size_t entry) noexcept {
+        return *reinterpret_cast<Value*>(store_.data() + entry);
+    }
+    [[nodiscard]] std::string_view text_of(std::size_t entry) const noexcept {
+        const char* at = store_.data() + entry + sizeof(Value);
+        std::uint32_t length = static_cast<unsigned char>(*at++);
+        if (length == LONG_TEXT) {
+            std::memcpy(&length, at, sizeof length);
+            at += sizeof length;
+        }
+        return {at, length};
+    }
+    std::size_t append(const Value& value, std::string_view text) {
+        if (store_.empty()) store_.push_back('\0');
+        const std::size_t entry = store_.size();
+        const bool long_text = text.size() >= LONG_TEXT;
+        const std::size_t head = sizeof(Value) + 1 + (long_text ? sizeof(std::uint32_t) : 0);
+        // Offsets are 32 bits: the ceiling of distinct bytes keeps the store far below that.
+        if (entry + head + text.size() > UINT32_MAX) throw std::length_error("text table full");
+        store_.resize(entry + head + text.size());
+        char* at = store_.data() + entry;
+        std::memcpy(at, &value, sizeof(Value));
+        at += sizeof(Value);
+        if (long_text) {
+            *at++ = static_cast<char>(LONG_TEXT);
+            const auto length = static_cast<std::uint32_t>(text.size());
+            std::memcpy(at, &length, sizeof length);
+            at += sizeof length;
+        } else {
+            *at++ = static_cast<char>(text.size());
+        }
+        if (!text.empty()) std::memcpy(at, text.data(), text.size());
+        return entry;
     }
     void grow() {
         std::vector<Slot, TableAllocator<Slot>> old = std::move(slots_);
         slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
         const std::size_t mask = slots_.size() - 1;
         for (const Slot& slot : old) {
-            if (!slot.used) continue;
+            if (slot.entry == 0) continue;
             std::size_t i = slot.hash & mask;
-            while (slots_[i].used)
+            while (slots_[i].entry != 0)
                 i = (i + 1) & mask;
             slots_[i] = slot;
         }
     }
     std::vector<Slot, TableAllocator<Slot>> slots_;
-    std::vector<std::string> long_texts_;
+    std::vector<char> store_;
     std::size_t size_ = 0;
 };
 

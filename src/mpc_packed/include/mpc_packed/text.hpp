@@ -7,7 +7,6 @@
 #include <initializer_list>
 #include <iosfwd>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +52,14 @@ public:
     friend std::ostream& operator<<(std::ostream& out, const Text& text);
 
 private:
+    friend class NoteList;
+    // No text at all, which only a NoteList holds (its missing first note); every other Text has data.
+    static Text none() noexcept {
+        Text text;
+        text.data_ = nullptr;
+        return text;
+    }
+    [[nodiscard]] bool is_none() const noexcept { return data_ == nullptr; }
     void release() noexcept {
         if (owned_) delete[] data_;
     }
@@ -99,16 +106,18 @@ public:
     ~NoteList() = default;
 
     void push_back(Text note);
-    [[nodiscard]] std::size_t size() const noexcept { return first_ ? 1 + (rest_ ? rest_->size() : 0) : 0; }
-    [[nodiscard]] bool empty() const noexcept { return !first_; }
+    [[nodiscard]] std::size_t size() const noexcept { return first_.is_none() ? 0 : 1 + (rest_ ? rest_->size() : 0); }
+    [[nodiscard]] bool empty() const noexcept { return first_.is_none(); }
     [[nodiscard]] Iterator begin() const noexcept { return {this, 0}; }
     [[nodiscard]] Iterator end() const noexcept { return {this, size()}; }
-    [[nodiscard]] const Text& operator[](std::size_t i) const noexcept { return i == 0 ? *first_ : (*rest_)[i - 1]; }
+    [[nodiscard]] const Text& operator[](std::size_t i) const noexcept { return i == 0 ? first_ : (*rest_)[i - 1]; }
 
     friend bool operator==(const NoteList& a, const NoteList& b) noexcept;
 
 private:
-    std::optional<Text> first_;
+    // A result is made by the million: the missing first note is a Text without data rather than an optional,
+    // which would add a flag and padding to every result.
+    Text first_ = Text::none();
     std::unique_ptr<std::vector<Text>> rest_;  // the second note onwards
 };
 
