@@ -7,6 +7,7 @@
 #include <thread>
 #include <utility>
 
+#include "detail/cores.hpp"
 #include "detail/import.hpp"
 #include "detail/memory.hpp"
 #include "mpc_io/io.hpp"
@@ -89,7 +90,7 @@ namespace {
 // thread.
 std::size_t parts_for(std::size_t count) noexcept {
     constexpr std::size_t MIN_PART = 16384;
-    const std::size_t cores = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 16);
+    const std::size_t cores = std::clamp<std::size_t>(detail::usable_cores(), 1, 16);
     return std::clamp<std::size_t>(count / MIN_PART, 1, cores);
 }
 

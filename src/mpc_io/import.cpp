@@ -82,14 +82,7 @@ public:
     void locate(std::uint64_t offset) override { located_ = offset; }
 
     void add(std::string_view candidate) override {
-        // Where the candidate stands, as far as known: a view into the reader's bytes says it, otherwise the
-        // reader may have told.
-        const auto begin = reinterpret_cast<std::uintptr_t>(reader_bytes_.data());
-        const auto at = reinterpret_cast<std::uintptr_t>(candidate.data());
-        place_ = at >= begin && at < begin + reader_bytes_.size() ? std::optional<std::uint64_t>(at - begin)
-                                                                  : std::exchange(located_, std::nullopt);
-        if (options_.progress && (++calls_ % PROGRESS_EVERY) == 0) report_progress(place_.value_or(last_place_));
-        if (place_) last_place_ = *place_;
+        take_place(candidate);
         if (candidate.size() > MAX_CANDIDATE_BYTES) return add_overlong(candidate);
         const std::string_view normal = detail::normal_form(candidate, scratch_);
         if (normal.empty()) return;
@@ -111,6 +104,12 @@ public:
             if (rejected_examples.size() < 3) rejected_examples.emplace_back(normal);
             keep_rejected(normal);
         }
+    }
+
+    void add_repeat(std::string_view candidate) override {
+        take_place(candidate);
+        ++candidates_found;
+        ++duplicates_removed;
     }
 
     // A piece read on its own, its texts taken in order as add() would have taken its candidates: a text already
@@ -206,6 +205,17 @@ private:
         const auto lines = static_cast<std::size_t>(detail::count_byte(sample, '\n'));
         const std::size_t estimate = bytes.size() / SAMPLE * (lines + lines / 8 + 1);
         detail::reserve_untouched(conversions, std::min(estimate, MOST));
+    }
+
+    // Where the candidate stands, as far as known (a view into the reader's bytes says it, otherwise the reader may
+    // have told), and progress every few thousand candidates.
+    void take_place(std::string_view candidate) {
+        const auto begin = reinterpret_cast<std::uintptr_t>(reader_bytes_.data());
+        const auto at = reinterpret_cast<std::uintptr_t>(candidate.data());
+        place_ = at >= begin && at < begin + reader_bytes_.size() ? std::optional<std::uint64_t>(at - begin)
+                                                                  : std::exchange(located_, std::nullopt);
+        if (options_.progress && (++calls_ % PROGRESS_EVERY) == 0) report_progress(place_.value_or(last_place_));
+        if (place_) last_place_ = *place_;
     }
 
     void keep_rejected(std::string_view text) {
@@ -316,6 +326,11 @@ public:
         facts.counted = true;
         const auto kind = facts.recognized ? PieceEntry::Kind::recognized : PieceEntry::Kind::rejected;
         result_.entries.push_back({kept(normal), place, 0, kind});
+    }
+    void add_repeat(std::string_view candidate) override {
+        if (++calls_ % CHECK_EVERY == 0) check(candidate.data());
+        ++result_.candidates;
+        ++result_.recognized;
     }
 
     // Publishes the rest of the piece's progress and of its cache's size.

@@ -13,6 +13,7 @@
 #include <sys/mman.h>
 #endif
 
+#include "detail/cores.hpp"
 #include "detail/import.hpp"
 #include "mpc_io/io.hpp"
 
@@ -382,7 +383,7 @@ constexpr unsigned MAX_THREADS = 4;
 
 LineSharing line_sharing(std::size_t size) noexcept {
     if (forced_sharing.threads != 0) return forced_sharing;
-    const unsigned cores = std::min(std::thread::hardware_concurrency(), MAX_THREADS);
+    const unsigned cores = std::min(usable_cores(), MAX_THREADS);
     if (cores < 2 || size < SHARED_MIN_BYTES) return {};
     return {size / (cores * PIECES_PER_THREAD), cores};
 }

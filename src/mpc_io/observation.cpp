@@ -219,6 +219,53 @@ bool begins_skipped(std::string_view trimmed) noexcept {
     return std::ranges::any_of(SKIPPED_BEGINNINGS, [&](std::string_view b) { return trimmed.starts_with(b); });
 }
 
+// Observation files give one object several lines in a row. When a line's designation was its first token, the
+// next line that begins with the same bytes up to and including the blank after that token has the same token,
+// recognised the same way: only its tail is left to test. Kept for ASCII lines only, which are views into the
+// file's bytes and so outlive the next line.
+class RepeatedToken {
+public:
+    // Hands the designation of `line` to `sink` as a repeat when the line repeats the last remembered line's first
+    // token and has an observation tail after it; false otherwise.
+    bool add_if_repeat(std::string_view line, bool ascii, detail::CandidateSink& sink) const {
+        if (!ascii || last_.empty() || line.size() <= end_ || std::memcmp(line.data(), last_.data(), end_ + 1) != 0)
+            return false;
+        if (!looks_like_ascii_tail(line.substr(end_))) return false;
+        sink.add_repeat(line.substr(begin_, end_ - begin_));
+        return true;
+    }
+    // Remembers `line` when its designation `found` is its first token with a blank after it; forgets otherwise.
+    void remember(std::string_view line, bool ascii, std::optional<std::string_view> found) noexcept {
+        last_ = {};
+        if (!ascii || !found || found->empty()) return;
+        const std::size_t begin = static_cast<std::size_t>(found->data() - line.data());
+        const std::size_t end = begin + found->size();
+        if (end >= line.size() || !is_ascii_space(line[end])) return;
+        // Only the first token itself: a designation of columns 1 to 12 may hold a blank, and column 12 of the
+        // next line may then change it.
+        for (std::size_t i = 0; i < end; ++i) {
+            if (is_ascii_space(line[i]) != (i < begin)) return;
+        }
+        last_ = line;
+        begin_ = begin;
+        end_ = end;
+    }
+
+private:
+    std::string_view last_;
+    std::size_t begin_ = 0, end_ = 0;
+};
+
+// Hands the recognised designation of `line` to `sink` and tells whether the line had one, remembering it for the
+// lines after it.
+bool add_designation(std::string_view line, bool ascii, RepeatedToken& repeated, detail::Recognizer& recognizer,
+                     detail::CandidateSink& sink) {
+    const auto designation = detail::extract_designation(line, ascii, recognizer);
+    repeated.remember(line, ascii, designation);
+    if (designation) sink.add(*designation);
+    return designation.has_value();
+}
+
 template <typename Read>
 std::vector<std::string> collect(const std::filesystem::path& path, Read read) {
     return detail::read_file(path, [&](const FileBytes& file) {
@@ -288,11 +335,13 @@ std::optional<std::string_view> extract_designation(std::string_view line, bool 
 TextScan text_candidates(std::string_view bytes, CandidateSink& sink, Recognizer& recognizer) {
     TextScan scan;
     PrefetchingLines lines(bytes, recognizer);
+    RepeatedToken repeated;
     for (std::string_view line; lines.next(line);) {
         ++scan.non_blank_lines;
-        if (const auto designation = extract_designation(line, lines.ascii(), recognizer)) {
+        // A repeat follows a line that had a designation, which told already that the text holds observations.
+        if (repeated.add_if_repeat(line, lines.ascii(), sink)) continue;
+        if (add_designation(line, lines.ascii(), repeated, recognizer, sink)) {
             scan.any_observation = true;
-            sink.add(*designation);
             continue;
         }
         const std::string_view trimmed = trim(line);
@@ -304,13 +353,12 @@ TextScan text_candidates(std::string_view bytes, CandidateSink& sink, Recognizer
 std::uint64_t obs80_candidates(std::string_view bytes, CandidateSink& sink, Recognizer& recognizer) {
     std::uint64_t non_blank = 0;
     PrefetchingLines lines(bytes, recognizer);
+    RepeatedToken repeated;
     for (std::string_view line; lines.next(line);) {
         ++non_blank;
         const bool ascii = lines.ascii();
-        if (const auto designation = extract_designation(line, ascii, recognizer)) {
-            sink.add(*designation);
+        if (repeated.add_if_repeat(line, ascii, sink) || add_designation(line, ascii, repeated, recognizer, sink))
             continue;
-        }
         // Observation lines whose designation is not recognised still give it, to be rejected and counted.
         if (const auto record = record_columns(line)) {
             if (const std::string_view field = record_field(*record); !field.empty()) sink.add(field);

@@ -136,6 +136,32 @@ void expect_report_follows_from_candidates(const fs::path& path) {
 constexpr std::string_view OBS_LINE =
     "     K07Tf8A  C2007 10 09.12345 01 23 45.67 +12 34 56.7          18.5 V      568\n";
 
+// Observation files give one object several lines in a row, which the import counts as repeats without looking
+// them up again: the report still follows from the candidates, read in one go or in pieces.
+TEST(ImportReportTest, RunsOfOneObjectCountAsRepeats) {
+    std::string text;
+    const std::string_view objects[] = {"K07Tf8A", "  00001", "ZZZZZZZ", "K07Tf8A", "  J95X0"};
+    for (std::size_t k = 0; k < 40; ++k) {
+        for (std::size_t run = 0; run <= k % 4; ++run) {
+            std::string line(OBS_LINE);
+            line.replace(5, 7, objects[k % std::size(objects)]);
+            line[30] = static_cast<char>('0' + run);  // another observation of the same object
+            text += line;
+        }
+    }
+    const ScratchDir dir;
+    for (const std::string name : {"runs.obs", "runs.txt"}) {
+        const auto path = dir.write(name, text);
+        expect_report_follows_from_candidates(path);
+        const ImportResult whole = read_designations_with_report(path);
+        EXPECT_GT(whole.report.duplicates_removed, 50U);
+        const detail::SharedLineReading pieces(200, 3);
+        const ImportResult shared = read_designations_with_report(path);
+        EXPECT_EQ(shared.report, whole.report);
+        EXPECT_EQ(shared.designations, whole.designations);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Choosing the reader
 

@@ -348,6 +348,51 @@ TEST_F(ObservationReaderTest, ObservationFileTakesTokensOfObservationLinesOnly) 
               (Texts{"K07Tf8A", "0067P", "2007 TA418", "K07Tf9B", "01491", "ZZZZZZZ", "XX YY"}));
 }
 
+// Observation files give one object several lines in a row, and the readers take a line that repeats the start of
+// the one before as a shortcut. Whatever follows that start, each line gives what it gives when read alone.
+TEST_F(ObservationReaderTest, RunsOfOneObjectGiveWhatEachLineGivesAlone) {
+    const std::string repeated = record({{6, "K07Tf8A"}, {15, "C"}});
+    const std::string two_fields = record({{1, "2007 TA418"}, {15, "C"}});
+    const Texts lines = {
+        repeated,
+        record({{6, "K07Tf8A"}, {15, "C"}}, "2008 11 10.5"),
+        record({{6, "K07Tf8A"}, {15, "C"}}, "1799 10 09.12345"),  // no observation tail after the token
+        record({{6, "K07Tf8A"}, {15, "C"}}),
+        record({{6, "K07Tf8A"}, {13, "*"}, {15, "C"}}),  // discovery asterisk right after the token
+        repeated,
+        record({{6, "K07Tf8AX"}, {15, "C"}}),  // the token goes on
+        repeated,
+        "     K07Tf8A \t2007 10 09.12345",
+        repeated,
+        cat({repeated.substr(0, 40), E_ACUTE, repeated.substr(41)}),  // not ASCII
+        repeated,
+        "     K07Tf8A 2007 10 09.12345",
+        "     K07Tf8A 2007 10 09",  // plain text: no tail, the whole line
+        "     K07Tf8A",
+        "     K07Tf8A",
+        // The designation that columns 1 to 12 give is not the first token: the next line's column 12 counts.
+        two_fields,
+        "2007 TA418 C2007 10 09.12345",
+        two_fields,
+        two_fields,
+        record({{1, "01491"}, {6, "K07Tf8A"}, {15, "C"}}),
+        record({{1, "01491"}, {6, "K07Tf8A"}, {15, "C"}}),
+        "1491 2007 10 09.12345",
+        "1491 2007 10 09.12345",
+        "1491  2007 10 09.12345",
+    };
+    const auto alone = [&](const std::string& extension, auto read) {
+        Texts candidates;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            for (auto& candidate : read(dir.write("line" + std::to_string(i) + extension, lines[i] + "\n")))
+                candidates.push_back(std::move(candidate));
+        }
+        return candidates;
+    };
+    EXPECT_EQ(read_obs80_candidates(dir.write_lines("runs.obs", lines)), alone(".obs", read_obs80_candidates));
+    EXPECT_EQ(read_text_candidates(dir.write_lines("runs.txt", lines)), alone(".txt", read_text_candidates));
+}
+
 TEST_F(ObservationReaderTest, PlainTextTakesEveryOtherLineWhole) {
     const auto& lines = mixed_lines();
     // Records without a recognised designation are taken whole: unrecognised designations and the year 1799.
