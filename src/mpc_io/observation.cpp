@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "detail/import.hpp"
 #include "mpc_io/io.hpp"
 #include "mpc_packed/codec.hpp"
@@ -135,6 +139,19 @@ bool looks_like_ascii_tail(std::string_view tail) noexcept {
     if (end - p < 2) return false;
     const bool century = (p[0] == '1' && (p[1] == '8' || p[1] == '9')) || (p[0] == '2' && (p[1] == '0' || p[1] == '1'));
     if (!century) return false;
+#if defined(__SSE2__)
+    // The date as records write it, "YYYY MM DD.d" with single blanks, in one step; any other spacing below.
+    if (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const auto mask_of = [](__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); };
+        const unsigned digit = mask_of(_mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('0' - 1)),
+                                                     _mm_cmplt_epi8(bytes, _mm_set1_epi8('9' + 1))));
+        const unsigned blank = mask_of(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
+        const unsigned point = mask_of(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')));
+        constexpr unsigned DIGITS = 0b1011'0110'1111, BLANKS = 0b1001'0000, POINT = 0b0100'0000'0000;
+        if ((digit & DIGITS) == DIGITS && (blank & BLANKS) == BLANKS && (point & POINT) == POINT) return true;
+    }
+#endif
     p += 2;
     return digits(2) && spaces() && digits(2) && spaces() && digits(2) && p < end && *p++ == '.' && digits(1);
 }

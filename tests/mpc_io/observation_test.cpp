@@ -167,6 +167,9 @@ TEST(ObservationTailTest, MatchesTheDateAtTheStart) {
         {"dashes", " 2007-10-09.5", false},
         {"comma for point", " 2007 10 09,5", false},
         {"superscript digit is no digit", " 2007 10 0\xC2\xB2.5", false},
+        {"blank for the first fraction digit", " 2007 10 09. 5", false},
+        {"colon for point", " 2007 10 09:5", false},
+        {"blank missing after the year", " 200710 09.5", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -174,6 +177,18 @@ TEST(ObservationTailTest, MatchesTheDateAtTheStart) {
         // ASCII tails are scanned byte by byte, others by code points: a character beyond ASCII at the end moves
         // a tail to the other scan and changes nothing, since anything may follow a match.
         EXPECT_EQ(looks_like_observation_tail(c.tail + std::string(E_ACUTE)), c.looks_like_observation);
+        // Long enough for the scan that reads a record's date sixteen bytes at once; the ending continues no date
+        // that stopped short.
+        EXPECT_EQ(looks_like_observation_tail(c.tail + " xyz 0123456789012"), c.looks_like_observation);
+    }
+    // Any character of the date after the century replaced by a letter: no date, short or long.
+    const std::string date = " 2007 10 09.5";
+    for (std::size_t i = 3; i < date.size(); ++i) {
+        std::string tail = date;
+        tail[i] = 'O';
+        SCOPED_TRACE(tail);
+        EXPECT_FALSE(looks_like_observation_tail(tail));
+        EXPECT_FALSE(looks_like_observation_tail(tail + " xyz 0123456789012"));
     }
 }
 
