@@ -1,5 +1,6 @@
-// Observation lines and plain text over raw bytes (invalid UTF-8 included): never a failure, and every
-// extracted designation is recognised.
+// Observation lines and plain text over raw bytes (invalid UTF-8 included): never a failure, every extracted
+// designation is recognised, and each reader gives for the whole text what it gives for its lines one at a time
+// (the shortcut for a line that repeats the one before changes nothing).
 #include "fuzz_common.hpp"
 #include "mpc_io/detail/import.hpp"
 #include "mpc_io/io.hpp"
@@ -14,6 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(rows == scan.non_blank_lines, "both readers count the same lines");
     for (const auto& candidate : text_sink.items)
         fuzz::check(mpc_packed::is_valid_utf8(candidate), "valid UTF-8");
+    mpc_io::detail::CollectingSink text_alone, obs_alone;
+    for (const std::string_view line : mpc_io::split_lines(raw)) {
+        (void)mpc_io::detail::text_candidates(line, text_alone, recognizer);
+        (void)mpc_io::detail::obs80_candidates(line, obs_alone, recognizer);
+    }
+    fuzz::check(text_alone.items == text_sink.items, "plain text: the whole text gives what its lines give");
+    fuzz::check(obs_alone.items == obs_sink.items, "observations: the whole text gives what its lines give");
     const std::string text = mpc_packed::to_valid_utf8(raw);
     for (const std::string_view line : mpc_io::split_lines(text)) {
         if (const auto found = mpc_io::extract_from_obs80_line(line)) {

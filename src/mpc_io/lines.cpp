@@ -364,7 +364,8 @@ void table_deallocate(void* memory, std::size_t bytes) noexcept {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     if (bytes >= HUGE_PAGE) return std::free(memory);
 #endif
-    ::operator delete(memory, bytes);
+    // Unsized: clang (the fuzz build) offers the sized form only with -fsized-deallocation.
+    ::operator delete(memory);
 }
 
 namespace {

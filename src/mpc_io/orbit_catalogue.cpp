@@ -59,14 +59,17 @@ std::optional<std::size_t> orbit_rows_start(std::string_view first_chunk) {
     std::size_t start = 0;
     bool after_dashes = false;
     std::size_t non_blank = 0;
+    std::string scratch;
     for (std::string_view line; non_blank < MAX_HEADER_LINES && cursor.next(line);) {
-        if (is_blank_line(line)) continue;
+        // The layout is a matter of bytes; blanks and dashes are read from the decoded line, since the white
+        // space test reads characters and a line may hold any bytes.
+        if (is_blank_line(lenient(line, scratch))) continue;
         if (has_orbit_row_layout(line)) {
             if (non_blank == 0 || after_dashes) return start;
             return std::nullopt;
         }
         ++non_blank;
-        after_dashes = is_dashed_line(line);
+        after_dashes = is_dashed_line(lenient(line, scratch));
         start = cursor.offset();
     }
     return std::nullopt;
@@ -76,10 +79,12 @@ std::size_t forced_orbit_rows_start(std::string_view first_chunk) {
     if (const auto start = orbit_rows_start(first_chunk)) return *start;
     LineCursor cursor(first_chunk);
     std::size_t non_blank = 0;
+    std::string scratch;
     for (std::string_view line; non_blank < MAX_HEADER_LINES && cursor.next(line);) {
-        if (is_blank_line(line)) continue;
+        const std::string_view decoded = lenient(line, scratch);
+        if (is_blank_line(decoded)) continue;
         ++non_blank;
-        if (is_dashed_line(line)) return cursor.offset();
+        if (is_dashed_line(decoded)) return cursor.offset();
     }
     return 0;
 }

@@ -2,8 +2,11 @@
 // gives what the plain file gives; pieces of a long stream join without changing a line; damaged archives fail
 // with the file and the offset; the orbit catalogue's rows give their packed designations.
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -12,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "../common/scratch_dir.hpp"
+#include "mpc_io/detail/import.hpp"
+#include "mpc_io/detail/source.hpp"
 #include "mpc_io/input.hpp"
 #include "mpc_io/io.hpp"
 
@@ -201,6 +206,38 @@ constexpr std::string_view ROW_CERES =
 constexpr std::string_view ROW_2008_TC3 =
     "K08T03C 30.72  0.15 K08A7 330.75536  234.44887  194.10114    2.54233  0.3120822  0.65868661   1.3082282  4 "
     "E2026-TE5   842   1    1 days 0.47 M-v 3Ek Pan        2803          2008 TC3           20081007";
+
+// Whether a file is a catalogue is asked of any text file, whatever bytes its first lines hold: a line that ends
+// in the first byte of a four-byte sequence, at the very end of the bytes, is read no further than its end.
+TEST(OrbitCatalogueTest, HeaderLinesMayHoldAnyBytes) {
+    struct Case {
+        std::string text;
+        std::optional<std::size_t> rows_start;
+        std::size_t forced_start;
+    };
+    const Case cases[] = {
+        {"designation;note\nK07Tf8A;\xF0", std::nullopt, 0},
+        {"\xF4", std::nullopt, 0},
+        {" \xF0", std::nullopt, 0},
+        {"-----------\xF0\n", std::nullopt, 0},  // no dashed line: it ends in a replacement character
+        {"header \xFF\n-----------\n" + std::string(ROW_CERES) + "\n", 21, 21},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        // Exactly the text's bytes, so that a read beyond them is a read beyond the allocation.
+        const auto bytes = std::make_unique<char[]>(c.text.size());
+        std::memcpy(bytes.get(), c.text.data(), c.text.size());
+        const std::string_view text(bytes.get(), c.text.size());
+        EXPECT_EQ(detail::orbit_rows_start(text), c.rows_start);
+        EXPECT_EQ(detail::forced_orbit_rows_start(text), c.forced_start);
+    }
+    // The file the fuzzer found: a table with an undecodable last cell.
+    const ScratchDir dir("orvel_compressed_");
+    const auto [designations, report] =
+        read_designations_with_report(dir.write("table.txt", "designation;note\nK07Tf8A;\xFF\n"));
+    EXPECT_EQ(report.format_key, "table");
+    EXPECT_EQ(designations, Texts{"K07Tf8A"});
+}
 
 TEST(OrbitCatalogueTest, DetectedByRowLayoutNotByName) {
     const ScratchDir dir("orvel_compressed_");
