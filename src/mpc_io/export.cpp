@@ -53,8 +53,8 @@ constexpr auto XML_SPECIAL = byte_table([](unsigned c) {
 void quote_csv_field(std::string& out, std::size_t at) {
     bool special = false;
 #if defined(__GNUC__)
-    // Sixteen bytes at a time, a cell's last bytes in the block that ends with it: a cell is looked at far more
-    // often than it needs quotes. The vector extension compiles to SSE2 on x86-64 and to plain code elsewhere.
+    // Sixteen bytes at a time, a long cell's last bytes in the block that ends with it: a cell is looked at far
+    // more often than it needs quotes. The vector extension compiles to SSE2 on x86-64 and to plain code elsewhere.
     using Block = signed char __attribute__((vector_size(16)));
     constexpr Block INDEX = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
     const auto special_in = [&](std::size_t from, signed char skip) {
@@ -67,11 +67,15 @@ void quote_csv_field(std::string& out, std::size_t at) {
     };
     const std::size_t end = out.size();
     std::size_t i = at;
-    for (; !special && i + 16 <= end; i += 16)
-        special = special_in(i, 0);
-    if (!special && i < end && end >= 16) {
-        special = special_in(end - 16, static_cast<signed char>(i - (end - 16)));
-        i = end;
+    // A cell shorter than a block was just written in small pieces, which a block read straight after would have
+    // to wait for (the processor cannot forward several stores to one load): its bytes are looked at one by one.
+    if (end - at >= 16) {
+        for (; !special && i + 16 <= end; i += 16)
+            special = special_in(i, 0);
+        if (!special && i < end) {
+            special = special_in(end - 16, static_cast<signed char>(i - (end - 16)));
+            i = end;
+        }
     }
     for (; !special && i < end; ++i)
         special = CSV_SPECIAL[static_cast<unsigned char>(out[i])];
