@@ -63,13 +63,14 @@ std::optional<std::size_t> orbit_rows_start(std::string_view first_chunk) {
     for (std::string_view line; non_blank < MAX_HEADER_LINES && cursor.next(line);) {
         // The layout is a matter of bytes; blanks and dashes are read from the decoded line, since the white
         // space test reads characters and a line may hold any bytes.
-        if (is_blank_line(lenient(line, scratch))) continue;
+        const std::string_view decoded = lenient(line, scratch);
+        if (is_blank_line(decoded)) continue;
         if (has_orbit_row_layout(line)) {
             if (non_blank == 0 || after_dashes) return start;
             return std::nullopt;
         }
         ++non_blank;
-        after_dashes = is_dashed_line(lenient(line, scratch));
+        after_dashes = is_dashed_line(decoded);
         start = cursor.offset();
     }
     return std::nullopt;
