@@ -112,6 +112,11 @@ struct ConversionCase {
     std::string_view default_mode = "auto";
 };
 
+// Named in gtest's messages by its row name, not by a dump of its bytes.
+void PrintTo(const ConversionCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class ConversionRunTest : public testing::TestWithParam<ConversionCase> {};
 
 TEST_P(ConversionRunTest, PrintsTheTable) {
@@ -218,6 +223,11 @@ struct RejectionCase {
     std::string_view offending;  // the argument the message must name
     std::string_view reason = {};
 };
+
+// Named in gtest's messages by its row name, not by a dump of its bytes.
+void PrintTo(const RejectionCase& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class RejectedArgumentsTest : public testing::TestWithParam<RejectionCase> {};
 
@@ -369,6 +379,11 @@ struct ParseCase {
     Options options;
     mpc_io::Mode default_mode = mpc_io::Mode::auto_;
 };
+
+// Named in gtest's messages by its row name, not by a dump of its bytes.
+void PrintTo(const ParseCase& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class ParseTest : public testing::TestWithParam<ParseCase> {};
 

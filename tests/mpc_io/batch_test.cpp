@@ -215,6 +215,11 @@ struct ModeCase {
     std::string_view message_start;
 };
 
+// Named in gtest's messages by its row name, not by a dump of its bytes.
+void PrintTo(const ModeCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class ConvertInModeTest : public testing::TestWithParam<ModeCase> {};
 
 TEST_P(ConvertInModeTest, UsesTheConverterOfTheMode) {
