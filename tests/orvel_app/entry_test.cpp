@@ -130,9 +130,9 @@ TEST(EntryDispatch, InexactSwitchesAndBareValuesGoToTheConsole) {
         const Captured run = run_main(args);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
-        // The console names the program by its id.
-        EXPECT_TRUE(run.err.starts_with("usage: Orvel ")) << run.err;
-        EXPECT_NE(run.err.find("Orvel: error: "), std::string::npos) << run.err;
+        // The console names the program by its id, in German without --lang.
+        EXPECT_TRUE(run.err.starts_with("Aufruf: Orvel ")) << run.err;
+        EXPECT_NE(run.err.find("Orvel: Fehler: "), std::string::npos) << run.err;
     }
 }
 
