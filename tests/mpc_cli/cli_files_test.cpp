@@ -186,6 +186,11 @@ struct FileRunCase {
     int status;
 };
 
+// Named in gtest's messages by its row name, not by a dump of its bytes.
+void PrintTo(const FileRunCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class FileRunTest : public testing::TestWithParam<FileRunCase> {};
 
 TEST_P(FileRunTest, PrintsTheTable) {
@@ -522,6 +527,11 @@ struct ImportFailureCase {
     std::string_view english;  // a word of the English message
     std::string_view german;   // a word of the German message
 };
+
+// Named in gtest's messages by its row name, not by a dump of its bytes.
+void PrintTo(const ImportFailureCase& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class ImportFailureTest : public testing::TestWithParam<ImportFailureCase> {};
 

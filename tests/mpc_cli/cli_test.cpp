@@ -112,6 +112,11 @@ struct ConversionCase {
     std::string_view default_mode = "auto";
 };
 
+// Named in gtest's messages by its row name, not by a dump of its bytes.
+void PrintTo(const ConversionCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class ConversionRunTest : public testing::TestWithParam<ConversionCase> {};
 
 TEST_P(ConversionRunTest, PrintsTheTable) {
@@ -219,6 +224,11 @@ struct RejectionCase {
     std::string_view reason = {};
     std::string_view reason_de = {};  // the same in German, the language without --lang
 };
+
+// Named in gtest's messages by its row name, not by a dump of its bytes.
+void PrintTo(const RejectionCase& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class RejectedArgumentsTest : public testing::TestWithParam<RejectionCase> {};
 
@@ -403,6 +413,11 @@ struct ParseCase {
     Options options;
     mpc_io::Mode default_mode = mpc_io::Mode::auto_;
 };
+
+// Named in gtest's messages by its row name, not by a dump of its bytes.
+void PrintTo(const ParseCase& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class ParseTest : public testing::TestWithParam<ParseCase> {};
 
