@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <iostream>
@@ -94,19 +93,18 @@ bool is_terminal(int fd, const std::ostream* stream) {
 #endif
 }
 
+// The run's stream for descriptor `fd`: `out` for 1, `err` for 2, none for the others.
+std::ostream* stream_of(int fd, std::ostream& out, std::ostream& err) {
+    return fd == 1 ? &out : fd == 2 ? &err : nullptr;
+}
+
 // Where the results go when they go to a descriptor (-o -, -o /dev/stdout, -o /dev/fd/3, ...): standard output
 // and standard error through the run's streams, any other descriptor by the system's write. Bytes for a terminal
 // pass through TerminalText first. A failed write throws std::system_error with the system's reason.
 class DescriptorOutput {
 public:
     DescriptorOutput(int fd, std::ostream& out, std::ostream& err)
-        : fd_(fd),
-          stream_(fd == 1   ? &out
-                  : fd == 2 ? &err
-                            : nullptr),
-          terminal_(is_terminal(fd, stream_)) {}
-
-    [[nodiscard]] bool terminal() const noexcept { return terminal_; }
+        : fd_(fd), stream_(stream_of(fd, out, err)), terminal_(is_terminal(fd, stream_)) {}
 
     void write(std::string_view bytes) {
         if (!terminal_) return put(bytes);
@@ -172,16 +170,6 @@ std::string no_designation_found(const Options& options, const mpc_io::ImportRep
     }
     return source + (english ? ": no designation found (" : ": keine Bezeichnung gefunden (") + why + ")";
 }
-
-// A result file that was refused because it has other hard links, said in full: the system's "Too many links"
-// would not tell the user what to do.
-bool is_hard_link_refusal(const std::filesystem::filesystem_error& error) {
-    return error.code() == std::errc::too_many_links;
-}
-
-}  // namespace
-
-namespace {
 
 // "\x1b" or "\u202e": the escape of a byte or a code point, in lower-case hexadecimal.
 void append_escape(std::string& out, std::string_view prefix, unsigned value, int digits) {
@@ -422,9 +410,7 @@ int main(std::string_view program_name, std::string_view default_mode, std::span
                                               : mpc_io::named_descriptor(options.output);
     // Refused before anything is read: an ODS package or an HTML table is no text for a terminal.
     if (descriptor && (options.format == mpc_io::ResultFormat::ods || options.format == mpc_io::ResultFormat::xls) &&
-        is_terminal(*descriptor, *descriptor == 1   ? &out
-                                 : *descriptor == 2 ? &err
-                                                    : nullptr)) {
+        is_terminal(*descriptor, stream_of(*descriptor, out, err))) {
         const std::string format(mpc_io::result_format_name(*options.format));
         tell(parser.error_text(english ? "--format " + format +
                                              " is not written to a terminal; redirect standard output to a file "
@@ -472,7 +458,8 @@ int main(std::string_view program_name, std::string_view default_mode, std::span
                 mpc_io::write_table(options.output, results, options.lang, *options.format);
             }
         } catch (const std::filesystem::filesystem_error& error) {
-            if (is_hard_link_refusal(error)) {
+            // Said in full: the system's "Too many links" would not tell the user what to do.
+            if (error.code() == std::errc::too_many_links) {
                 complain(english ? "the result file " + display(options.output) +
                                        " was not replaced: it has more than one hard link, and a new file would "
                                        "leave the other names with the old content; remove the other links or "

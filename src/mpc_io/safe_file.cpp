@@ -89,7 +89,7 @@ struct UnfinishedFile {
     char path[PATH_MAX] = {};
 };
 static_assert(std::atomic<bool>::is_always_lock_free);
-UnfinishedFile UNFINISHED[16];
+UnfinishedFile unfinished_files[16];
 
 // The slot that now holds `path`, or -1 when the path is too long or every slot is taken (that file is then
 // only removed by the writer itself).
@@ -97,8 +97,8 @@ int remember_unfinished(const fs::path& path) {
     std::error_code error;
     const std::string absolute = fs::absolute(path, error).string();
     if (error || absolute.size() >= PATH_MAX) return -1;
-    for (int i = 0; i < static_cast<int>(std::size(UNFINISHED)); ++i) {
-        UnfinishedFile& slot = UNFINISHED[i];
+    for (int i = 0; i < static_cast<int>(std::size(unfinished_files)); ++i) {
+        UnfinishedFile& slot = unfinished_files[i];
         if (slot.taken.exchange(true)) continue;
         std::memcpy(slot.path, absolute.c_str(), absolute.size() + 1);
         slot.ready.store(true);
@@ -109,15 +109,15 @@ int remember_unfinished(const fs::path& path) {
 
 void forget_unfinished(int& slot) {
     if (slot < 0) return;
-    UNFINISHED[slot].ready.store(false);
-    UNFINISHED[slot].taken.store(false);
+    unfinished_files[slot].ready.store(false);
+    unfinished_files[slot].taken.store(false);
     slot = -1;
 }
 
 }  // namespace
 
 void remove_unfinished_files() noexcept {
-    for (UnfinishedFile& slot : UNFINISHED) {
+    for (UnfinishedFile& slot : unfinished_files) {
         if (slot.ready.load()) ::unlink(slot.path);
     }
 }

@@ -547,6 +547,32 @@ TEST(TerminalOutputTest, EscapesForTerminalsAndBytesForPipes) {
     EXPECT_NE(run_cli({"-i", missing, "--lang", "en"}, folder.path()).err.find(missing), std::string::npos);
 }
 
+// The refusal to write a spreadsheet to a terminal is a message of the program: one language, that of --lang.
+TEST(TerminalOutputTest, SpreadsheetRefusalInTheLanguageOfLang) {
+    const ScratchDir folder("orvel_cli_console_");
+    const Parser parser = build_parser();
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"--convert", "1", "--format", "ods"},
+         parser.usage(mpc_io::Language::de) +
+             "Orvel: Fehler: --format ods wird nicht auf ein Terminal geschrieben; die Standardausgabe in eine Datei "
+             "oder Pipe umleiten oder -o DATEI nutzen\n"},
+        {{"--convert", "1", "--format", "xls", "-o", "/dev/stdout", "--lang", "en"},
+         parser.usage(mpc_io::Language::en) +
+             "Orvel: error: --format xls is not written to a terminal; redirect standard output to a file or a "
+             "pipe, or use -o FILE\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const ProgramRun run = run_cli(c.args, folder.path(), {}, Stream::terminal, Stream::pipe);
+        EXPECT_EQ(run.status, EXIT_USAGE);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.err);
+    }
+}
+
 #endif  // defined(__linux__)
 
 }  // namespace
