@@ -510,6 +510,7 @@ TEST_F(LargeExportTest, FormatOdsStreamsAsTheExtensionDoes) {
         << "package " << content_size / 1024 << " KiB, extension run " << by_name.max_rss_kib << " KiB";
     const ProgramRun to_stdout = run_cli({"-i", "numbers.txt", "--format", "ods", "-o", "-"}, folder());
     EXPECT_EQ(to_stdout.out.size(), content_size);
+    EXPECT_LT(to_stdout.max_rss_kib, by_name.max_rss_kib + 16 * 1024);
     fs::remove(folder() / "by_name.ods");
     fs::remove(folder() / "by_format.dat");
 }
