@@ -40,21 +40,4 @@ void make_room_for_one(std::vector<T>& list) {
     list.swap(bigger);
 }
 
-// Maps the pages under elements [begin, end) of a reservation of `list` before they are first written, so that the
-// kernel's zeroing of a large result can run on several cores at once instead of on the one that constructs it.
-// Only a hint: where the kernel cannot, the pages are mapped when written, as without it.
-template <typename T>
-void map_ahead(const std::vector<T>& list, std::size_t begin, std::size_t end) noexcept {
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-    constexpr std::uintptr_t PAGE = 4096;
-    const auto base = reinterpret_cast<std::uintptr_t>(list.data());
-    const std::uintptr_t first = (base + begin * sizeof(T)) & ~(PAGE - 1);
-    const std::uintptr_t last = (base + end * sizeof(T) + PAGE - 1) & ~(PAGE - 1);
-    if (end > begin && end <= list.capacity())
-        madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
-#else
-    (void)list, (void)begin, (void)end;
-#endif
-}
-
 }  // namespace mpc_io::detail
