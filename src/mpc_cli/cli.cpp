@@ -362,6 +362,41 @@ Collected collect_results(const Options& options) {
     return collected;
 }
 
+// The results of a file written to a result file as the file is read: each new designation's row goes out as it
+// is met, and no result is held. Taken where that gives the same bytes and messages as writing the file after
+// the reading: a named file read by its name and content alone, without --convert values, into a file (a
+// regular one, or a new one, which the result appears in only when all is written) in a format that streams.
+bool streams_to_file(const Options& options, const std::optional<int>& descriptor) {
+    if (options.input.empty() || options.input == STANDARD_STREAM || !options.read_as.empty() || options.convert ||
+        descriptor)
+        return false;
+    if (!mpc_io::ResultFileStream::streams(options.format.value_or(mpc_io::result_file_format(options.output))))
+        return false;
+    std::error_code failed;
+    const auto type = std::filesystem::status(options.output, failed).type();
+    return type == std::filesystem::file_type::not_found || type == std::filesystem::file_type::regular;
+}
+
+class StreamedResults final : public mpc_io::ConversionStream {
+public:
+    explicit StreamedResults(const Options& options)
+        : file_(options.output, options.lang, options.format.value_or(mpc_io::result_file_format(options.output))) {}
+    void add(mpc_io::ConversionResult&& result) override {
+        all_ok_ = all_ok_ && result.ok();
+        file_.add(std::move(result));
+    }
+    void restart() override {
+        file_.restart();
+        all_ok_ = true;
+    }
+    void finish() { file_.finish(); }
+    [[nodiscard]] bool all_ok() const noexcept { return all_ok_; }
+
+private:
+    mpc_io::ResultFileStream file_;
+    bool all_ok_ = true;
+};
+
 }  // namespace
 
 int main(std::string_view program_name, std::string_view default_mode, std::span<const std::string> args,
@@ -423,8 +458,16 @@ int main(std::string_view program_name, std::string_view default_mode, std::span
     }
 
     Collected inputs;
+    std::optional<StreamedResults> streamed;
     try {
-        inputs = collect_results(options);
+        if (streams_to_file(options, descriptor)) {
+            streamed.emplace(options);
+            inputs.reports.push_back(mpc_io::import_and_stream(
+                options.input, options.mode, {.rules = rules_of(options), .progress = {}}, *streamed));
+            inputs.value_count = inputs.reports.back().recognized_count;
+        } else {
+            inputs = collect_results(options);
+        }
     } catch (const mpc_io::ImportError& error) {
         complain(error.message(options.lang));
         return EXIT_INPUT_FAILED;
@@ -452,7 +495,9 @@ int main(std::string_view program_name, std::string_view default_mode, std::span
     const auto& results = inputs.results;
     if (!descriptor) {
         try {
-            if (!options.format) {
+            if (streamed) {
+                streamed->finish();
+            } else if (!options.format) {
                 mpc_io::write_table(options.output, results, options.lang);
             } else {
                 mpc_io::write_table(options.output, results, options.lang, *options.format);
@@ -495,7 +540,7 @@ int main(std::string_view program_name, std::string_view default_mode, std::span
             return EXIT_OUTPUT_FAILED;
         }
     }
-    const bool all_ok = std::ranges::all_of(results, &mpc_io::ConversionResult::ok);
+    const bool all_ok = streamed ? streamed->all_ok() : std::ranges::all_of(results, &mpc_io::ConversionResult::ok);
     return all_ok ? EXIT_ALL_OK : EXIT_SOME_ERROR;
 }
 

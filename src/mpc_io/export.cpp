@@ -2,11 +2,17 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <future>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
+#include <variant>
 
 #include "detail/zip.hpp"
 #include "mpc_io/input.hpp"
@@ -184,7 +190,7 @@ void append_xml_text(std::string& out, std::string_view text) {
     });
 }
 
-// The formats. Each gives its bytes in three parts: `head(out)`, `row(out, r, row_count, append_cell, cell)` for
+// The formats. Each gives its bytes in three parts: `head(out)`, `row(out, r, append_cell, cell)` for
 // each row and `tail(out, row_count)`, where `append_cell(to, row, column)` appends a cell's text to `to` and
 // `cell` is a scratch text the row may use. A row depends on nothing but its own cells, so that the rows of a
 // large file can be made in blocks, on two threads, and passed on in order.
@@ -199,7 +205,7 @@ public:
             out, columns_.size(), [&](std::string& to, std::size_t c) { to += columns_[c]; }, LINE_END);
     }
     template <typename AppendCell>
-    void row(std::string& out, std::size_t r, std::size_t, AppendCell& append_cell, std::string&) const {
+    void row(std::string& out, std::size_t r, AppendCell& append_cell, std::string&) const {
         append_tab_separated_row(
             out, columns_.size(), [&](std::string& to, std::size_t c) { append_cell(to, r, c); }, LINE_END);
     }
@@ -218,7 +224,7 @@ public:
         line(out, [&](std::size_t c) { out += columns_[c]; });
     }
     template <typename AppendCell>
-    void row(std::string& out, std::size_t r, std::size_t, AppendCell& append_cell, std::string&) const {
+    void row(std::string& out, std::size_t r, AppendCell& append_cell, std::string&) const {
         line(out, [&](std::size_t c) { append_cell(out, r, c); });
     }
     void tail(std::string&, std::size_t) const {}
@@ -249,8 +255,14 @@ public:
     }
     void head(std::string& out) const { out += UTF8_BOM; }
     template <typename AppendCell>
-    void row(std::string& out, std::size_t r, std::size_t row_count, AppendCell& append_cell, std::string& cell) const {
-        if (r == 0) out.append("[").append(LINE_END);
+    void row(std::string& out, std::size_t r, AppendCell& append_cell, std::string& cell) const {
+        // The comma and line end that follow an object are written before the next one, so that a row needs
+        // nothing but its own place: the rows can be made while later ones are still unknown.
+        if (r == 0) {
+            out.append("[").append(LINE_END);
+        } else {
+            out.append(",").append(LINE_END);
+        }
         out.append("  {").append(LINE_END);
         for (std::size_t c = 0; c < keys_.size(); ++c) {
             out += keys_[c];
@@ -261,10 +273,14 @@ public:
             out += LINE_END;
         }
         out += "  }";
-        if (r + 1 < row_count) out += ',';
-        out += LINE_END;
     }
-    void tail(std::string& out, std::size_t row_count) const { out += row_count == 0 ? "[]" : "]"; }
+    void tail(std::string& out, std::size_t row_count) const {
+        if (row_count == 0) {
+            out += "[]";
+        } else {
+            out.append(LINE_END).append("]");
+        }
+    }
 
 private:
     std::vector<std::string> keys_;
@@ -284,7 +300,7 @@ public:
         out.append("<orvelResults>").append(LINE_END);
     }
     template <typename AppendCell>
-    void row(std::string& out, std::size_t r, std::size_t, AppendCell& append_cell, std::string& cell) const {
+    void row(std::string& out, std::size_t r, AppendCell& append_cell, std::string& cell) const {
         out.append("  <result>").append(LINE_END);
         for (std::size_t c = 0; c < tags_.size(); ++c) {
             out += tags_[c].first;
@@ -320,7 +336,7 @@ public:
         out += "    <tbody>";
     }
     template <typename AppendCell>
-    void row(std::string& out, std::size_t r, std::size_t, AppendCell& append_cell, std::string& cell) const {
+    void row(std::string& out, std::size_t r, AppendCell& append_cell, std::string& cell) const {
         out += "<tr>";
         for (std::size_t c = 0; c < columns_.size(); ++c) {
             out += "<td>";
@@ -377,7 +393,7 @@ public:
         out += "</table:table-row>\n        ";
     }
     template <typename AppendCell>
-    void row(std::string& out, std::size_t r, std::size_t, AppendCell& append_cell, std::string& cell) const {
+    void row(std::string& out, std::size_t r, AppendCell& append_cell, std::string& cell) const {
         out += "<table:table-row>";
         for (std::size_t c = 0; c < columns_.size(); ++c) {
             cell.clear();
@@ -418,7 +434,7 @@ void emit_chunked(const Format& format, std::size_t row_count, AppendCell& appen
     const auto make_rows = [&](std::string& to, std::size_t first, std::size_t last, bool in_chunks) {
         std::string cell;
         for (std::size_t r = first; r < last; ++r) {
-            format.row(to, r, row_count, append_cell, cell);
+            format.row(to, r, append_cell, cell);
             if (in_chunks && to.size() >= CHUNK) {
                 sink(to);
                 to.clear();
@@ -619,6 +635,8 @@ Compressor::~Compressor() {
 }
 
 void Compressor::step(std::string_view bytes, bool last) {
+    // bzip2 takes a call that gives it nothing new for a fault (BZ_PARAM_ERROR); the others do nothing with it.
+    if (bytes.empty() && !last) return;
     char* const out = buffer_.data();
     const std::size_t room = buffer_.size();
     // Each encoder's call gives how many bytes of `out` it filled and whether it is done with what it was given.
@@ -652,6 +670,11 @@ void Compressor::step(std::string_view bytes, bool last) {
                 bzip2_.avail_out = static_cast<unsigned>(room);
                 const bool end = last && piece == bytes.size();
                 const int status = BZ2_bzCompress(&bzip2_, end ? BZ_FINISH : BZ_RUN);
+                // After a call that filled the buffer exactly, one more with no input may find nothing to give.
+                if (status == BZ_PARAM_ERROR && piece == 0 && !end) {
+                    done = true;
+                    break;
+                }
                 if (status < 0) fail();
                 bytes.remove_prefix(piece - bzip2_.avail_in);
                 made = room - bzip2_.avail_out;
@@ -1002,6 +1025,210 @@ void stream_table(const std::function<void(std::string_view)>& sink, std::span<c
         format, output_columns(lang), results.size(),
         [&](std::string& cell, std::size_t r, std::size_t c) { append_cell_text(cell, results[r], c, lang); }, sink,
         Threads::two);
+}
+
+// The thread of a ResultFileStream that makes and writes the rows. It opens the file with the first block, so that
+// its failures come in the order write_table meets them; after a failure it takes the blocks without writing, and
+// finish() throws what failed.
+class ResultFileStream::Writer {
+public:
+    Writer(const std::filesystem::path& path, Language lang, ResultFormat format)
+        : path_(path), lang_(lang), columns_(output_columns(lang)), format_(make_format(format, columns_)) {}
+    ~Writer() {
+        {
+            const std::lock_guard lock(mutex_);
+            closing_ = true;
+            stopped_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    // Hands a block over; waits while the thread is several blocks behind. Gives back an emptied block to reuse.
+    std::vector<ConversionResult> push(std::vector<ConversionResult>&& block) {
+        if (!thread_.joinable() && !inline_) {
+            try {
+                thread_ = std::thread([this] { run(); });
+            } catch (const std::system_error&) {
+                inline_ = true;  // no second thread to be had: the rows are made here
+            }
+        }
+        if (inline_) {
+            write_safely(block);
+            block.clear();
+            return std::move(block);
+        }
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return queue_.size() < MAX_QUEUED || stopped_; });
+        queue_.push_back(std::move(block));
+        std::vector<ConversionResult> spare;
+        if (!spare_.empty()) {
+            spare = std::move(spare_.back());
+            spare_.pop_back();
+        }
+        lock.unlock();
+        changed_.notify_all();
+        return spare;
+    }
+
+    // Waits for the blocks handed over, then ends the file of `row_count` rows and puts it in place.
+    void finish(std::size_t row_count) {
+        if (thread_.joinable()) {
+            {
+                const std::lock_guard lock(mutex_);
+                closing_ = true;
+            }
+            changed_.notify_all();
+            thread_.join();
+        }
+        if (error_) std::rethrow_exception(error_);
+        open();
+        std::visit([&](const auto& format) { format.tail(out_, row_count); }, format_);
+        pass_on();
+        if (compressor_) compressor_->finish();
+        file_->commit();
+    }
+
+private:
+    using Format = std::variant<TextFormat, CsvFormat, JsonFormat, XmlFormat, XlsHtmlFormat>;
+    static constexpr std::size_t MAX_QUEUED = 4;
+    static constexpr std::size_t CHUNK = 1 << 20;
+
+    static Format make_format(ResultFormat format, const Columns& columns) {
+        switch (format) {
+            case ResultFormat::csv:
+                return CsvFormat(columns);
+            case ResultFormat::json:
+                return JsonFormat(columns);
+            case ResultFormat::xml:
+                return XmlFormat(columns);
+            case ResultFormat::xls:
+                return XlsHtmlFormat(columns);
+            case ResultFormat::ods:
+                throw std::invalid_argument("an ODS package is not written as a stream");
+            case ResultFormat::txt:
+                break;
+        }
+        return TextFormat(columns);
+    }
+
+    void run() {
+        for (;;) {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return !queue_.empty() || closing_; });
+            if (stopped_ || queue_.empty()) return;
+            std::vector<ConversionResult> block = std::move(queue_.front());
+            queue_.pop_front();
+            lock.unlock();
+            changed_.notify_all();
+            write_safely(block);
+            block.clear();
+            lock.lock();
+            if (spare_.size() < MAX_QUEUED) spare_.push_back(std::move(block));
+        }
+    }
+
+    // A failure is kept for finish(): the reading goes on, and its own failure, should it meet one, comes first.
+    void write_safely(const std::vector<ConversionResult>& block) {
+        if (error_) return;
+        try {
+            write_block(block);
+        } catch (...) {
+            error_ = std::current_exception();
+        }
+    }
+
+    void open() {
+        if (file_) return;
+        file_.emplace(path_);
+        const Compression compression = compression_of(path_);
+        if (compression != Compression::none)
+            compressor_.emplace(compression, path_, [this](std::string_view bytes) { file_->write(bytes); });
+        out_.reserve(CHUNK + (64 << 10));
+        std::visit([&](const auto& format) { format.head(out_); }, format_);
+    }
+
+    void write_block(const std::vector<ConversionResult>& block) {
+        open();
+        const std::size_t first = rows_;
+        const auto append_cell = [&](std::string& to, std::size_t r, std::size_t c) {
+            append_cell_text(to, block[r - first], c, lang_);
+        };
+        std::visit(
+            [&](const auto& format) {
+                for (std::size_t r = first; r < first + block.size(); ++r) {
+                    format.row(out_, r, append_cell, cell_);
+                    if (out_.size() >= CHUNK) pass_on();
+                }
+            },
+            format_);
+        rows_ += block.size();
+    }
+
+    void pass_on() {
+        if (compressor_) {
+            compressor_->write(out_);
+        } else {
+            file_->write(out_);
+        }
+        out_.clear();
+    }
+
+    std::filesystem::path path_;
+    Language lang_;
+    const Columns& columns_;
+    Format format_;
+    std::optional<SafeFileWriter> file_;
+    std::optional<Compressor> compressor_;
+    std::string out_, cell_;
+    std::size_t rows_ = 0;  // rows made
+    std::exception_ptr error_;
+    bool inline_ = false;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::vector<ConversionResult>> queue_;
+    std::vector<std::vector<ConversionResult>> spare_;
+    bool closing_ = false;  // no more blocks come
+    bool stopped_ = false;  // the stream is given up: no block is waited for
+    std::thread thread_;
+};
+
+namespace {
+// Results a block: large enough that handing blocks over costs nothing, small enough that the blocks in flight
+// take a few MiB.
+constexpr std::size_t STREAM_BLOCK = 4096;
+}  // namespace
+
+ResultFileStream::ResultFileStream(std::filesystem::path path, Language lang, ResultFormat format)
+    : path_(std::move(path)), lang_(lang), format_(format) {
+    if (!streams(format)) throw std::invalid_argument("an ODS package is not written as a stream");
+    block_.reserve(STREAM_BLOCK);
+}
+
+ResultFileStream::~ResultFileStream() = default;
+
+void ResultFileStream::add(ConversionResult&& result) {
+    block_.push_back(std::move(result));
+    ++count_;
+    if (block_.size() < STREAM_BLOCK) return;
+    if (!writer_) writer_ = std::make_unique<Writer>(path_, lang_, format_);
+    block_ = writer_->push(std::move(block_));
+    block_.reserve(STREAM_BLOCK);
+}
+
+void ResultFileStream::restart() {
+    writer_.reset();
+    block_.clear();
+    count_ = 0;
+}
+
+void ResultFileStream::finish() {
+    if (!writer_) writer_ = std::make_unique<Writer>(path_, lang_, format_);
+    if (!block_.empty()) block_ = writer_->push(std::move(block_));
+    writer_->finish(count_);
 }
 
 }  // namespace mpc_io

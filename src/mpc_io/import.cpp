@@ -65,9 +65,14 @@ struct PieceResult {
 // conversions that recognised them.
 class PipelineSink final : public detail::CandidateSink {
 public:
-    enum class Keep { designations, conversions };
+    enum class Keep { designations, conversions, streamed };
     PipelineSink(detail::Recognizer& recognizer, const ImportOptions& options, Keep keep = Keep::designations)
         : recognizer_(recognizer), options_(options), keep_(keep) {}
+    // Keep::streamed: each recognised text converted in `mode` and handed on as it is met.
+    void stream_to(ConversionStream& stream, Mode mode) {
+        stream_ = &stream;
+        stream_mode_ = mode;
+    }
 
     // The bytes the reader walks (their offsets are the ones locate() and line numbers refer to), and the size
     // that progress reports as the whole.
@@ -93,11 +98,8 @@ public:
         if (facts.recognized) {
             if (!first_time) {
                 ++duplicates_removed;
-            } else if (keep_ == Keep::conversions) {
-                detail::make_room_for_one(conversions);
-                conversions.push_back(recognizer_.conversion(normal));
             } else {
-                designations.emplace_back(normal);
+                keep_recognized(normal);
             }
         } else if (first_time) {
             ++rejected_count;
@@ -135,12 +137,7 @@ public:
             facts.counted = true;
             if (recognized) {
                 --duplicates_removed;
-                if (keep_ == Keep::conversions) {
-                    detail::make_room_for_one(conversions);
-                    conversions.push_back(recognizer_.conversion(entry.text));
-                } else {
-                    designations.emplace_back(entry.text);
-                }
+                keep_recognized(entry.text);
             } else {
                 ++rejected_count;
                 if (rejected_examples.size() < 3) rejected_examples.emplace_back(entry.text);
@@ -178,6 +175,7 @@ public:
     }
 
     [[nodiscard]] std::uint64_t recognized_count() const noexcept {
+        if (keep_ == Keep::streamed) return streamed_;
         return keep_ == Keep::conversions ? conversions.size() : designations.size();
     }
 
@@ -218,6 +216,26 @@ private:
         if (place_) last_place_ = *place_;
     }
 
+    void keep_recognized(std::string_view normal) {
+        switch (keep_) {
+            case Keep::conversions:
+                detail::make_room_for_one(conversions);
+                conversions.push_back(recognizer_.conversion(normal));
+                return;
+            case Keep::streamed:
+                ++streamed_;
+                // As convert_normalized converts in these modes.
+                if (stream_mode_ == Mode::pack)
+                    return stream_->add(mpc_packed::convert_force_pack(normal, options_.rules));
+                if (stream_mode_ == Mode::unpack)
+                    return stream_->add(mpc_packed::convert_force_unpack(normal, options_.rules));
+                return stream_->add(recognizer_.conversion(normal));
+            case Keep::designations:
+                designations.emplace_back(normal);
+                return;
+        }
+    }
+
     void keep_rejected(std::string_view text) {
         if (rejected.size() >= REJECTED_KEPT) return;
         rejected.push_back({std::string(text), place_ ? line_at(*place_) : 0});
@@ -246,6 +264,9 @@ private:
     detail::Recognizer& recognizer_;
     const ImportOptions& options_;
     Keep keep_;
+    ConversionStream* stream_ = nullptr;
+    Mode stream_mode_ = Mode::auto_;
+    std::uint64_t streamed_ = 0;
     std::string scratch_;
     std::unordered_set<std::size_t> overlong_seen_;
     std::string_view reader_bytes_;
@@ -682,8 +703,14 @@ public:
     detail::CandidateSink& sink() override { return state_->pipeline; }
     detail::Recognizer& recognizer() override { return state_->recognizer; }
     void restart() override {
-        state_ = std::make_unique<State>(options_, keep_);
+        state_ = new_state();
         if (started_) state_->pipeline.start(bytes_, total_);
+    }
+    // Keep::streamed: where the conversions go, and their mode.
+    void stream_to(ConversionStream& stream, Mode mode) {
+        stream_ = &stream;
+        stream_mode_ = mode;
+        state_->pipeline.stream_to(stream, mode);
     }
     void start(std::string_view bytes, std::uint64_t total) override {
         started_ = true;
@@ -720,7 +747,7 @@ public:
             if (!piece) {
                 // Too many distinct texts for the pieces together: read in one go, as without threads.
                 const std::uint64_t reported = pipeline.reported();
-                state_ = std::make_unique<State>(options_, keep_);
+                state_ = new_state();
                 state_->pipeline.resume(bytes_, total_, reported);
                 return Reading::lines(format, text);
             }
@@ -739,8 +766,20 @@ private:
         detail::Recognizer recognizer;
         PipelineSink pipeline;
     };
+    // A fresh state; what a stream was given before is forgotten with the old one.
+    std::unique_ptr<State> new_state() {
+        auto state = std::make_unique<State>(options_, keep_);
+        if (stream_ != nullptr) {
+            stream_->restart();
+            state->pipeline.stream_to(*stream_, stream_mode_);
+        }
+        return state;
+    }
+
     const ImportOptions& options_;
     PipelineSink::Keep keep_;
+    ConversionStream* stream_ = nullptr;
+    Mode stream_mode_ = Mode::auto_;
     bool started_ = false;
     std::string_view bytes_;
     std::uint64_t total_ = 0;
@@ -850,6 +889,13 @@ ConvertedImport import_and_convert(const std::filesystem::path& path, Mode mode,
     DetailedImport imported = import_in_detail(&path, ReadAs::judged, options);
     return {convert_normalized(imported.imported.designations, mode, options.rules),
             std::move(imported.imported.report), std::move(imported.rejected)};
+}
+
+ImportReport import_and_stream(const std::filesystem::path& path, Mode mode, const ImportOptions& options,
+                               ConversionStream& stream) {
+    PipelineReading reading(options, PipelineSink::Keep::streamed);
+    reading.stream_to(stream, mode);
+    return import_into(&path, ReadAs::judged, reading);
 }
 
 std::vector<std::string> read_designations(const std::filesystem::path& path, const ImportOptions& options) {

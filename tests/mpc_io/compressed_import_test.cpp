@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../common/kept_stream.hpp"
 #include "../common/scratch_dir.hpp"
 #include "mpc_io/detail/import.hpp"
 #include "mpc_io/detail/source.hpp"
@@ -123,7 +124,14 @@ TEST(CompressedImportTest, PiecesOfALongStreamJoinUnchanged) {
         const fs::path plain = dir.write(name, text);
         for (const Compressor& c : COMPRESSORS) {
             const fs::path compressed = compress(plain, c, dir.path());
-            if (!compressed.empty()) expect_same_import(plain, compressed);
+            if (compressed.empty()) continue;
+            expect_same_import(plain, compressed);
+            // Streamed, the lines read as plain text before the header are taken back.
+            const orvel_test::Streamed streamed = orvel_test::stream_import(compressed, Mode::auto_);
+            const ConvertedImport converted = import_and_convert(compressed);
+            EXPECT_EQ(streamed.results, converted.results);
+            EXPECT_EQ(streamed.report, converted.report);
+            EXPECT_EQ(streamed.restarts, name == "table.txt" ? 1 : 0);
         }
     }
     EXPECT_EQ(read_designations_with_report(dir.path() / "table.txt").report.format_key, "ades_table");

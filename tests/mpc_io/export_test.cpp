@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -1195,6 +1196,96 @@ TEST(ExportStreamTest, PiecesAreTheRenderedBytes) {
         }
         EXPECT_GT(pieces, 1U);
     }
+}
+
+// A large table in each compressed form: bzip2 refuses a call that gives it no new bytes, which the blocks of a
+// large table passed on in order used to make.
+TEST(ExportRoundTripTest, LargeTablesCompressInEveryForm) {
+    std::vector<std::string> inputs;
+    for (int i = 1; i <= 40'000; ++i)
+        inputs.push_back(std::to_string(i));
+    const auto results = convert_designations(inputs, Mode::auto_);
+    const ScratchDir dir;
+    for (const std::string_view name :
+         {"results.csv.bz2", "results.txt.bz2", "results.csv.gz", "results.csv.xz", "results.csv.zst"}) {
+        SCOPED_TRACE(name);
+        if (!compression_supported(compression_of(name))) continue;
+        write_table(dir / name, results, Language::en);
+        EXPECT_EQ(read_candidates_for_report(dir / name).candidates, inputs);
+    }
+}
+
+// Results of a table written as they come, with blocks of rows made on a second thread: the bytes of write_table
+// for the same results, in every format the stream takes, at counts around the size of a block, plain and
+// compressed.
+TEST(ResultFileStreamTest, FileHoldsTheBytesOfWriteTable) {
+    std::vector<std::string> inputs;
+    for (int i = 1; i <= 9'000; ++i)
+        inputs.push_back(i % 7 == 0 ? "Bär & <" + std::to_string(i) + ">\";" : std::to_string(i));
+    const auto all = convert_designations(inputs, Mode::auto_);
+    const ScratchDir dir;
+    std::vector<std::string> names;
+    for (const std::string_view format : RESULT_FORMAT_NAMES) {
+        if (format != "ods") names.push_back("results." + std::string(format));
+    }
+    for (const std::string_view name : {"results.csv.gz", "results.json.bz2", "results.xml.xz", "results.txt.zst"}) {
+        if (compression_supported(compression_of(name))) names.emplace_back(name);
+    }
+    for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{4096}, std::size_t{4097}, all.size()}) {
+        for (const std::string& name : names) {
+            for (const Language lang : {Language::de, Language::en}) {
+                SCOPED_TRACE(name + " with " + std::to_string(count) + " results");
+                const std::span<const ConversionResult> results(all.data(), count);
+                write_table(dir / ("expected_" + name), results, lang);
+                {
+                    ResultFileStream stream(dir / name, lang, result_file_format(name));
+                    for (const ConversionResult& result : results)
+                        stream.add(ConversionResult(result));
+                    EXPECT_EQ(stream.size(), count);
+                    stream.finish();
+                }
+                EXPECT_TRUE(read_bytes(dir / name) == read_bytes(dir / ("expected_" + name)));
+            }
+        }
+    }
+    EXPECT_THROW(ResultFileStream(dir / "results.ods", Language::de, ResultFormat::ods), std::invalid_argument);
+}
+
+// The target changes only in finish(): a stream given up leaves the old file and no temporary one, a restart
+// forgets what came before, and a failure to write is thrown by finish(), not while results come.
+TEST(ResultFileStreamTest, TargetChangesOnlyInFinish) {
+    std::vector<ConversionResult> many;
+    for (int i = 1; i <= 10'000; ++i)
+        many.push_back(mpc_packed::convert_auto(std::to_string(i)));
+    const ScratchDir dir;
+    const auto path = dir / "results.csv";
+    write_bytes(path, "old");
+    {
+        ResultFileStream stream(path, Language::de, ResultFormat::csv);
+        for (const ConversionResult& result : many)
+            stream.add(ConversionResult(result));
+    }
+    EXPECT_EQ(read_bytes(path), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+
+    const auto few = sample_results();
+    {
+        ResultFileStream stream(path, Language::de, ResultFormat::csv);
+        for (const ConversionResult& result : many)
+            stream.add(ConversionResult(result));
+        stream.restart();
+        EXPECT_EQ(stream.size(), 0U);
+        for (const ConversionResult& result : few)
+            stream.add(ConversionResult(result));
+        stream.finish();
+    }
+    write_table(dir / "expected.csv", few, Language::de);
+    EXPECT_EQ(read_bytes(path), read_bytes(dir / "expected.csv"));
+
+    ResultFileStream nowhere(dir / "missing" / "results.csv", Language::de, ResultFormat::csv);
+    for (const ConversionResult& result : many)
+        EXPECT_NO_THROW(nowhere.add(ConversionResult(result)));
+    EXPECT_THROW(nowhere.finish(), fs::filesystem_error);
 }
 
 // Control characters that XML cannot hold (found by fuzzing: "\b/22" made an XML file no reader opened) are

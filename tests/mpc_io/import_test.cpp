@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../common/kept_stream.hpp"
 #include "mpc_io/io.hpp"
 
 namespace mpc_io {
@@ -325,6 +326,7 @@ TEST(ImportAndConvertTest, EqualsImportThenConversionInEveryMode) {
             imported = read_designations_with_report(file);
         } catch (const std::exception&) {
             EXPECT_ANY_THROW(import_and_convert(file));
+            EXPECT_ANY_THROW(orvel_test::stream_import(file, Mode::auto_));
             continue;
         }
         for (const Mode mode : {Mode::auto_, Mode::pack, Mode::unpack}) {
@@ -332,6 +334,10 @@ TEST(ImportAndConvertTest, EqualsImportThenConversionInEveryMode) {
             const ConvertedImport both = import_and_convert(file, mode);
             EXPECT_EQ(both.report, imported.report);
             EXPECT_EQ(both.results, convert_designations(imported.designations, mode));
+            // The same results handed on one at a time as the file is read.
+            const orvel_test::Streamed streamed = orvel_test::stream_import(file, mode);
+            EXPECT_EQ(streamed.report, both.report);
+            EXPECT_EQ(streamed.results, both.results);
             converted += both.results.size();
         }
     }

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../common/kept_stream.hpp"
 #include "mpc_io/detail/import.hpp"
 #include "mpc_io/input.hpp"
 #include "mpc_io/io.hpp"
@@ -133,11 +134,12 @@ struct Everything {
     DetailedImport detailed;
     ConvertedImport converted;
     ImportResult read_as;
+    orvel_test::Streamed streamed;
 };
 
 Everything import_everything(const fs::path& path, ReadAs read_as) {
     return {read_designations_in_detail(path), import_and_convert(path, Mode::auto_),
-            read_designations_with_report(path, read_as)};
+            read_designations_with_report(path, read_as), orvel_test::stream_import(path, Mode::pack)};
 }
 
 void expect_same_in_pieces(const fs::path& path, ReadAs read_as) {
@@ -157,6 +159,8 @@ void expect_same_in_pieces(const fs::path& path, ReadAs read_as) {
         EXPECT_EQ(pieces.converted.rejected, whole.converted.rejected);
         EXPECT_EQ(pieces.read_as.report, whole.read_as.report);
         EXPECT_EQ(pieces.read_as.designations, whole.read_as.designations);
+        EXPECT_EQ(pieces.streamed.results, whole.streamed.results);
+        EXPECT_EQ(pieces.streamed.report, whole.converted.report);
     }
 }
 
@@ -221,6 +225,16 @@ TEST(SharedReadingTest, CeilingIsTheWholeReadingsCeiling) {
         const ImportResult pieces = read_designations_with_report(file.path());
         EXPECT_EQ(pieces.report, whole.report);
         EXPECT_EQ(pieces.designations, whole.designations);
+    }
+    {
+        // Nearer the whole file's: the pieces stop, and the conversions streamed from the pieces merged so far are
+        // taken back by the reading in one go.
+        const detail::DistinctBytesCeiling ceiling(52 * 1024);
+        const detail::SharedLineReading shared(4096, 2);
+        const orvel_test::Streamed streamed = orvel_test::stream_import(file.path(), Mode::unpack);
+        EXPECT_EQ(streamed.restarts, 1);
+        EXPECT_EQ(streamed.report, whole.report);
+        EXPECT_EQ(streamed.results, convert_designations(whole.designations, Mode::unpack));
     }
     {
         const detail::DistinctBytesCeiling ceiling(2048);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -84,5 +85,38 @@ void write_table(const std::filesystem::path& path, std::span<const ConversionRe
 // a time), so that no large table stands whole in memory. Rethrows what `sink` throws.
 void stream_table(const std::function<void(std::string_view)>& sink, std::span<const ConversionResult> results,
                   Language lang, ResultFormat format);
+
+// A result file written as its results come, for a front end that converts a file's designations as it reads
+// them: the results are taken in blocks and their rows made and written on a second thread, so that neither the
+// results nor the file stand whole in memory at once. The file holds the bytes write_table gives for the same
+// results, and like it goes through a SafeFileWriter (a name of a compression compresses): the target changes
+// only in finish(). The file is opened with the first block of results or in finish(), whichever comes first.
+// Not for ODS, whose package states the content's size before the content.
+class ResultFileStream {
+public:
+    ResultFileStream(std::filesystem::path path, Language lang, ResultFormat format);
+    // Without finish(), the target stays as it was.
+    ~ResultFileStream();
+    ResultFileStream(const ResultFileStream&) = delete;
+    ResultFileStream& operator=(const ResultFileStream&) = delete;
+
+    static constexpr bool streams(ResultFormat format) noexcept { return format != ResultFormat::ods; }
+
+    void add(ConversionResult&& result);
+    // Forgets every result added so far, as if none had been.
+    void restart();
+    // Writes the rest and puts the file in place. Throws what writing threw, as write_table would have.
+    void finish();
+    [[nodiscard]] std::size_t size() const noexcept { return count_; }
+
+private:
+    class Writer;
+    std::filesystem::path path_;
+    Language lang_;
+    ResultFormat format_;
+    std::unique_ptr<Writer> writer_;
+    std::vector<ConversionResult> block_;
+    std::size_t count_ = 0;
+};
 
 }  // namespace mpc_io

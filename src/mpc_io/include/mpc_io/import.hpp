@@ -124,4 +124,20 @@ struct ConvertedImport {
 ConvertedImport import_and_convert(const std::filesystem::path& path, Mode mode = Mode::auto_,
                                    const ImportOptions& options = {});
 
+// Takes the conversions of import_and_stream as they are made.
+class ConversionStream {
+public:
+    virtual void add(mpc_packed::ConversionResult&& result) = 0;
+    // The reading starts afresh (a compressed text that turns out to be a table further on): what came so far
+    // does not count.
+    virtual void restart() = 0;
+
+protected:
+    ~ConversionStream() = default;
+};
+// import_and_convert's results handed to `stream` one at a time as the file is read, none of them kept: the same
+// results in the same order, and the report.
+ImportReport import_and_stream(const std::filesystem::path& path, Mode mode, const ImportOptions& options,
+                               ConversionStream& stream);
+
 }  // namespace mpc_io
