@@ -1,5 +1,7 @@
 // Delimited tables: header detection, the delimiter sniffer, the quote-aware row reader and the record lookup.
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "detail/import.hpp"
 #include "mpc_io/io.hpp"
@@ -231,7 +233,37 @@ std::vector<std::string> read_csv_like(const std::filesystem::path& path) {
 
 namespace detail {
 
+namespace {
+// Whether any byte of `bytes` is one of DELIMITERS. Decoding keeps every ASCII byte and adds none, so a text
+// without one holds no header line.
+bool any_delimiter(std::string_view bytes) noexcept {
+    static_assert(DELIMITERS.size() == 4);
+    std::size_t i = 0;
+#if defined(__GNUC__)
+    // Sixteen bytes at a time; the vector extension compiles to SSE2 on x86-64 and to plain code elsewhere.
+    using Block = signed char __attribute__((vector_size(16)));
+    for (; i + 16 <= bytes.size(); i += 16) {
+        Block block;
+        std::memcpy(&block, bytes.data() + i, sizeof block);
+        const Block hits =
+            (block == DELIMITERS[0]) | (block == DELIMITERS[1]) | (block == DELIMITERS[2]) | (block == DELIMITERS[3]);
+        std::uint64_t halves[2];
+        std::memcpy(halves, &hits, sizeof halves);
+        if ((halves[0] | halves[1]) != 0) return true;
+    }
+#endif
+    return std::ranges::any_of(bytes.substr(i),
+                               [](char c) { return std::ranges::find(DELIMITERS, c) != DELIMITERS.end(); });
+}
+}  // namespace
+
 HeaderScan scan_for_header(std::string_view bytes) {
+    // A list of designations holds no delimiter at all, and its lines need no look.
+    if (!any_delimiter(bytes)) return {};
+    return scan_for_header_line_by_line(bytes);
+}
+
+HeaderScan scan_for_header_line_by_line(std::string_view bytes) {
     NonBlankLines lines(bytes);
     std::size_t index = 0;
     for (std::string_view line; lines.next(line); ++index) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "mpc_io/detail/import.hpp"
 #include "mpc_io/io.hpp"
 
 namespace mpc_io {
@@ -115,6 +116,41 @@ TEST(TableHeaderTest, FirstNonCommentLineWithAKnownNameAsAWholeCell) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(describe(find_table_header(c.lines)), describe(c.header));
     }
+}
+
+// scan_for_header skips a text without any delimiter byte: it gives what looking at every line gives, with the
+// only delimiter anywhere in a long text (in its first, a middle or its last bytes, past invalid UTF-8 or after
+// other line boundaries) or with none.
+TEST(ScanForHeaderTest, ShortcutGivesTheLineByLineScan) {
+    const std::string list = [] {
+        std::string text;
+        for (int i = 0; i < 200; ++i)
+            text += (i % 3 == 0 ? "2007 TA" : "") + std::to_string(i) + (i % 5 == 0 ? "\r\n" : "\n");
+        return text;
+    }();
+    const std::string cases[] = {
+        "",
+        list,
+        "permID|provID\n" + list,
+        list + "designation;note",
+        list + "K07Tf8A;x\n",
+        list.substr(0, 17) + "\t" + list.substr(17),
+        list.substr(0, 31) + "," + list.substr(31),
+        list + "\xFF\xFE;designation\n",
+        "\xC3\n" + list + "\xE2\x80\xA8provID|x",
+        list + "\r# designation;x\rdesignation;x",
+        "desig",
+        "desig\tx",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text.substr(text.size() > 40 ? text.size() - 40 : 0));
+        const detail::HeaderScan fast = detail::scan_for_header(text);
+        const detail::HeaderScan plain = detail::scan_for_header_line_by_line(text);
+        EXPECT_EQ(describe(fast.header), describe(plain.header));
+        EXPECT_EQ(fast.header_line, plain.header_line);
+    }
+    EXPECT_FALSE(detail::scan_for_header(list).header);
+    EXPECT_TRUE(detail::scan_for_header(list + "designation;note").header);
 }
 
 TEST(TableFormatKeyTest, AdesWhenTheHeaderLineHasAnAdesColumn) {

@@ -378,6 +378,8 @@ struct HeaderScan {
     std::string header_line;
 };
 HeaderScan scan_for_header(std::string_view bytes);
+// The same, every non-blank line looked at: what scan_for_header's shortcut must give.
+HeaderScan scan_for_header_line_by_line(std::string_view bytes);
 // "ades_table" or "table" for a scanned header (or its absence).
 std::string_view header_format_key(const HeaderScan& scan);
 
