@@ -344,6 +344,34 @@ TEST(ImportAndConvertTest, EqualsImportThenConversionInEveryMode) {
     EXPECT_GT(converted, 100u);
 }
 
+// The lines read ahead for the cache's sake are the lines of NonBlankLines, in order, each with whether it is
+// ASCII: texts shorter and longer than the lines kept ahead, blank lines between and at the end, every line
+// boundary, invalid UTF-8 and a last line without its end.
+TEST(PrefetchingLinesTest, GivesTheNonBlankLines) {
+    std::string long_text;
+    for (int i = 0; i < 100; ++i) {
+        long_text += (i % 4 == 0 ? "  2007 TA" : "K07Tf8A ") + std::to_string(i);
+        long_text += i % 9 == 0 ? "\r\n \t\n" : (i % 7 == 0 ? "\xE2\x80\xA8" : (i % 5 == 0 ? "\r" : "\n"));
+        if (i % 11 == 0) long_text += "B\xE4r \xFF\n\n";
+    }
+    const std::string texts[] = {"", "\n\n  \n", "one", "1\n2\n\n3", long_text, long_text + "   ", long_text + "last"};
+    const detail::Recognizer recognizer;
+    for (const std::string& text : texts) {
+        detail::NonBlankLines plain(text);
+        detail::PrefetchingLines ahead(text, recognizer);
+        std::string_view expected, line;
+        std::size_t count = 0;
+        for (bool more = true; more; ++count) {
+            more = plain.next(expected);
+            ASSERT_EQ(ahead.next(line), more) << "line " << count;
+            if (!more) break;
+            EXPECT_EQ(line, expected);
+            EXPECT_EQ(ahead.ascii(),
+                      std::ranges::all_of(line, [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+        }
+    }
+}
+
 // The recognition cache keeps each distinct text once with its value: texts of every length (the length takes one
 // byte below 255 and five from there on), texts that differ only in their last byte, and enough of them that the
 // slots are moved several times.
