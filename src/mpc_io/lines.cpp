@@ -274,46 +274,29 @@ bool NonBlankLines::next(std::string_view& line) {
     return false;
 }
 
-void PrefetchingLines::hint(std::string_view raw) noexcept {
-    // The first token by ASCII white space alone: a hint needs no decoding. Observations of one object follow each
-    // other, so a hint is mostly the last one again, already fetched.
-    std::size_t begin = 0;
-    while (begin < raw.size() && (raw[begin] == ' ' || raw[begin] == '\t'))
-        ++begin;
-    std::size_t end = begin;
-    while (end < raw.size() && static_cast<unsigned char>(raw[end]) > ' ')
-        ++end;
-    const std::string_view token = raw.substr(begin, end - begin);
-    if (!same_text(token, last_hint_)) recognizer_.prefetch(token);
-    last_hint_ = token;
-    // A short line of several tokens ("2007 TA418") is a candidate whole.
-    std::size_t last = raw.size();
-    while (last > end && static_cast<unsigned char>(raw[last - 1]) <= ' ')
-        --last;
-    if (last > end && last - begin <= 16) recognizer_.prefetch(raw.substr(begin, last - begin));
-}
-
 bool PrefetchingLines::next(std::string_view& line) {
     for (;;) {
-        // AHEAD lines are kept read ahead, each hinted as it comes in: its slot is fetched while the lines before
-        // it are worked on.
-        while (!ended_ && count_ < AHEAD) {
-            std::string_view raw;
-            if (!cursor_.next(raw)) {
-                ended_ = true;
-                break;
+        if (index_ == count_) {
+            count_ = index_ = 0;
+            while (count_ < AHEAD && cursor_.next(ahead_[count_])) {
+                ahead_ascii_[count_] = cursor_.ascii();
+                // The first token by ASCII white space alone: a hint needs no decoding. Observations of one object
+                // follow each other, so a hint is mostly the last one again, already fetched.
+                const std::string_view raw = ahead_[count_++];
+                std::size_t begin = 0;
+                while (begin < raw.size() && (raw[begin] == ' ' || raw[begin] == '\t'))
+                    ++begin;
+                std::size_t end = begin;
+                while (end < raw.size() && static_cast<unsigned char>(raw[end]) > ' ')
+                    ++end;
+                const std::string_view hint = raw.substr(begin, end - begin);
+                if (!same_text(hint, last_hint_)) recognizer_.prefetch(hint);
+                last_hint_ = hint;
             }
-            const std::size_t at = (index_ + count_) % AHEAD;
-            ahead_[at] = raw;
-            ahead_ascii_[at] = cursor_.ascii();
-            ++count_;
-            hint(raw);
+            if (count_ == 0) return false;
         }
-        if (count_ == 0) return false;
         ascii_ = ahead_ascii_[index_];
-        const std::string_view raw = ahead_[index_];
-        index_ = (index_ + 1) % AHEAD;
-        --count_;
+        const std::string_view raw = ahead_[index_++];
         // An ASCII line is valid UTF-8 and, when it ends in a printable character, not blank.
         line = ascii_ ? raw : lenient(raw, scratch_);
         if (ascii_ && !line.empty() && static_cast<unsigned char>(line.back()) > ' ') return true;

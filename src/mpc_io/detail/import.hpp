@@ -70,14 +70,11 @@ public:
 
 private:
     static constexpr std::size_t AHEAD = 16;
-    void hint(std::string_view raw) noexcept;
     LineCursor cursor_;
     const Recognizer& recognizer_;
-    // A ring of the lines read ahead: `count_` of them from `index_` on.
     std::array<std::string_view, AHEAD> ahead_{};
     std::array<bool, AHEAD> ahead_ascii_{};
     std::size_t count_ = 0, index_ = 0;
-    bool ended_ = false;
     bool ascii_ = true;
     std::string_view last_hint_;
     std::string scratch_;
