@@ -4,12 +4,27 @@ from collections.abc import Iterable, Sequence
 from typing import Literal, NamedTuple
 
 __version__: str
+__all__ = [
+    "ConversionError",
+    "Import",
+    "ImportReport",
+    "Result",
+    "__version__",
+    "convert",
+    "convert_many",
+    "pack",
+    "pack_many",
+    "read_designations",
+    "unpack",
+    "unpack_many",
+    "write_table",
+]
 
 Mode = Literal["auto", "pack", "unpack"]
 Lang = Literal["de", "en"]
 ReadAs = Literal["json", "xml", "obs80", "table", "text", "mpcorb"]
-# A value of a column: a str, or a missing value (None, NaN, pandas.NA).
-Value = str | float | object | None
+# The values of a column: str, and None, NaN or pandas.NA where a value is missing; anything else raises TypeError.
+Values = Iterable[object]
 
 class Result(NamedTuple):
     """One converted value: the six fields of a result row."""
@@ -58,10 +73,10 @@ class Import:
     @property
     def summary(self) -> str: ...
 
-def convert(values: Iterable[Value], mode: Mode = "auto", extended: bool = False, lang: Lang = "de") -> list[Result]: ...
-def pack_many(values: Iterable[Value], *, extended: bool = False) -> list[str | None]: ...
-def unpack_many(values: Iterable[Value], *, extended: bool = False) -> list[str | None]: ...
-def convert_many(values: Iterable[Value], mode: Mode = "auto", *, extended: bool = False) -> list[str | None]: ...
+def convert(values: Values, mode: Mode = "auto", extended: bool = False, lang: Lang = "de") -> list[Result]: ...
+def pack_many(values: Values, *, extended: bool = False) -> list[str | None]: ...
+def unpack_many(values: Values, *, extended: bool = False) -> list[str | None]: ...
+def convert_many(values: Values, mode: Mode = "auto", *, extended: bool = False) -> list[str | None]: ...
 def pack(text: str, *, extended: bool = False, lang: Lang = "en") -> str: ...
 def unpack(text: str, *, extended: bool = False, lang: Lang = "en") -> str: ...
 def read_designations(
