@@ -4,8 +4,9 @@
 
 N values (1,000,000 by default): 60 % numbered minor planets, 30 % provisional designations, 10 % comets, all
 unpacked and drawn at random (fixed seed), so repeats occur as in a column of observations; --distinct makes
-every value distinct. Each figure is the median of R interleaved rounds (5 by default). The one-thread figures run
-on one core, the two threads on two; the machine's load is printed first. It asserts nothing.
+every value distinct. Each figure is the median of R interleaved rounds (5 by default), the time of the calls
+(freeing their results afterwards is not timed). The one-thread figures run on one core; the comparison of two
+threads with one runs on the cores the process may use. The machine's load is printed first. It asserts nothing.
 """
 import argparse
 import os
@@ -46,14 +47,32 @@ def designations(count, distinct):
     return values
 
 
+def timed(function, *args):
+    """The seconds of one call; its result is let go after the clock stops, so that freeing it is not timed."""
+    start = time.perf_counter()
+    result = function(*args)
+    seconds = time.perf_counter() - start
+    del result
+    return seconds
+
+
 def two_threads(function, values):
-    """`function` on each half of `values` in two threads at once."""
+    """The seconds of `function` on each half of `values` in two threads at once (results freed afterwards)."""
     half = len(values) // 2
-    threads = [threading.Thread(target=function, args=(part,)) for part in (values[:half], values[half:])]
+    results = [None, None]
+
+    def work(i, part):
+        results[i] = function(part)
+
+    threads = [threading.Thread(target=work, args=(i, part)) for i, part in enumerate((values[:half], values[half:]))]
+    start = time.perf_counter()
     for thread in threads:
         thread.start()
     for thread in threads:
         thread.join()
+    seconds = time.perf_counter() - start
+    del results
+    return seconds
 
 
 def pinned(cores):
@@ -98,22 +117,13 @@ def main():
     try:
         for _ in range(args.rounds):
             for label in times:
-                start = time.perf_counter()
-                one_core[label]()
-                times[label].append(time.perf_counter() - start)
+                times[label].append(timed(one_core[label]))
     finally:
         os.sched_setaffinity(0, allowed)
-    pinned(2)
-    try:
-        for _ in range(args.rounds):
-            start = time.perf_counter()
-            orvel.pack_many(values)
-            threaded["pack_many, one thread"].append(time.perf_counter() - start)
-            start = time.perf_counter()
-            two_threads(orvel.pack_many, values)
-            threaded["pack_many, two threads on halves"].append(time.perf_counter() - start)
-    finally:
-        os.sched_setaffinity(0, allowed)
+    # The threads on any of the cores, so that a core busy with other work does not hold one of them back.
+    for _ in range(args.rounds):
+        threaded["pack_many, one thread"].append(timed(orvel.pack_many, values))
+        threaded["pack_many, two threads on halves"].append(two_threads(orvel.pack_many, values))
 
     for label, seconds in list(times.items()) + list(threaded.items()):
         median = statistics.median(seconds)

@@ -184,28 +184,38 @@ bool plainly_normal(std::string_view text) noexcept {
 
 // Values that repeat a recent one share its conversion and its Python object: a small table by hash, which stays
 // in the processor's cache, catches the repeats of a column of observations (an object's lines come together)
-// at the cost of one lookup, without the misses of an index over every distinct value.
+// at the cost of one lookup, without the misses of an index over every distinct value. Each slot holds a copy of
+// its text, so that it never reads a value the call may have let go.
 class RecentValues {
 public:
     static constexpr std::uint32_t NONE = UINT32_MAX;
 
     // The object index of an earlier value equal to `text` whose slot it still holds, or NONE.
-    std::uint32_t find(std::string_view text, std::size_t hash) const noexcept {
+    [[nodiscard]] std::uint32_t find(std::string_view text, std::size_t hash) const noexcept {
         const Slot& slot = slots_[hash & (SLOTS - 1)];
-        return slot.hash == hash && slot.text == text ? slot.index : NONE;
+        return slot.hash == hash && slot.view() == text ? slot.index : NONE;
     }
-    // Remembers `text`, which must outlive the call, as object number `index`.
+    // Remembers `text` as object number `index`; a text too long for a slot is not remembered.
     void remember(std::string_view text, std::size_t hash, std::uint32_t index) noexcept {
-        slots_[hash & (SLOTS - 1)] = {hash, text, index};
+        if (text.size() > Slot::CAPACITY) return;
+        Slot& slot = slots_[hash & (SLOTS - 1)];
+        slot.hash = hash;
+        slot.index = index;
+        slot.size = static_cast<std::uint8_t>(text.size());
+        std::memcpy(slot.text, text.data(), text.size());
     }
 
 private:
     static constexpr std::size_t SLOTS = 4096;
     struct Slot {
+        static constexpr std::size_t CAPACITY = 19;  // designations are shorter; the slot is 32 bytes
+        [[nodiscard]] std::string_view view() const noexcept { return {text, size}; }
         std::size_t hash = 0;
-        std::string_view text;
         std::uint32_t index = NONE;
+        std::uint8_t size = 0;
+        char text[CAPACITY] = {};
     };
+    static_assert(sizeof(Slot) == 32);
     std::vector<Slot> slots_ = std::vector<Slot>(SLOTS);
 };
 
@@ -232,7 +242,7 @@ constexpr std::size_t CHUNK = 16384;
 
 // Converts every value of `values` with `convert` into an Entry (made by `make_entry`), then makes the list of
 // their Python objects (made by `make_object(entry, value)`, where value is the value's own str when that is its
-// normal form and nullptr otherwise; `missing` for a missing value).
+// normal form and a plain str, nullptr otherwise; `missing` for a missing value).
 template <typename Entry, typename MakeEntry, typename MakeObject>
 py::list convert_all(py::handle values, mpc_io::Converter convert, MakeEntry&& make_entry, PyObject* missing,
                      MakeObject&& make_object) {
@@ -259,20 +269,20 @@ py::list convert_all(py::handle values, mpc_io::Converter convert, MakeEntry&& m
                     continue;
                 }
                 std::string_view text = utf8_of(item, scratch);
-                bool stable = text.data() != scratch.data();
+                bool own = text.data() != scratch.data();
                 std::string normal;
                 if (!plainly_normal(text)) {
                     normal = mpc_io::normalize_designation_text(text);
                     text = normal;
-                    stable = false;
+                    own = false;
                 }
                 const std::size_t hash = std::hash<std::string_view>{}(text);
                 std::uint32_t at = recent.find(text, hash);
                 if (at == RecentValues::NONE) {
                     at = static_cast<std::uint32_t>(first + entries.size());
                     entries.push_back(make_entry(convert(text)));
-                    own_text.push_back(stable);
-                    if (stable) recent.remember(text, hash, at);
+                    own_text.push_back(own);
+                    recent.remember(text, hash, at);
                 }
                 index[i - start] = at;
             }
@@ -286,7 +296,8 @@ py::list convert_all(py::handle values, mpc_io::Converter convert, MakeEntry&& m
                 // A value of an earlier chunk has its object already.
                 if (made == nullptr) {
                     PyObject* item = PyList_GET_ITEM(out.ptr(), static_cast<Py_ssize_t>(i));
-                    made = make_object(entries[at - first], own_text[at - first] ? item : nullptr);
+                    const bool own = own_text[at - first] && PyUnicode_CheckExact(item);
+                    made = make_object(entries[at - first], own ? item : nullptr);
                 }
                 object = made;
             }

@@ -192,6 +192,13 @@ class TestVectorised:
             thread.join()
         assert results == [expected, expected]
 
+    def test_repeats_of_values_the_call_alone_holds(self) -> None:
+        # A generator's values live only in the call: repeats chunks apart must still be read right.
+        values = (f"{n % 5000 + 1:05d}" for n in range(100000))
+        assert orvel.unpack_many(values) == [str(n % 5000 + 1) for n in range(100000)]
+        results = orvel.convert(" K07Tf8A " if n % 3 else "K07Tf8A" for n in range(50000))
+        assert {r.input for r in results} == {"K07Tf8A"} and {type(r.input) for r in results} == {str}
+
     def test_empty_inputs(self) -> None:
         assert orvel.pack_many([]) == [] and orvel.convert(()) == [] and orvel.unpack_many(pd.Series([], dtype=object)) == []
 
