@@ -33,9 +33,9 @@ def designations(count, distinct):
             if kind < 0.6:
                 values.append(str(1 + i))
             elif kind < 0.9:
-                values.append(f"{1900 + i % 125} {LETTERS[i % 24]}{SECOND[(i // 24) % 25]}{i // 600 or ''}")
+                values.append(f"{1900 + i % 125} {LETTERS[i % 24]}{SECOND[(i // 24) % 25]}{(i // 600) % 620 or ''}")
             else:
-                values.append(f"C/{1900 + i % 125} {LETTERS[i % 24]}{i // 24 % 999 + 1}")
+                values.append(f"C/{1900 + i % 125} {LETTERS[i % 24]}{i // 24 % 99 + 1}")
         elif kind < 0.6:
             values.append(str(rng.randint(1, 800_000)))
         elif kind < 0.9:
