@@ -611,6 +611,9 @@ PYBIND11_MODULE(_orvel, m) {
                    " designations>";
         });
 
+    for (const char* name : {"ImportReport", "Import"})
+        m.attr(name).attr("__module__") = "orvel";
+
     m.def(
         "read_designations",
         [](const std::filesystem::path& path, std::string_view lang, const std::optional<std::string>& read_as,
