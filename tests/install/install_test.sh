@@ -31,7 +31,7 @@ fi
 # The libraries for other programs: the example program built against the installed tree, once through the CMake
 # package and once through pkg-config, converts as the programs do.
 examples="$(cd "$(dirname "$0")/../../examples" && pwd)"
-for f in include/orvel/mpc_packed/codec.hpp include/orvel/mpc_io/io.hpp include/orvel/orvel/version.hpp; do
+for f in include/orvel/mpc_packed/codec.hpp include/orvel/mpc_io/io.hpp include/orvel/version.hpp; do
   [ -e "$prefix/$f" ] || fail "not installed: $f"
 done
 libdir=$(dirname "$(find "$prefix" -name liborvel_codec.a | head -n 1)")
