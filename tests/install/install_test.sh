@@ -78,4 +78,13 @@ if command -v desktop-file-validate >/dev/null; then
 else
   echo "desktop-file-validate is not installed (desktop-file-utils): the desktop entry was not validated"
 fi
+metainfo="$prefix/share/metainfo/io.github.orvel_project.orvel.metainfo.xml"
+[ -e "$metainfo" ] || fail "not installed: share/metainfo/io.github.orvel_project.orvel.metainfo.xml"
+version=$(sed -n 's/.*VERSION = "\(.*\)";/\1/p' "$prefix/include/orvel/version.hpp")
+grep -q "<release version=\"$version\"" "$metainfo" || fail "metainfo: no release $version"
+if command -v appstreamcli >/dev/null; then
+  appstreamcli validate --no-net "$metainfo" >/dev/null || { appstreamcli validate --no-net "$metainfo"; fail "appstreamcli validate"; }
+else
+  echo "appstreamcli is not installed (appstream): the AppStream entry was not validated"
+fi
 echo "installed tree checked"
