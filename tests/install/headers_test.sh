@@ -14,6 +14,9 @@ DESTDIR="$stage" cmake --install "$build" --prefix /usr --component development 
 include="$stage/usr/include/orvel"
 [ -e "$include/version.hpp" ] || fail "not installed: include/orvel/version.hpp"
 [ ! -e "$include/orvel" ] || fail "include/orvel/orvel/ installed: every header belongs directly below include/orvel"
+if [ -e "$build/doc/api/html/index.html" ]; then
+  [ -e "$stage/usr/share/doc/orvel-dev/html/index.html" ] || fail "not installed: the API reference"
+fi
 pc=$(find "$stage/usr" -name orvel.pc | head -n 1)
 [ -n "$pc" ] || fail "not installed: orvel.pc"
 cflags=$(PKG_CONFIG_PATH="$(dirname "$pc")" PKG_CONFIG_SYSROOT_DIR='' pkg-config --cflags orvel) || fail "pkg-config"
