@@ -320,7 +320,6 @@ std::vector<ConversionResult> convert_designation_views(std::vector<std::string_
     const Converter convert = converter_for_mode(mode, rules);
     std::vector<ConversionResult> results;
     detail::reserve_untouched(results, distinct.size());
-    on_every_core(distinct.size(), [&](std::size_t begin, std::size_t end) { detail::map_ahead(results, begin, end); });
     results.resize(distinct.size());
     on_every_core(results.size(), [&](std::size_t begin, std::size_t end) {
         for (std::size_t k = begin; k < end; ++k)
