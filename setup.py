@@ -56,6 +56,9 @@ class CMakeBuild(build_ext):
         target = Path(self.get_ext_fullpath(ext.name))
         target.parent.mkdir(parents=True, exist_ok=True)
         shutil.copyfile(built, target)
+        # As the Debian package holds it: without the debugging information (a small part of the size).
+        if shutil.which("strip"):
+            subprocess.run(["strip", "--strip-unneeded", "--remove-section=.comment", str(target)], check=True)
 
 
 BUILD.mkdir(parents=True, exist_ok=True)
