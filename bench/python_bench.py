@@ -107,6 +107,7 @@ def main():
         "orvel.unpack_many(packed)": None,
         "series.orvel.pack()": (lambda: series.orvel.pack()) if series is not None else None,
         "orvel.convert(values)": lambda: orvel.convert(values),
+        "series.orvel.convert() (a DataFrame)": (lambda: series.orvel.convert()) if series is not None else None,
     }
     packed = orvel.pack_many(values)
     one_core["orvel.unpack_many(packed)"] = lambda: orvel.unpack_many(packed)
@@ -127,7 +128,7 @@ def main():
 
     for label, seconds in list(times.items()) + list(threaded.items()):
         median = statistics.median(seconds)
-        print(f"{label:<36} {median:8.3f} s  {args.count / median / 1e6:7.2f} M values/s")
+        print(f"{label:<38} {median:8.3f} s  {args.count / median / 1e6:7.2f} M values/s")
     one = statistics.median(threaded["pack_many, one thread"])
     two = statistics.median(threaded["pack_many, two threads on halves"])
     print(f"two threads against one: {one / two:.2f}x")

@@ -1,9 +1,10 @@
 """orvel over columns: values read by position from every kind of sequence, missing and wrong values, the
 vectorised functions against convert(), the pandas accessor, and the Python conventions of results and errors."""
 import inspect
-import math
 import random
 import re
+import subprocess
+import sys
 import threading
 from collections.abc import Callable, Iterable
 from pathlib import Path
@@ -92,22 +93,20 @@ class TestPositions:
         expected = [str(n) for n in range(1, 200001)]
         stop = threading.Event()
 
-        def shuffle() -> None:
+        def reverse() -> None:
             while not stop.is_set():
                 values.reverse()
 
-        thread = threading.Thread(target=shuffle)
-        snapshot = list(values)
+        thread = threading.Thread(target=reverse)
         thread.start()
         try:
-            outputs = orvel.unpack_many(snapshot)
-            # The same list object while another thread reverses it: never a mix of two orders, never a crash.
-            mixed = orvel.unpack_many(values)
+            # The list is read whole before the lock is let go: one order or the other, never a mix or a crash.
+            outputs = [orvel.unpack_many(values) for _ in range(20)]
         finally:
             stop.set()
             thread.join()
-        assert outputs == expected
-        assert mixed in (expected, expected[::-1]) or len(mixed) == len(expected)
+        for output in outputs:
+            assert output in (expected, expected[::-1])
 
 
 class TestMissingAndWrongValues:
@@ -217,6 +216,15 @@ class TestPandasAccessor:
         assert list(frame.status) == ["ok", "error", "ok", "error"]
         assert frame.loc[3, "note"] == "Missing value."
         assert frame.loc[5, "object_type"] == "numbered periodic comet"
+
+    def test_registered_when_pandas_is_imported_after_orvel_which_never_imports_it(self) -> None:
+        script = ("import sys, orvel\n"
+                  "assert 'pandas' not in sys.modules\n"
+                  "import pandas\n"
+                  "print(list(pandas.Series(['2007 TA418'], index=[4]).orvel.pack().items()))\n")
+        run = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True)
+        assert run.returncode == 0, run.stderr
+        assert run.stdout == "[(4, 'K07Tf8A')]\n"
 
     def test_results_make_a_named_data_frame(self) -> None:
         frame = pd.DataFrame(orvel.convert(VALUES, "unpack"))
