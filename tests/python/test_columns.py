@@ -1,7 +1,6 @@
 """orvel over columns: values read by position from every kind of sequence, missing and wrong values, the
 vectorised functions against convert(), the pandas accessor, and the Python conventions of results and errors."""
 import inspect
-import random
 import re
 import subprocess
 import sys
@@ -20,35 +19,76 @@ VALUES = ["K07Tf8A", "00001", "1P"]
 UNPACKED = ["2007 TA418", "1", "1P"]
 
 
+class Mt19937:
+    """std::mt19937 seeded with one number, and libstdc++'s uniform_int_distribution over it."""
+
+    def __init__(self, seed: int) -> None:
+        self.state = [seed & 0xFFFFFFFF]
+        for i in range(1, 624):
+            self.state.append((1812433253 * (self.state[-1] ^ (self.state[-1] >> 30)) + i) & 0xFFFFFFFF)
+        self.index = 624
+
+    def next(self) -> int:
+        if self.index == 624:
+            s = self.state
+            for i in range(624):
+                y = (s[i] & 0x80000000) | (s[(i + 1) % 624] & 0x7FFFFFFF)
+                s[i] = s[(i + 397) % 624] ^ (y >> 1) ^ (0x9908B0DF if y & 1 else 0)
+            self.index = 0
+        y = self.state[self.index]
+        self.index += 1
+        y ^= y >> 11
+        y ^= (y << 7) & 0x9D2C5680
+        y ^= (y << 15) & 0xEFC60000
+        return y ^ (y >> 18)
+
+    def pick(self, n: int) -> int:
+        """uniform_int_distribution<size_t>(0, n - 1): Lemire's multiply and reject, as libstdc++ draws it."""
+        product = self.next() * n
+        if product & 0xFFFFFFFF < n:
+            threshold = (-n) % (1 << 32) % n
+            while product & 0xFFFFFFFF < threshold:
+                product = self.next() * n
+        return product >> 32
+
+
 def generated_inputs() -> list[str]:
-    """Texts near the designation forms: examples with characters changed, dropped and doubled, and random texts
-    over the alphabet of the forms, made as the codec's property tests make theirs."""
-    seeds = ["K07Tf8A", "2007 TA418", "C/2023 S3", "CK23S030", "0067P", "67P", "J013S", "Jupiter XIII", "12345",
-             "00001", "(433) Eros", "1994 P1-B", "J94P01b", "_QC0000", "2026 CA620", "1I", "0001I", "PLS2040",
-             "2040 P-L", "A908 CJ", "~0000", "620000", "1995 XA", " 2007  TA418 ", "２００７ TA418"]
-    alphabet = "0123456789ACDIJKLPSTUXYZaz_~/- ()"
-    rng = random.Random(20260711)
+    """The inputs of the codec's property test (tests/mpc_packed/extended_test.cpp), made the same way from the
+    same seeds and the same random numbers: its seed texts, each changed 150 times by one or two edits, then
+    20,000 random texts over its alphabet."""
+    source = (ROOT / "tests" / "mpc_packed" / "extended_test.cpp").read_text(encoding="utf-8")
+    forms = source[source.index("const Form FORMS[] = {"):]
+    forms = forms[:forms.index("\n};")]
+    body = source[source.index("std::vector<std::string> generated_inputs() {"):]
+    seeds_text = body[body.index("seeds = {"):body.index("};")]
+    seeds = re.findall(r'"([^"]*)"', seeds_text)
+    for packed, unpacked in re.findall(r'\{"([^"]*)", "([^"]*)"', forms):
+        seeds += [packed, unpacked]
+    alphabet = re.search(r'ALPHABET = "([^"]*)"', body).group(1)  # type: ignore[union-attr]
+    random = Mt19937(int(re.search(r"std::mt19937 random\((\d+)\)", body).group(1)))  # type: ignore[union-attr]
+    assert len(seeds) > 40 and alphabet
     inputs = list(seeds)
     for seed in seeds:
         for _ in range(150):
-            text = list(seed)
-            for _ in range(rng.randint(1, 2)):
-                if not text:
-                    break
-                at = rng.randrange(len(text))
-                edit = rng.randrange(4)
-                if edit == 0:
-                    text[at] = rng.choice(alphabet)
-                elif edit == 1:
+            text = list(seed.encode())
+            edits = 1 + random.pick(2)
+            while edits > 0 and text:
+                at = random.pick(len(text))
+                kind = random.pick(4)
+                if kind == 0:
+                    text[at] = ord(alphabet[random.pick(len(alphabet))])
+                elif kind == 1:
                     del text[at]
-                elif edit == 2:
-                    text.insert(at, rng.choice(alphabet))
+                elif kind == 2:
+                    text.insert(at, ord(alphabet[random.pick(len(alphabet))]))
                 else:
                     text.insert(at, text[at])
-            inputs.append("".join(text))
-    inputs += ["".join(rng.choice(alphabet) for _ in range(rng.randint(1, 12))) for _ in range(20000)]
+                edits -= 1
+            inputs.append(bytes(text).decode("utf-8", "replace"))
+    for _ in range(20000):
+        n = 1 + random.pick(12)
+        inputs.append("".join(alphabet[random.pick(len(alphabet))] for _ in range(n)))
     return inputs
-
 
 INPUTS = generated_inputs()
 
