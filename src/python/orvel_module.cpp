@@ -219,23 +219,6 @@ private:
     std::vector<Slot> slots_ = std::vector<Slot>(SLOTS);
 };
 
-// The Python objects a call makes, one reference each, given back when the call ends.
-class Objects {
-public:
-    Objects() = default;
-    Objects(const Objects&) = delete;
-    Objects& operator=(const Objects&) = delete;
-    ~Objects() {
-        for (PyObject* object : objects_)
-            Py_XDECREF(object);
-    }
-    void grow_to(std::size_t size) { objects_.resize(size, nullptr); }
-    PyObject*& operator[](std::size_t index) noexcept { return objects_[index]; }
-
-private:
-    std::vector<PyObject*> objects_;
-};
-
 // Values are converted in chunks: the lock is released for each chunk's conversions and taken for its objects,
 // so that threads converting at once overlap one's conversions with another's objects.
 constexpr std::size_t CHUNK = 16384;
@@ -250,9 +233,9 @@ py::list convert_all(py::handle values, mpc_io::Converter convert, MakeEntry&& m
     py::list out = gather(values);
     const auto size = static_cast<std::size_t>(PyList_GET_SIZE(out.ptr()));
     RecentValues recent;
-    Objects objects;
-    std::vector<Entry> entries;  // the conversions of the chunk, object numbers `first` on
-    std::vector<bool> own_text;  // per entry: the value is its own normal form
+    std::vector<PyObject*> objects;  // by object number, borrowed from the list
+    std::vector<Entry> entries;      // the conversions of the chunk, object numbers `first` on
+    std::vector<bool> own_text;      // per entry: the value is its own normal form
     entries.reserve(std::min(size, CHUNK));
     std::size_t first = 0;
     std::vector<std::uint32_t> index(std::min(size, CHUNK));
@@ -287,22 +270,24 @@ py::list convert_all(py::handle values, mpc_io::Converter convert, MakeEntry&& m
                 index[i - start] = at;
             }
         }
-        objects.grow_to(first + entries.size());
+        // The list owns each object; `objects` only finds an earlier value's object for its repeats.
+        objects.resize(first + entries.size(), nullptr);
         for (std::size_t i = start; i < end; ++i) {
             const std::uint32_t at = index[i - start];
-            PyObject* object = missing;
-            if (at != MISSING) {
-                PyObject*& made = objects[at];
-                // A value of an earlier chunk has its object already.
-                if (made == nullptr) {
-                    PyObject* item = PyList_GET_ITEM(out.ptr(), static_cast<Py_ssize_t>(i));
-                    const bool own = own_text[at - first] && PyUnicode_CheckExact(item);
-                    made = make_object(entries[at - first], own ? item : nullptr);
-                }
-                object = made;
-            }
-            Py_INCREF(object);
             PyObject** slot = &PyList_GET_ITEM(out.ptr(), static_cast<Py_ssize_t>(i));
+            PyObject* object = nullptr;
+            if (at == MISSING) {
+                object = missing;
+                Py_INCREF(object);
+            } else if (PyObject* made = objects[at]; made != nullptr) {
+                object = made;
+                Py_INCREF(object);
+            } else {
+                // The first value of an entry, which is always in this chunk: its object is made now.
+                const bool own = own_text[at - first] && PyUnicode_CheckExact(*slot);
+                object = make_object(entries[at - first], own ? *slot : nullptr);
+                objects[at] = object;
+            }
             Py_DECREF(std::exchange(*slot, object));
         }
         first += entries.size();
