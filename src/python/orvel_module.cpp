@@ -1,9 +1,9 @@
 // The extension module orvel._orvel: the codec and the import for Python programs, with plain values in and out.
 // The package orvel re-exports it and adds the pandas accessor.
 //
-// The functions over many values read any iterable by position, convert without the interpreter lock and share
-// one Python object between the repeats of a value, so that a column of a million observations costs little more
-// than its distinct designations.
+// The functions over many values read any iterable by position, convert without the interpreter lock and let the
+// repeats of a recent value share its conversion and its Python object, as the lines of one object in a column of
+// observations do.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -512,7 +512,7 @@ PYBIND11_MODULE(_orvel, m) {
         "reasons in its note; nothing is raised for them. Any other value that is no str raises TypeError naming\n"
         "its position. lang is 'de' or 'en', the language of object_type and note. extended=True adds the MPC's\n"
         "newer forms ('2026 CA620', '1I', '2040 P-L'); it only ever turns an error into a conversion, noted as\n"
-        "such. Raises ValueError for another mode or lang. Repeated values share one Result object.");
+        "such. Raises ValueError for another mode or lang. Repeats of a recent value share one Result object.");
 
     m.def(
         "pack_many", [](py::handle values, bool extended) { return convert_texts(values, Mode::pack, extended); },
