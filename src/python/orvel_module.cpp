@@ -4,6 +4,7 @@
 // The functions over many values read any iterable by position, convert without the interpreter lock and let the
 // repeats of a recent value share its conversion and its Python object, as the lines of one object in a column of
 // observations do.
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -223,19 +224,20 @@ private:
 // so that threads converting at once overlap one's conversions with another's objects.
 constexpr std::size_t CHUNK = 16384;
 
-// Converts every value of `values` with `convert` into an Entry (made by `make_entry`), then makes the list of
-// their Python objects (made by `make_object(entry, value)`, where value is the value's own str when that is its
-// normal form and a plain str, nullptr otherwise; `missing` for a missing value).
-template <typename Entry, typename MakeEntry, typename MakeObject>
-py::list convert_all(py::handle values, mpc_io::Converter convert, MakeEntry&& make_entry, PyObject* missing,
-                     MakeObject&& make_object) {
-    constexpr std::uint32_t MISSING = UINT32_MAX;
-    py::list out = gather(values);
-    const auto size = static_cast<std::size_t>(PyList_GET_SIZE(out.ptr()));
+// The object number of a missing value.
+constexpr std::uint32_t MISSING = UINT32_MAX;
+
+// Converts every value of `items` (made by gather()) with `convert` into an Entry (made by `make_entry`), chunk by
+// chunk, then calls `place(i, item, number, fresh, own)` for each value in order, with the lock: `number` is the
+// value's object number (MISSING for a missing value, the same for a recent value's repeats), `fresh` the Entry
+// for the first value of a number (nullptr for its repeats), `own` true when the value is a plain str that is its
+// own normal form.
+template <typename Entry, typename MakeEntry, typename Place>
+void convert_all(const py::list& items, mpc_io::Converter convert, MakeEntry&& make_entry, Place&& place) {
+    const auto size = static_cast<std::size_t>(PyList_GET_SIZE(items.ptr()));
     RecentValues recent;
-    std::vector<PyObject*> objects;  // by object number, borrowed from the list
-    std::vector<Entry> entries;      // the conversions of the chunk, object numbers `first` on
-    std::vector<bool> own_text;      // per entry: the value is its own normal form
+    std::vector<Entry> entries;  // the conversions of the chunk, object numbers `first` on
+    std::vector<bool> own_text;  // per entry: the value is its own normal form
     entries.reserve(std::min(size, CHUNK));
     std::size_t first = 0;
     std::vector<std::uint32_t> index(std::min(size, CHUNK));
@@ -245,7 +247,7 @@ py::list convert_all(py::handle values, mpc_io::Converter convert, MakeEntry&& m
         {
             py::gil_scoped_release unlocked;
             for (std::size_t i = start; i < end; ++i) {
-                PyObject* item = PyList_GET_ITEM(out.ptr(), static_cast<Py_ssize_t>(i));
+                PyObject* item = PyList_GET_ITEM(items.ptr(), static_cast<Py_ssize_t>(i));
                 // gather() let through str and missing values only.
                 if (!PyUnicode_Check(item)) {
                     index[i - start] = MISSING;
@@ -270,31 +272,48 @@ py::list convert_all(py::handle values, mpc_io::Converter convert, MakeEntry&& m
                 index[i - start] = at;
             }
         }
-        // The list owns each object; `objects` only finds an earlier value's object for its repeats.
-        objects.resize(first + entries.size(), nullptr);
+        // The numbers of a chunk's entries follow each other from `first`, in the order of their first values.
+        std::size_t placed = first;
         for (std::size_t i = start; i < end; ++i) {
             const std::uint32_t at = index[i - start];
-            PyObject** slot = &PyList_GET_ITEM(out.ptr(), static_cast<Py_ssize_t>(i));
-            PyObject* object = nullptr;
-            if (at == MISSING) {
-                object = missing;
-                Py_INCREF(object);
-            } else if (PyObject* made = objects[at]; made != nullptr) {
-                object = made;
-                Py_INCREF(object);
+            PyObject*& item = PyList_GET_ITEM(items.ptr(), static_cast<Py_ssize_t>(i));
+            if (at != MISSING && at == placed) {
+                ++placed;
+                place(i, item, at, &entries[at - first], own_text[at - first] && PyUnicode_CheckExact(item));
             } else {
-                // The first value of an entry, which is always in this chunk: its object is made now.
-                const bool own = own_text[at - first] && PyUnicode_CheckExact(*slot);
-                object = make_object(entries[at - first], own ? *slot : nullptr);
-                objects[at] = object;
+                place(i, item, at, static_cast<const Entry*>(nullptr), false);
             }
-            Py_DECREF(std::exchange(*slot, object));
         }
         first += entries.size();
         entries.clear();
         own_text.clear();
     }
-    return out;
+}
+
+// The objects of convert_all's values in a list, each in its value's place: made by `make_object(entry, value)`
+// (value: the value's str when `own`, else nullptr) for the first value of a number and shared by its repeats,
+// `missing` for a missing value. The list owns each object; the call keeps borrowed ones for the repeats.
+template <typename Entry, typename MakeEntry, typename MakeObject>
+py::list convert_in_place(py::handle values, mpc_io::Converter convert, MakeEntry&& make_entry, PyObject* missing,
+                          MakeObject&& make_object) {
+    py::list items = gather(values);
+    std::vector<PyObject*> objects;  // by object number
+    convert_all<Entry>(items, convert, make_entry,
+                       [&](std::size_t, PyObject*& item, std::uint32_t at, const Entry* fresh, bool own) {
+                           PyObject* object = nullptr;
+                           if (at == MISSING) {
+                               object = missing;
+                               Py_INCREF(object);
+                           } else if (fresh == nullptr) {
+                               object = objects[at];
+                               Py_INCREF(object);
+                           } else {
+                               object = make_object(*fresh, own ? item : nullptr);
+                               objects.push_back(object);
+                           }
+                           Py_DECREF(std::exchange(item, object));
+                       });
+    return items;
 }
 
 // What the vectorised functions keep of a conversion.
@@ -305,7 +324,7 @@ struct Converted {
 
 // The converted texts of `values`, None where a value does not convert or is missing.
 py::list convert_texts(py::handle values, Mode mode, bool extended) {
-    return convert_all<Converted>(
+    return convert_in_place<Converted>(
         values, mpc_io::converter_for_mode(mode, rules_for(extended)),
         [](ConversionResult&& result) {
             return Converted{std::move(result.output_text), result.ok()};
@@ -316,6 +335,9 @@ py::list convert_texts(py::handle values, Mode mode, bool extended) {
             return new_str(converted.output);
         });
 }
+
+// The six fields of a Result.
+using Cells = std::array<PyObject*, 6>;
 
 // Makes Result tuples in one language. Status, direction, object type and note come from small vocabularies, so
 // their Python strings are made once and shared.
@@ -329,42 +351,58 @@ public:
             Py_DECREF(str);
     }
 
-    // A new reference to the Result of `result`; `input`, when given, is a str of its input text to share.
-    PyObject* make(const ConversionResult& result, PyObject* input = nullptr) {
-        PyObject* tuple = new_result();
-        for (std::size_t column = 0; column < 6; ++column) {
-            PyObject* cell = nullptr;
-            if (column == 0 && input != nullptr) {
-                Py_INCREF(input);
-                cell = input;
-            } else if (column == 0 || column == 4) {
-                cell = new_str(column == 0 ? result.input_text : result.output_text);
-            } else {
-                buffer_.clear();
-                mpc_io::append_cell_text(buffer_, result, column, lang_);
-                cell = shared_str(buffer_);
+    // The six fields of the Result of `result`, new references; `input`, when given, is a str of its input text
+    // to share.
+    Cells cells(const ConversionResult& result, PyObject* input = nullptr) {
+        Cells made{};
+        try {
+            for (std::size_t column = 0; column < 6; ++column) {
+                if (column == 0 && input != nullptr) {
+                    Py_INCREF(input);
+                    made[column] = input;
+                } else if (column == 0 || column == 4) {
+                    made[column] = new_str(column == 0 ? result.input_text : result.output_text);
+                } else {
+                    buffer_.clear();
+                    mpc_io::append_cell_text(buffer_, result, column, lang_);
+                    made[column] = shared_str(buffer_);
+                }
             }
-            PyTuple_SET_ITEM(tuple, static_cast<Py_ssize_t>(column), cell);
+        } catch (...) {
+            for (PyObject* cell : made)
+                Py_XDECREF(cell);
+            throw;
         }
-        return tuple;
+        return made;
     }
 
-    // A new reference to the Result of a missing value.
-    PyObject* make_missing() {
-        PyObject* tuple = new_result();
-        const std::string_view cells[6] = {"", mpc_packed::STATUS_ERROR, "", "", "", missing_reason(lang_)};
+    // The six fields of the Result of a missing value, new references.
+    Cells missing_cells() {
+        const std::string_view texts[6] = {"", mpc_packed::STATUS_ERROR, "", "", "", missing_reason(lang_)};
+        Cells made{};
         for (std::size_t column = 0; column < 6; ++column)
-            PyTuple_SET_ITEM(tuple, static_cast<Py_ssize_t>(column), shared_str(cells[column]));
-        return tuple;
+            made[column] = shared_str(texts[column]);
+        return made;
     }
+
+    // A new reference to the Result of `result`.
+    PyObject* make(const ConversionResult& result, PyObject* input = nullptr) { return tuple_of(cells(result, input)); }
+    // A new reference to the Result of a missing value.
+    PyObject* make_missing() { return tuple_of(missing_cells()); }
 
 private:
-    // A Result with its six items still empty. Its layout is that of its base class tuple, as in tuple's own
+    // A Result of six new references, which it takes. Its layout is that of its base class tuple, as in tuple's own
     // __new__ for subclasses.
-    static PyObject* new_result() {
+    static PyObject* tuple_of(const Cells& cells) {
         auto* type = reinterpret_cast<PyTypeObject*>(result_type);
         PyObject* tuple = type->tp_alloc(type, 6);
-        if (tuple == nullptr) throw py::error_already_set();
+        if (tuple == nullptr) {
+            for (PyObject* cell : cells)
+                Py_DECREF(cell);
+            throw py::error_already_set();
+        }
+        for (std::size_t column = 0; column < 6; ++column)
+            PyTuple_SET_ITEM(tuple, static_cast<Py_ssize_t>(column), cells[column]);
         return tuple;
     }
 
@@ -413,9 +451,49 @@ py::list convert_results(py::handle values, Mode mode, bool extended, Language l
     const CollectorPaused paused;
     ResultMaker maker(lang);
     const py::object missing = py::reinterpret_steal<py::object>(maker.make_missing());
-    return convert_all<ConversionResult>(
+    return convert_in_place<ConversionResult>(
         values, convert, [](ConversionResult&& result) { return std::move(result); }, missing.ptr(),
         [&](const ConversionResult& result, PyObject* value) { return maker.make(result, value); });
+}
+
+// Fills six NumPy object arrays, one per field of Result and each as long as `values`, with the fields of
+// convert()'s Results: a DataFrame is then made of them without a Python object per row. The arrays must be new
+// (numpy.empty(n, dtype=object)), as the repeats of a value take the objects of its first from them.
+void convert_into(py::handle values, const py::sequence& arrays, Mode mode, bool extended, Language lang) {
+    py::list items = gather(values);
+    const Py_ssize_t size = PyList_GET_SIZE(items.ptr());
+    if (py::len(arrays) != 6) throw py::value_error("six arrays are needed, one per field of Result");
+    std::array<PyObject**, 6> columns{};
+    for (std::size_t column = 0; column < 6; ++column) {
+        const py::dict interface = arrays[column].attr("__array_interface__");
+        const py::tuple data = interface["data"];
+        if (py::str(interface["typestr"]).cast<std::string>() != "|O" ||
+            !py::object(interface["shape"]).equal(py::make_tuple(size)) ||
+            !interface.attr("get")("strides").is_none() || data[1].cast<bool>()) {
+            throw py::value_error("the arrays must be writable one-dimensional object arrays as long as the values");
+        }
+        columns[column] = reinterpret_cast<PyObject**>(data[0].cast<std::uintptr_t>());
+    }
+    ResultMaker maker(lang);
+    std::vector<Cells> objects;  // by object number, borrowed from the arrays
+    convert_all<ConversionResult>(
+        items, mpc_io::converter_for_mode(mode, rules_for(extended)),
+        [](ConversionResult&& result) { return std::move(result); },
+        [&](std::size_t i, PyObject*& item, std::uint32_t at, const ConversionResult* fresh, bool own) {
+            Cells cells{};
+            if (at == MISSING) {
+                cells = maker.missing_cells();
+            } else if (fresh == nullptr) {
+                cells = objects[at];
+                for (PyObject* cell : cells)
+                    Py_INCREF(cell);
+            } else {
+                cells = maker.cells(*fresh, own ? item : nullptr);
+                objects.push_back(cells);
+            }
+            for (std::size_t column = 0; column < 6; ++column)
+                Py_XDECREF(std::exchange(columns[column][i], cells[column]));
+        });
 }
 
 // Raises orvel.ConversionError with `message`, its attribute `result` the Result.
@@ -513,6 +591,17 @@ PYBIND11_MODULE(_orvel, m) {
         "its position. lang is 'de' or 'en', the language of object_type and note. extended=True adds the MPC's\n"
         "newer forms ('2026 CA620', '1I', '2040 P-L'); it only ever turns an error into a conversion, noted as\n"
         "such. Raises ValueError for another mode or lang. Repeats of a recent value share one Result object.");
+
+    m.def(
+        "_convert_into",
+        [](py::handle values, const py::sequence& arrays, std::string_view mode, bool extended, std::string_view lang) {
+            convert_into(values, arrays, mode_of(mode), extended, language(lang));
+        },
+        py::arg("values"), py::arg("arrays"), py::arg("mode") = "auto", py::arg("extended") = false,
+        py::arg("lang") = "de",
+        "_convert_into(values, arrays, mode='auto', extended=False, lang='de')\n--\n\n"
+        "Fills six new NumPy object arrays (numpy.empty(len(values), dtype=object)), one per field of Result,\n"
+        "with the fields of convert(values, mode, extended, lang). For the pandas accessor.");
 
     m.def(
         "pack_many", [](py::handle values, bool extended) { return convert_texts(values, Mode::pack, extended); },

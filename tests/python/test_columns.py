@@ -257,6 +257,24 @@ class TestPandasAccessor:
         assert frame.loc[3, "note"] == "Missing value."
         assert frame.loc[5, "object_type"] == "numbered periodic comet"
 
+    def test_the_frame_holds_the_results_of_convert(self) -> None:
+        values = pd.Series((INPUTS[:3000] + [None, "K07Tf8A ", float("nan")]) * 7)  # repeats far and near
+        langs: list[orvel.Lang] = ["de", "en"]
+        for lang in langs:
+            frame = values.orvel.convert("pack", extended=True, lang=lang)
+            expected = pd.DataFrame(orvel.convert(values, "pack", True, lang), dtype=object)
+            pd.testing.assert_frame_equal(frame, expected)
+
+    @pytest.mark.parametrize("arrays", [
+        [np.empty(3, dtype=object) for _ in range(5)],
+        [np.empty(4, dtype=object) for _ in range(6)],
+        [np.empty(3, dtype=np.int64) for _ in range(6)],
+        [np.empty(6, dtype=object)[::2] for _ in range(6)],
+    ], ids=["five", "longer", "int64", "strided"])
+    def test_columns_refuse_arrays_they_cannot_fill(self, arrays: list[object]) -> None:
+        with pytest.raises(ValueError, match="arrays"):
+            orvel._orvel._convert_into(VALUES, arrays)  # type: ignore[attr-defined]
+
     def test_registered_when_pandas_is_imported_after_orvel_which_never_imports_it(self) -> None:
         script = ("import sys, orvel\n"
                   "assert 'pandas' not in sys.modules\n"

@@ -28,6 +28,7 @@ from ._orvel import (
     ImportReport,
     Result,
     __version__,
+    _convert_into,
     convert,
     convert_many,
     pack,
@@ -83,8 +84,12 @@ def _register_pandas_accessor(pandas):
         def convert(self, mode="auto", *, extended=False, lang="de"):
             """The Results of convert() as a DataFrame: the columns input, status, direction, object_type,
             output and note, the Series' index."""
-            results = convert(self._series, mode, extended, lang)
-            return pandas.DataFrame.from_records(results, columns=list(Result._fields), index=self._series.index)
+            import numpy
+
+            # Made column by column, without a Result per row.
+            columns = [numpy.empty(len(self._series), dtype=object) for _ in Result._fields]
+            _convert_into(self._series, columns, mode, extended, lang)
+            return pandas.DataFrame(dict(zip(Result._fields, columns)), index=self._series.index, copy=False)
 
     return OrvelAccessor
 
