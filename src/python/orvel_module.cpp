@@ -235,6 +235,8 @@ constexpr std::uint32_t MISSING = UINT32_MAX;
 template <typename Entry, typename MakeEntry, typename Place>
 void convert_all(const py::list& items, mpc_io::Converter convert, MakeEntry&& make_entry, Place&& place) {
     const auto size = static_cast<std::size_t>(PyList_GET_SIZE(items.ptr()));
+    // Object numbers are 32 bits wide, the last one marking a missing value.
+    if (size >= MISSING) throw py::value_error("at most 4294967294 values can be converted in one call");
     RecentValues recent;
     std::vector<Entry> entries;  // the conversions of the chunk, object numbers `first` on
     std::vector<bool> own_text;  // per entry: the value is its own normal form
