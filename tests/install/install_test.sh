@@ -20,10 +20,14 @@ done
 "$prefix/bin/orvel-cli" --convert 67P | grep -q $'^67P\tok\tpack\tnummerierter periodischer Komet\t0067P\t' \
   || fail "orvel-cli --convert 67P"
 
-# The Python module, when built, goes to Debian's dist-packages for the prefix /usr and imports from there.
-if compgen -G "$build/python/orvel*.so" >/dev/null; then
-  module=$(compgen -G "$prefix/lib/python3/dist-packages/orvel*.so" || true)
-  [ -n "$module" ] || fail "not installed: lib/python3/dist-packages/orvel*.so"
+# The Python package, when built, goes to Debian's dist-packages for the prefix /usr and imports from there.
+if compgen -G "$build/python/orvel/_orvel*.so" >/dev/null; then
+  package="$prefix/lib/python3/dist-packages/orvel"
+  module=$(compgen -G "$package/_orvel*.so" || true)
+  [ -n "$module" ] || fail "not installed: lib/python3/dist-packages/orvel/_orvel*.so"
+  for f in __init__.py __init__.pyi py.typed; do
+    [ -e "$package/$f" ] || fail "not installed: lib/python3/dist-packages/orvel/$f"
+  done
   PYTHONPATH="$prefix/lib/python3/dist-packages" python3 -c \
     'import orvel, sys; sys.exit(orvel.pack("2007 TA418") != "K07Tf8A")' || fail "import orvel"
 fi
@@ -31,7 +35,7 @@ fi
 # The libraries for other programs: the example program built against the installed tree, once through the CMake
 # package and once through pkg-config, converts as the programs do.
 examples="$(cd "$(dirname "$0")/../../examples" && pwd)"
-for f in include/orvel/mpc_packed/codec.hpp include/orvel/mpc_io/io.hpp include/orvel/orvel/version.hpp; do
+for f in include/orvel/mpc_packed/codec.hpp include/orvel/mpc_io/io.hpp include/orvel/version.hpp; do
   [ -e "$prefix/$f" ] || fail "not installed: $f"
 done
 libdir=$(dirname "$(find "$prefix" -name liborvel_codec.a | head -n 1)")
@@ -77,5 +81,14 @@ if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$prefix/share/applications/orvel.desktop" || fail "desktop-file-validate"
 else
   echo "desktop-file-validate is not installed (desktop-file-utils): the desktop entry was not validated"
+fi
+metainfo="$prefix/share/metainfo/io.github.orvel_project.orvel.metainfo.xml"
+[ -e "$metainfo" ] || fail "not installed: share/metainfo/io.github.orvel_project.orvel.metainfo.xml"
+version=$(sed -n 's/.*VERSION = "\(.*\)";/\1/p' "$prefix/include/orvel/version.hpp")
+grep -q "<release version=\"$version\"" "$metainfo" || fail "metainfo: no release $version"
+if command -v appstreamcli >/dev/null; then
+  appstreamcli validate --no-net "$metainfo" >/dev/null || { appstreamcli validate --no-net "$metainfo"; fail "appstreamcli validate"; }
+else
+  echo "appstreamcli is not installed (appstream): the AppStream entry was not validated"
 fi
 echo "installed tree checked"
