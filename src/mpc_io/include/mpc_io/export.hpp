@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "mpc_io/language.hpp"
 #include "mpc_packed/result.hpp"

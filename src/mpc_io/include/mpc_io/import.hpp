@@ -137,7 +137,7 @@ protected:
 };
 // import_and_convert's results handed to `stream` one at a time as the file is read, none of them kept: the same
 // results in the same order, and the report.
-ImportReport import_and_stream(const std::filesystem::path& path, Mode mode, const ImportOptions& options,
+ImportReport import_and_stream(const std::filesystem::path& path, mpc_packed::Mode mode, const ImportOptions& options,
                                ConversionStream& stream);
 
 }  // namespace mpc_io
