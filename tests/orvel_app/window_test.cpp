@@ -30,6 +30,7 @@
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -43,6 +44,7 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QTimer>
+#include <QToolTip>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -149,18 +151,23 @@ QString qpath(const fs::path& path) {
     return QString::fromStdString(path.string());
 }
 
+QString qstring_of(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 // Every call the window makes to its dialogs and message boxes, and the answers the file dialogs give.
 struct RecordingDialogs {
     struct FileDialog {
         QString title;
         QString filters;
+        QString start;  // the folder an open dialog starts in, the path a save dialog proposes
     };
     struct Box {
         QString title;
         QString text;
     };
 
-    QString open_answer;
+    QStringList open_answer;
     QString save_answer;
     std::vector<FileDialog> opened;
     std::vector<FileDialog> saved;
@@ -170,14 +177,15 @@ struct RecordingDialogs {
 
     Dialogs dialogs() {
         return Dialogs{
-            .open_file =
-                [this](QWidget*, const QString& title, const QString& filters) {
-                    opened.push_back({title, filters});
+            .open_files =
+                [this](QWidget*, const QString& title, const QString& filters, const QString& directory) {
+                    opened.push_back({title, filters, directory});
                     return open_answer;
                 },
             .save_file =
-                [this](QWidget*, const QString& title, const QString& filters, const QString&) {
-                    saved.push_back({title, filters});
+                [this](QWidget*, const QString& title, const QString& filters, const QString&,
+                       const QString& proposed) {
+                    saved.push_back({title, filters, proposed});
                     return save_answer;
                 },
             .information =
@@ -314,18 +322,21 @@ bool folded_order(const QStringList& texts, bool descending) {
 TEST(WindowConstruction, FreshWindowIsGermanEmptyAndReady) {
     Window w;
     EXPECT_EQ(w.app.windowTitle(), "Orvel " + QString::fromUtf8(orvel::VERSION.data(), orvel::VERSION.size()));
-    EXPECT_EQ(w.app.minimumSize(), QSize(900, 560));
+    EXPECT_EQ(w.app.minimumSize(), MINIMUM_WINDOW_SIZE);
     EXPECT_EQ(w.app.language(), mpc_io::Language::de);
     EXPECT_EQ(frame_titles(w.app), QStringList({"Eingabe", "Ergebnisse"}));
     EXPECT_EQ(button_texts(w.app),
               QStringList({"Umwandeln", "Beispiele", "Leeren", "Kopieren", "Exportieren", "Webseite"}));
-    EXPECT_EQ(titles_of(w.app.menuBar()->actions()), QStringList({"Datei", "Sprache", "Optionen", "Hilfe"}));
+    EXPECT_EQ(titles_of(w.app.menuBar()->actions()),
+              QStringList({"Datei", "Bearbeiten", "Sprache", "Optionen", "Hilfe"}));
     EXPECT_EQ(titles_of(menu(w.app, 0)->actions()),
-              QStringList({"Datei laden...", "Umwandeln", "Bericht...", "Exportieren...", "Tabelle kopieren\tStrg+C",
-                           "", "Beenden"}));
-    EXPECT_EQ(titles_of(menu(w.app, 1)->actions()), QStringList({"Deutsch", "English"}));
-    EXPECT_EQ(titles_of(menu(w.app, 2)->actions()), QStringList({"Erweiterte MPC-Formen"}));
-    EXPECT_EQ(titles_of(menu(w.app, 3)->actions()), QStringList({"Hilfe", "Lokale Webseite öffnen", "Info"}));
+              QStringList({"Datei laden...", "Zuletzt geöffnet", "Umwandeln", "Bericht...", "Exportieren...",
+                           "Tabelle kopieren\tStrg+C", "", "Beenden"}));
+    // Qt names the keys in the window's language, the same way in every entry.
+    EXPECT_EQ(entry(menu(w.app, 0), "Datei laden...")->shortcut().toString(QKeySequence::NativeText), "Strg+O");
+    EXPECT_EQ(titles_of(menu(w.app, 2)->actions()), QStringList({"Deutsch", "English"}));
+    EXPECT_EQ(titles_of(menu(w.app, 3)->actions()), QStringList({"Erweiterte MPC-Formen"}));
+    EXPECT_EQ(titles_of(menu(w.app, 4)->actions()), QStringList({"Hilfe", "Lokale Webseite öffnen", "Info"}));
     EXPECT_EQ(w.app.status_text(), READY_DE);
 
     EXPECT_TRUE(w.app.placeholder_active());
@@ -333,7 +344,7 @@ TEST(WindowConstruction, FreshWindowIsGermanEmptyAndReady) {
     EXPECT_EQ(w.app.input_text()->placeholderText(), "Geben Sie hier Ihre Bezeichnung(en) an.");
 
     EXPECT_TRUE(w.app.results().empty());
-    EXPECT_TRUE(w.app.sort_directions().empty());
+    EXPECT_EQ(w.app.tree()->horizontalHeader()->sortIndicatorSection(), -1);
     EXPECT_EQ(w.rows(), 0);
     EXPECT_EQ(w.headings(), COLUMNS_DE);
     EXPECT_TRUE(w.boxes.informations.empty() && w.boxes.warnings.empty());
@@ -355,19 +366,21 @@ TEST(WindowLanguage, SwitchToEnglishRelabelsEveryPart) {
     EXPECT_EQ(w.app.windowTitle(), "Orvel " + QString::fromUtf8(orvel::VERSION.data(), orvel::VERSION.size()));
     EXPECT_EQ(frame_titles(w.app), QStringList({"Input", "Results"}));
     EXPECT_EQ(button_texts(w.app), QStringList({"Convert", "Examples", "Clear", "Copy", "Export", "Website"}));
-    EXPECT_EQ(titles_of(w.app.menuBar()->actions()), QStringList({"File", "Language", "Options", "Help"}));
+    EXPECT_EQ(titles_of(w.app.menuBar()->actions()), QStringList({"File", "Edit", "Language", "Options", "Help"}));
     EXPECT_EQ(titles_of(menu(w.app, 0)->actions()),
-              QStringList({"Load file...", "Convert", "Report...", "Export...", "Copy table\tStrg+C", "", "Exit"}));
-    EXPECT_EQ(titles_of(menu(w.app, 1)->actions()), QStringList({"Deutsch", "English"}));
-    EXPECT_EQ(titles_of(menu(w.app, 2)->actions()), QStringList({"Extended MPC forms"}));
-    EXPECT_EQ(titles_of(menu(w.app, 3)->actions()), QStringList({"Help", "Open local website", "About"}));
+              QStringList({"Load file...", "Recent files", "Convert", "Report...", "Export...", "Copy table\tCtrl+C",
+                           "", "Exit"}));
+    EXPECT_EQ(entry(menu(w.app, 0), "Load file...")->shortcut().toString(QKeySequence::NativeText), "Ctrl+O");
+    EXPECT_EQ(titles_of(menu(w.app, 2)->actions()), QStringList({"Deutsch", "English"}));
+    EXPECT_EQ(titles_of(menu(w.app, 3)->actions()), QStringList({"Extended MPC forms"}));
+    EXPECT_EQ(titles_of(menu(w.app, 4)->actions()), QStringList({"Help", "Open local website", "About"}));
     EXPECT_EQ(w.headings(), COLUMNS_EN);
     // The placeholder was showing, so it shows again in English.
     EXPECT_TRUE(w.app.placeholder_active());
     EXPECT_EQ(w.editor(), "");
     EXPECT_EQ(w.app.input_text()->placeholderText(), "Enter your designation(s) here.");
-    // The status line already held a text; it stays in the language it was written in.
-    EXPECT_EQ(w.app.status_text(), READY_DE);
+    // The status sentence is said again in the new language.
+    EXPECT_EQ(w.app.status_text(), "Ready.");
 
     w.app.set_language("de");
     EXPECT_EQ(button_texts(w.app),
@@ -386,7 +399,7 @@ TEST(WindowLanguage, SwitchKeepsResultsOrderStatusAndUserText) {
     w.app.set_language("en");
     EXPECT_EQ(w.editor(), "  1491\n12345\nABC1861\n");
     EXPECT_FALSE(w.app.placeholder_active());
-    EXPECT_EQ(w.app.status_text(), status);
+    EXPECT_EQ(w.app.status_text(), "3 lines processed, 2 converted, 1 marked.");
     EXPECT_EQ(w.headings(), COLUMNS_EN);
     ASSERT_EQ(w.rows(), 3);
     EXPECT_EQ(w.column(INPUT), QStringList({"ABC1861", "1491", "12345"}));
@@ -426,12 +439,12 @@ TEST(WindowLanguage, SwitchingToTheShownLanguageChangesNothing) {
 
 TEST(WindowLanguage, LanguageMenuSwitchesAndTheOtherMenusReachTheirActions) {
     Window w;
-    entry(menu(w.app, 1), "English")->trigger();
+    entry(menu(w.app, 2), "English")->trigger();
     EXPECT_EQ(w.app.language(), mpc_io::Language::en);
     EXPECT_EQ(w.headings(), COLUMNS_EN);
 
     // The menu bar was rebuilt; its new entries are live.
-    entry(menu(w.app, 3), "About")->trigger();
+    entry(menu(w.app, 4), "About")->trigger();
     entry(menu(w.app, 0), "Export...")->trigger();
     entry(menu(w.app, 0), "Load file...")->trigger();
     ASSERT_EQ(w.boxes.informations.size(), 2U);
@@ -440,9 +453,9 @@ TEST(WindowLanguage, LanguageMenuSwitchesAndTheOtherMenusReachTheirActions) {
     ASSERT_EQ(w.boxes.opened.size(), 1U);
     EXPECT_EQ(w.boxes.opened[0].title, "Load file...");
 
-    entry(menu(w.app, 1), "Deutsch")->trigger();
+    entry(menu(w.app, 2), "Deutsch")->trigger();
     EXPECT_EQ(w.app.language(), mpc_io::Language::de);
-    entry(menu(w.app, 3), "Hilfe")->trigger();
+    entry(menu(w.app, 4), "Hilfe")->trigger();
     ASSERT_EQ(w.boxes.informations.size(), 3U);
     EXPECT_EQ(w.boxes.informations[2].title, "Hilfe");
 }
@@ -453,7 +466,7 @@ TEST(WindowLanguage, LanguageMenuSwitchesAndTheOtherMenusReachTheirActions) {
 // and load follow it.
 TEST(WindowOptions, ExtendedFormsEntrySwitchesTheRulesOfTheNextConversionAndLoad) {
     Window w;
-    QAction* extended = entry(menu(w.app, 2), "Erweiterte MPC-Formen");
+    QAction* extended = entry(menu(w.app, 3), "Erweiterte MPC-Formen");
     ASSERT_NE(extended, nullptr);
     EXPECT_TRUE(extended->isCheckable());
     EXPECT_FALSE(extended->isChecked());
@@ -474,10 +487,10 @@ TEST(WindowOptions, ExtendedFormsEntrySwitchesTheRulesOfTheNextConversionAndLoad
 
     // The rebuilt menu bar of the other language shows the state and still switches it.
     w.app.set_language("en");
-    extended = entry(menu(w.app, 2), "Extended MPC forms");
+    extended = entry(menu(w.app, 3), "Extended MPC forms");
     ASSERT_NE(extended, nullptr);
     EXPECT_TRUE(extended->isChecked());
-    w.boxes.open_answer = QString::fromStdString((FIXTURES / "import_extended_list.txt").string());
+    w.boxes.open_answer = {qpath(FIXTURES / "import_extended_list.txt")};
     w.app.load_file();
     w.app.wait_for_job();
     EXPECT_EQ(w.rows(), 9);
@@ -528,7 +541,7 @@ TEST(WindowPlaceholder, ActionsThatFillTheEditorEndThePlaceholder) {
 
     w.app.clear_all();
     EXPECT_TRUE(w.app.placeholder_active());
-    w.boxes.open_answer = qpath(FIXTURES / "import_five_lines.txt");
+    w.boxes.open_answer = {qpath(FIXTURES / "import_five_lines.txt")};
     w.app.load_file();
     w.app.wait_for_job();
     EXPECT_FALSE(w.app.placeholder_active());
@@ -572,10 +585,10 @@ TEST(WindowConvert, RepeatsAreConvertedOnceAndCountedOnce) {
     w.app.convert_input();
     ASSERT_EQ(w.rows(), 1);
     EXPECT_EQ(w.cell(0, INPUT), "1491");
-    EXPECT_EQ(w.app.status_text(), "1 Zeilen verarbeitet, 1 umgewandelt, 0 markiert. 2 Wiederholungen entfernt.");
+    EXPECT_EQ(w.app.status_text(), "1 Zeile verarbeitet, 1 umgewandelt, 0 markiert. 2 Wiederholungen entfernt.");
     w.app.set_language("en");
     w.app.convert_input();
-    EXPECT_EQ(w.app.status_text(), "1 lines processed, 1 converted, 0 marked. 2 repeats removed.");
+    EXPECT_EQ(w.app.status_text(), "1 line processed, 1 converted, 0 marked. 2 repeats removed.");
 }
 
 TEST(WindowConvert, RowsAreColouredByStatusAndAmbiguousCountsAsConverted) {
@@ -634,6 +647,7 @@ TEST(WindowConvert, ButtonsRunTheirActions) {
     EXPECT_EQ(w.app.status_text(), "20 Ergebniszeilen kopiert.");
     w.boxes.save_answer = qpath(dir / "out.txt");
     QTest::mouseClick(buttons[4], Qt::LeftButton);  // export
+    w.app.wait_for_job();
     EXPECT_TRUE(fs::exists(dir / "out.txt"));
     QTest::mouseClick(buttons[2], Qt::LeftButton);  // clear
     EXPECT_EQ(w.rows(), 0);
@@ -672,7 +686,7 @@ TEST(WindowLoad, LoadedDesignationsFillEditorTableAndStatus) {
         SCOPED_TRACE(c.path.filename().string() + " " + c.lang);
         Window w(c.lang);
         w.type("replaced by the load");
-        w.boxes.open_answer = QString::fromStdString(c.path.string());
+        w.boxes.open_answer = {QString::fromStdString(c.path.string())};
         w.app.load_file();
         w.app.wait_for_job();
         w.app.wait_for_job();
@@ -692,9 +706,11 @@ TEST(WindowLoad, OpenDialogHasItsTitleAndFilters) {
         w.app.wait_for_job();
         ASSERT_EQ(w.boxes.opened.size(), 1U);
         EXPECT_EQ(w.boxes.opened[0].title, lang == std::string("en") ? "Load file..." : "Datei laden...");
-        // The label of the second filter is German in both languages.
+        // Every name the import reads, compressed or not; the second filter in the window's language.
         EXPECT_EQ(w.boxes.opened[0].filters,
-                  "MPC/ADES/Text (*.txt *.obs *.psv *.csv *.json *.xml *.ades);;Alle Dateien (*.*)");
+                  QString("MPC/ADES/Text (*.txt *.obs *.obs80 *.mpc *.psv *.ades *.csv *.tsv *.json *.xml *.dat *.DAT "
+                          "MPCORB.DAT *.gz *.bz2 *.xz *.zst);;") +
+                      (lang == std::string("en") ? "All files (*)" : "Alle Dateien (*)"));
     }
 }
 
@@ -714,7 +730,7 @@ TEST(WindowLoad, FileWithoutDesignationsEmptiesEditorAndTable) {
     write_file(dir / "names.txt", "Ceres\nVesta\n");
     Window w;
     w.app.insert_examples();
-    w.boxes.open_answer = qpath(dir / "names.txt");
+    w.boxes.open_answer = {qpath(dir / "names.txt")};
     w.app.load_file();
     w.app.wait_for_job();
     EXPECT_EQ(w.editor(), "");
@@ -737,7 +753,7 @@ TEST(WindowLoad, UnreadableFileShowsAWarningAndChangesNothing) {
         w.app.insert_examples();
         w.app.sort_by("Ausgabe");
         const Snapshot before = snapshot(w);
-        w.boxes.open_answer = qpath(dir / name);
+        w.boxes.open_answer = {qpath(dir / name)};
         w.app.load_file();
         w.app.wait_for_job();
         w.app.wait_for_job();
@@ -762,7 +778,7 @@ TEST(WindowLoad, FileCutShortWhileReadShowsAWarningAndChangesNothing) {
         Window w;
         w.app.insert_examples();
         const Snapshot before = snapshot(w);
-        w.boxes.open_answer = qpath(dir / name);
+        w.boxes.open_answer = {qpath(dir / name)};
         orvel_test::CutWhenMapped cut(getpid(), dir / name, bytes.size() / 3);
         w.app.load_file();
         w.app.wait_for_job();
@@ -794,7 +810,7 @@ TEST(WindowLoad, LongListReachesTheEditorInStepsAndCountsWhole) {
     const auto filled = [](const Window& w) { return !w.app.input_text()->isReadOnly(); };
 
     Window w;
-    w.boxes.open_answer = qpath(dir / "numbers.txt");
+    w.boxes.open_answer = {qpath(dir / "numbers.txt")};
     w.app.load_file();
     w.app.wait_for_job();
     EXPECT_EQ(w.rows(), COUNT);
@@ -828,35 +844,70 @@ TEST(WindowLoad, LongListReachesTheEditorInStepsAndCountsWhole) {
     EXPECT_EQ(frame_titles(w.app), QStringList({"Input", "Results"}));
 }
 
-// A drag of local files that enters the window and is dropped on it; whether the window took the drag.
-bool drop_files(OrvelApp& app, const std::vector<fs::path>& paths) {
+// A drag of local files that enters `target` and is dropped on it; whether the drag was taken.
+bool drop_files(OrvelApp& app, QWidget* target, const std::vector<fs::path>& paths) {
     QMimeData data;
     QList<QUrl> urls;
     for (const fs::path& path : paths)
         urls << QUrl::fromLocalFile(qpath(path));
     data.setUrls(urls);
+    data.setText(urls.isEmpty() ? QString() : urls.front().toString());  // as file managers offer it
     QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&app, &enter);
+    QApplication::sendEvent(target, &enter);
     QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&app, &drop);
+    QApplication::sendEvent(target, &drop);
     app.wait_for_job();
     return enter.isAccepted();
 }
 
-TEST(WindowLoad, DroppingOneFileLoadsIt) {
-    Window w;
-    EXPECT_TRUE(drop_files(w.app, {FIXTURES / "import_five_lines.txt"}));
-    EXPECT_EQ(w.editor(), "K07Tf8A\n2007 TA418\n");
-    EXPECT_EQ(w.rows(), 2);
-    EXPECT_TRUE(w.app.status_text().startsWith("import_five_lines.txt: Text erkannt: "));
+// One file or several, dropped on the window, the editor or the table, load into one table; the editor never
+// gets a file's name as text.
+TEST(WindowLoad, DroppedFilesLoadWhereverTheyLand) {
+    ScratchDir dir;
+    write_file(dir / "more.txt", "2007 TA418\nK20RB8X\n1491\n");
+    struct Case {
+        const char* name;
+        std::function<QWidget*(OrvelApp&)> target;
+    };
+    const std::vector<Case> targets = {
+        {"window", [](OrvelApp& app) -> QWidget* { return &app; }},
+        {"editor", [](OrvelApp& app) -> QWidget* { return app.input_text()->viewport(); }},
+        {"table", [](OrvelApp& app) -> QWidget* { return app.tree()->viewport(); }},
+    };
+    for (const Case& c : targets) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        w.show();
+        EXPECT_TRUE(drop_files(w.app, c.target(w.app), {FIXTURES / "import_five_lines.txt"}));
+        EXPECT_EQ(w.editor(), "K07Tf8A\n2007 TA418\n");
+        EXPECT_EQ(w.rows(), 2);
+        EXPECT_TRUE(w.app.status_text().startsWith("import_five_lines.txt: Text erkannt: "));
 
-    // Two files at once are refused with a note; the loaded file stays.
+        // Two files: one after the other, a designation of both shown once, both reports kept.
+        EXPECT_TRUE(drop_files(w.app, c.target(w.app), {FIXTURES / "import_five_lines.txt", dir / "more.txt"}));
+        EXPECT_EQ(w.editor(), "K07Tf8A\n2007 TA418\nK20RB8X\n1491\n");
+        EXPECT_EQ(w.column(INPUT), QStringList({"K07Tf8A", "2007 TA418", "K20RB8X", "1491"}));
+        EXPECT_EQ(w.app.status_text(), "2 Dateien geladen (import_five_lines.txt, more.txt): 4 Bezeichnungen.");
+        ASSERT_EQ(w.app.last_reports().size(), 2U);
+        EXPECT_TRUE(w.app.report_text().contains("Datei: import_five_lines.txt\n"));
+        EXPECT_TRUE(w.app.report_text().contains("\n\nDatei: more.txt\n"));
+        EXPECT_TRUE(w.boxes.informations.empty());
+        EXPECT_TRUE(w.boxes.warnings.empty());
+    }
+}
+
+TEST(WindowLoad, ASecondFileThatFailsLeavesTheWindowAsItWas) {
+    ScratchDir dir;
+    Window w;
+    w.app.insert_examples();
     const Snapshot before = snapshot(w);
-    drop_files(w.app, {FIXTURES / "import_all_recognized.txt", FIXTURES / "import_five_lines.txt"});
+    w.boxes.open_answer = {qpath(FIXTURES / "import_five_lines.txt"), qpath(dir / "missing.txt")};
+    w.app.load_file();
+    w.app.wait_for_job();
+    ASSERT_EQ(w.boxes.warnings.size(), 1U);
+    EXPECT_TRUE(w.boxes.warnings[0].text.startsWith("Die Datei missing.txt konnte nicht gelesen werden:\n"))
+        << w.boxes.warnings[0].text.toStdString();
     EXPECT_TRUE(snapshot(w) == before);
-    ASSERT_EQ(w.boxes.informations.size(), 1U);
-    EXPECT_EQ(w.boxes.informations[0].title, "Orvel");
-    EXPECT_TRUE(w.boxes.warnings.empty());
 }
 
 // --- Long work on the worker thread ------------------------------------------------------------------------------
@@ -901,7 +952,7 @@ TEST(WindowJob, LoadRunsBesideTheEventLoopAndCancelRestoresTheWindow) {
         QTimer::singleShot(5, [&answered] { answered = true; });
         EXPECT_TRUE(QTest::qWaitFor([&] { return answered && w.app.progress_bar()->isVisible(); }, 5000));
         EXPECT_TRUE(w.app.busy());
-        EXPECT_TRUE(w.app.progress_bar()->format().contains(" von 10.0 MB gelesen"))
+        EXPECT_TRUE(w.app.progress_bar()->format().contains(" von 10,0 MB gelesen"))
             << w.app.progress_bar()->format().toStdString();
         EXPECT_TRUE(w.app.cancel_button()->isVisible());
         EXPECT_EQ(w.app.status_text(), "import_five_lines.txt wird gelesen …");
@@ -924,7 +975,10 @@ TEST(WindowJob, LoadRunsBesideTheEventLoopAndCancelRestoresTheWindow) {
             QTest::mouseClick(w.app.cancel_button(), Qt::LeftButton);
         }
         EXPECT_FALSE(w.app.busy());
-        EXPECT_TRUE(snapshot(w) == before);
+        // Everything as before, and the status line says so.
+        Snapshot cancelled = before;
+        cancelled.status = "Abgebrochen; alles blieb, wie es war.";
+        EXPECT_TRUE(snapshot(w) == cancelled);
         EXPECT_FALSE(w.app.progress_bar()->isVisible());
         EXPECT_FALSE(w.app.input_text()->isReadOnly());
         EXPECT_TRUE(w.app.buttons()[0]->isEnabled());
@@ -1041,7 +1095,7 @@ TEST(WindowJob, EveryFailureOfALoadEndsInAWarningNamingFileAndReason) {
 TEST(WindowJob, AFileNamedLikeAPlaceholderIsNamedAsItIs) {
     ScratchDir dir;
     Window w;
-    w.boxes.open_answer = qpath(dir / "{reason}.txt");
+    w.boxes.open_answer = {qpath(dir / "{reason}.txt")};
     w.app.load_file();
     w.app.wait_for_job();
     ASSERT_EQ(w.boxes.warnings.size(), 1U);
@@ -1299,11 +1353,20 @@ TEST(WindowSort, EachColumnAlternatesStartingDescending) {
     w.app.sort_by("Ausgabe");
     EXPECT_TRUE(folded_order(w.column(OUTPUT), true));
 
-    // The directions are never forgotten, not even by clearing.
-    w.app.clear_all();
-    w.app.insert_examples();
-    w.app.sort_by("Eingabe");
-    EXPECT_TRUE(folded_order(w.column(INPUT), false)) << w.column(INPUT).join(" | ").toStdString();
+    // New results, typed or loaded, show as they stand, and every column starts descending again.
+    for (const std::function<void()>& renew : std::vector<std::function<void()>>{
+             [&] { w.app.insert_examples(); },
+             [&] {
+                 w.app.load_path(qpath(FIXTURES / "import_five_lines.txt"));
+                 w.app.wait_for_job();
+             }}) {
+        w.app.sort_by("Eingabe");
+        renew();
+        EXPECT_EQ(w.app.tree()->horizontalHeader()->sortIndicatorSection(), -1);
+        EXPECT_EQ(w.column(INPUT), w.editor().trimmed().split('\n'));
+        w.app.sort_by("Eingabe");
+        EXPECT_TRUE(folded_order(w.column(INPUT), true)) << w.column(INPUT).join(" | ").toStdString();
+    }
 }
 
 TEST(WindowSort, KeysAreComparedCaseFolded) {
@@ -1334,18 +1397,19 @@ TEST(WindowSort, EqualKeysKeepTheirOrderInBothDirections) {
                            "2007 TA418", "C/2023 S3", "1994 P1-B", "67P",   "Jupiter XIII", "ABC1861"}));
 }
 
-TEST(WindowSort, DirectionsAreKeptPerDisplayNameStatusShared) {
+// The sort state is the column's, whatever it is called: a language switch keeps it and its next direction.
+TEST(WindowSort, ALanguageSwitchKeepsTheSortedColumnAndItsNextDirection) {
     Window w;
     w.app.insert_examples();
     w.app.sort_by("Ausgabe");
-    w.app.sort_by("Status");  // descending: error last
     w.app.set_language("en");
-    EXPECT_EQ(w.cell(19, INPUT), "ABC1861");  // a language switch keeps the order
-
-    w.app.sort_by("Output");  // a name of its own: starts descending although "Ausgabe" was sorted once
+    EXPECT_TRUE(folded_order(w.column(OUTPUT), true));
+    w.app.sort_by("Output");  // the same column: the second click, ascending
+    EXPECT_TRUE(folded_order(w.column(OUTPUT), false)) << w.column(OUTPUT).join(" | ").toStdString();
+    w.app.set_language("de");
+    w.app.sort_by("Ausgabe");
     EXPECT_TRUE(folded_order(w.column(OUTPUT), true)) << w.column(OUTPUT).join(" | ").toStdString();
-    w.app.sort_by("Status");  // the same name in both languages: the second click, ascending
-    EXPECT_EQ(w.cell(0, INPUT), "ABC1861");
+    EXPECT_EQ(w.app.tree()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
 }
 
 TEST(WindowSort, ClickingAHeadingSorts) {
@@ -1396,12 +1460,12 @@ TEST(WindowCopy, ClipboardHoldsTheTableInScreenOrder) {
     EXPECT_EQ(w.app.status_text(), "20 result rows copied.");
 }
 
-TEST(WindowCopy, WithoutResultsOnlyTheHeadingLine) {
+TEST(WindowCopy, WithoutResultsTheClipboardKeepsWhatItHeld) {
     Window w;
     QApplication::clipboard()->setText("left over");
     w.app.copy_rows();
-    EXPECT_EQ(QApplication::clipboard()->text(), "Eingabe\tStatus\tRichtung\tObjektart\tAusgabe\tHinweis\n");
-    EXPECT_EQ(w.app.status_text(), "0 Ergebniszeilen kopiert.");
+    EXPECT_EQ(QApplication::clipboard()->text(), "left over");
+    EXPECT_EQ(w.app.status_text(), "Es gibt noch keine Ergebniszeilen.");
 }
 
 TEST(WindowCopy, ControlCCopiesTheEditorSelectionOrElseTheTable) {
@@ -1418,8 +1482,8 @@ TEST(WindowCopy, ControlCCopiesTheEditorSelectionOrElseTheTable) {
         Window w;
         w.show();
         w.app.insert_examples();
-        // A current cell gives the table something of its own to copy.
-        w.app.tree()->setCurrentIndex(w.app.model()->index(2, OUTPUT));
+        // A current cell (not selected) gives the table something of its own to copy.
+        w.app.tree()->selectionModel()->setCurrentIndex(w.app.model()->index(2, OUTPUT), QItemSelectionModel::NoUpdate);
         QTextCursor cursor = w.app.input_text()->textCursor();
         cursor.setPosition(0);
         if (c.select_in_editor) cursor.setPosition(10, QTextCursor::KeepAnchor);  // "00001\n1491"
@@ -1431,7 +1495,7 @@ TEST(WindowCopy, ControlCCopiesTheEditorSelectionOrElseTheTable) {
         QTest::keyClick(target, Qt::Key_C, Qt::ControlModifier);
         if (c.copies_selection) {
             EXPECT_EQ(QApplication::clipboard()->text(), QString("00001\n1491"));
-            EXPECT_EQ(w.app.status_text(), EXAMPLES_STATUS_DE);
+            EXPECT_EQ(w.app.status_text(), "20 lines processed, 19 converted, 1 marked.");
         } else {
             EXPECT_EQ(QApplication::clipboard()->text(), w.table_text());
             EXPECT_EQ(w.app.status_text(), "20 result rows copied.");
@@ -1463,6 +1527,7 @@ TEST(WindowExport, NameWithoutExtensionBecomesASemicolonCsv) {
     w.app.convert_input();
     w.boxes.save_answer = qpath(dir / "ergebnis");
     w.app.export_rows();
+    w.app.wait_for_job();
 
     ASSERT_EQ(w.boxes.saved.size(), 1U);
     EXPECT_EQ(w.boxes.saved[0].title, "Exportieren...");
@@ -1487,6 +1552,7 @@ TEST(WindowExport, FileFollowsLanguageAndScreenOrder) {
     w.app.set_language("en");
     w.boxes.save_answer = qpath(dir / "sorted.txt");
     w.app.export_rows();
+    w.app.wait_for_job();
     const std::string text = read_bytes(dir / "sorted.txt");
     const std::string header = "Input\tStatus\tDirection\tObject type\tOutput\tNote\n";
     ASSERT_TRUE(text.starts_with("\xEF\xBB\xBF" + header)) << text;
@@ -1509,6 +1575,7 @@ TEST(WindowExport, SortedRowsAreWrittenAsShownAndTheTableStays) {
     const QString shown = w.table_text();
     w.boxes.save_answer = qpath(dir / "sorted.txt");
     w.app.export_rows();
+    w.app.wait_for_job();
     EXPECT_EQ(read_bytes(dir / "sorted.txt"), "\xEF\xBB\xBF" + shown.toStdString());
     EXPECT_EQ(w.table_text(), shown);
     // Sorting goes on from the order shown.
@@ -1539,9 +1606,12 @@ TEST(WindowExport, UnwritablePathShowsAWarningAndChangesNothing) {
         const Snapshot before = snapshot(w);
         w.boxes.save_answer = qpath(dir / name);
         w.app.export_rows();
+        w.app.wait_for_job();
         ASSERT_EQ(w.boxes.warnings.size(), 1U);
         EXPECT_EQ(w.boxes.warnings[0].title, "Orvel");
-        EXPECT_TRUE(w.boxes.warnings[0].text.contains(QString::fromStdString(fs::path(name).filename().string())))
+        EXPECT_TRUE(w.boxes.warnings[0].text.startsWith(
+            "Die Datei " + QString::fromStdString(fs::path(name).filename().string()) +
+            " konnte nicht geschrieben werden:\n"))
             << w.boxes.warnings[0].text.toStdString();
         EXPECT_TRUE(snapshot(w) == before);
     }
@@ -1675,41 +1745,30 @@ QPoint heading_point(const QHeaderView* header, int section, int dx = 5) {
     return {header->sectionViewportPosition(section) + dx, header->height() / 2};
 }
 
-TEST(WindowHeadingHelp, PopUpAppearsBesideThePointerAndStaysWithinAHeading) {
+// Each heading's help is the model's tool tip for it, which Qt shows over the heading the pointer rests on.
+TEST(WindowHeadingHelp, EveryHeadingShowsItsHelpInTheWindowsLanguage) {
     Window w;
     w.show();
-    HeaderTooltip* help = w.app.header_tooltip();
-    const QHeaderView* header = w.app.tree()->horizontalHeader();
-    EXPECT_EQ(help->current(), "");
-    EXPECT_EQ(help->popup(), nullptr);
-
-    const QPoint global(400, 300);
-    help->motion(heading_point(header, NOTE), global);
-    EXPECT_EQ(help->current(), "Prüfhinweis, Ambiguität oder Fehlergrund; sortiert nach Hinweistext.");
-    QLabel* popup = help->popup();
-    ASSERT_NE(popup, nullptr);
-    EXPECT_TRUE(popup->isVisible());
-    EXPECT_EQ(popup->text(), help->current());
-    EXPECT_EQ(popup->pos(), global + QPoint(14, 18));
-
-    help->motion(heading_point(header, NOTE, 40), global + QPoint(35, 2));
-    EXPECT_EQ(help->popup(), popup);
-    EXPECT_EQ(popup->pos(), global + QPoint(14, 18));
-
-    help->motion(heading_point(header, OUTPUT), QPoint(100, 100));
-    EXPECT_EQ(help->current(), "Erwartete Gegenform der Eingabe; sortiert nach dem erzeugten Text.");
-    ASSERT_NE(help->popup(), nullptr);
-    EXPECT_EQ(help->popup()->pos(), QPoint(114, 118));
-
-    help->motion(QPoint(heading_point(header, OUTPUT).x(), header->height() + 5), QPoint(100, 140));
-    EXPECT_EQ(help->current(), "");
-    EXPECT_EQ(help->popup(), nullptr);
-
+    QHeaderView* header = w.app.tree()->horizontalHeader();
+    const auto tip_over = [&](int section) {
+        const QPoint local = heading_point(header, section);
+        QHelpEvent event(QEvent::ToolTip, local, header->viewport()->mapToGlobal(local));
+        QApplication::sendEvent(header->viewport(), &event);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tip_over(NOTE), "Prüfhinweis, Ambiguität oder Fehlergrund; sortiert nach Hinweistext.");
+    EXPECT_EQ(tip_over(STATUS), "ok, ambiguous oder error; sortiert nach Verarbeitungsstatus.");
     w.app.set_language("en");
-    help->motion(heading_point(header, NOTE), global);
-    EXPECT_EQ(help->current(), "Validation note, ambiguity or error reason; sorted by note.");
-    help->motion(heading_point(header, INPUT), global);
-    EXPECT_EQ(help->current(), "Original input line; sorted alphabetically.");
+    EXPECT_EQ(tip_over(INPUT), "Original input line; sorted alphabetically.");
+    for (const char* lang : {"de", "en"}) {
+        w.app.set_language(lang);
+        for (int column = 0; column < COLUMN_COUNT; ++column) {
+            const QString name = w.app.model()->headerData(column, Qt::Horizontal).toString();
+            EXPECT_EQ(w.app.model()->headerData(column, Qt::Horizontal, Qt::ToolTipRole).toString(),
+                      qstring_of(header_help(w.app.language(), name.toStdString())));
+        }
+    }
+    QToolTip::hideText();
 }
 
 // --- The table model ---------------------------------------------------------------------------------------------
@@ -1736,7 +1795,7 @@ TEST(WindowModel, StaysConsistentThroughEveryAction) {
         w.app.sort_by("Status");
         w.app.set_language("en");
         w.app.sort_by("Note");
-        w.boxes.open_answer = qpath(FIXTURES / "table_ades_padded_header.psv");
+        w.boxes.open_answer = {qpath(FIXTURES / "table_ades_padded_header.psv")};
         w.app.load_file();
         w.app.wait_for_job();
         w.app.wait_for_job();
@@ -1750,41 +1809,6 @@ TEST(WindowModel, StaysConsistentThroughEveryAction) {
     qInstallMessageHandler(previous);
     for (const QString& failure : model_failures())
         ADD_FAILURE() << failure.toStdString();
-}
-
-// Pointer events as Qt delivers them: to the heading row's viewport and the table body.
-TEST(WindowHeadingHelp, PointerEventsOpenAndCloseThePopUp) {
-    Window w;
-    w.show();
-    w.app.insert_examples();
-    HeaderTooltip* help = w.app.header_tooltip();
-    QHeaderView* header = w.app.tree()->horizontalHeader();
-    const auto move = [](QWidget* widget, QPoint local) {
-        QMouseEvent event(QEvent::MouseMove, local, widget->mapToGlobal(local), Qt::NoButton, Qt::NoButton,
-                          Qt::NoModifier);
-        QApplication::sendEvent(widget, &event);
-    };
-
-    move(header->viewport(), heading_point(header, STATUS));
-    EXPECT_EQ(help->current(), "ok, ambiguous oder error; sortiert nach Verarbeitungsstatus.");
-    ASSERT_NE(help->popup(), nullptr);
-    EXPECT_EQ(help->popup()->pos(), header->viewport()->mapToGlobal(heading_point(header, STATUS)) + QPoint(14, 18));
-
-    move(w.app.tree()->viewport(), QPoint(30, 30));  // onto the table body
-    EXPECT_EQ(help->current(), "");
-    EXPECT_EQ(help->popup(), nullptr);
-
-    move(header->viewport(), heading_point(header, DIRECTION));
-    EXPECT_EQ(help->current(), "Erkannte Richtung: pack oder unpack.");
-    QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(header->viewport(), &leave);
-    EXPECT_EQ(help->popup(), nullptr);
-
-    // A refill of the table closes an open pop-up.
-    move(header->viewport(), heading_point(header, OBJECT_TYPE));
-    ASSERT_NE(help->popup(), nullptr);
-    w.app.sort_by("Objektart");
-    EXPECT_EQ(help->popup(), nullptr);
 }
 
 }  // namespace
