@@ -271,8 +271,8 @@ void export_results(const fs::path& target, const fs::path& staging,
     }
 #endif
     // A link stays a link: the file it names is replaced.
-    const fs::path destination = fs::is_symlink(fs::symlink_status(target, error)) ? fs::weakly_canonical(target)
-                                                                                   : target;
+    const fs::path destination =
+        fs::is_symlink(fs::symlink_status(target, error)) ? fs::weakly_canonical(target) : target;
     try {
         mpc_io::write_table(staging, results, lang);
         if (cancel) throw mpc_io::ImportCancelled();
@@ -522,6 +522,12 @@ QWidget* OrvelApp::build_input_frame(QWidget* parent) {
     input_text_->setTabChangesFocus(true);
     input_text_->installEventFilter(this);
     input_text_->viewport()->installEventFilter(this);  // drops arrive at the viewport
+    input_text_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(input_text_, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
+        QMenu* menu = editor_menu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(input_text_->viewport()->mapToGlobal(at));
+    });
     // Whatever is typed ends the placeholder, wherever the focus was when it was shown.
     connect(input_text_, &QPlainTextEdit::textChanged, this, [this] {
         if (!input_text_->document()->isEmpty()) placeholder_active_ = false;
@@ -595,9 +601,8 @@ QWidget* OrvelApp::build_result_frame(QWidget* parent) {
             [this] { guarded([this] { find_next(find_field_->text()); }); });
     filter_box_ = new QComboBox(result_frame_);
     filter_box_->addItems({QString(), QString(), QString()});
-    connect(filter_box_, &QComboBox::activated, this, [this](int index) {
-        guarded([this, index] { set_status_filter(static_cast<StatusFilter>(index)); });
-    });
+    connect(filter_box_, &QComboBox::activated, this,
+            [this](int index) { guarded([this, index] { set_status_filter(static_cast<StatusFilter>(index)); }); });
     tools->addWidget(find_field_, 1);
     tools->addWidget(filter_box_);
     layout->addLayout(tools);
@@ -835,9 +840,9 @@ void OrvelApp::apply_language() {
     report_button_->setToolTip(tr("report_tip"));
     find_field_->setPlaceholderText(tr("find_placeholder"));
     filter_box_->setToolTip(tr("filter_tip"));
-    for (const auto& [index, key] : {std::pair{StatusFilter::all, "filter_all"},
-                                     std::pair{StatusFilter::errors, "filter_errors"},
-                                     std::pair{StatusFilter::ambiguous, "filter_ambiguous"}})
+    for (const auto& [index, key] :
+         {std::pair{StatusFilter::all, "filter_all"}, std::pair{StatusFilter::errors, "filter_errors"},
+          std::pair{StatusFilter::ambiguous, "filter_ambiguous"}})
         filter_box_->setItemText(static_cast<int>(index), tr(key));
     extended_label_->setText(tr("extended_on"));
     extended_label_->setToolTip(tr("extended_tip"));
@@ -1055,35 +1060,68 @@ void OrvelApp::finish_fill() {
     update_enabled();
 }
 
-bool OrvelApp::large_edit(QEvent* event) {
-    if (event->type() != QEvent::KeyPress || input_text_->isReadOnly()) return false;
-    const auto* key = static_cast<QKeyEvent*>(event);
+bool OrvelApp::large_edit(Edit edit, const QString& typed) {
+    if (input_text_->isReadOnly()) return false;
     const QTextCursor cursor = input_text_->textCursor();
     const qsizetype start = cursor.selectionStart();
     const qsizetype end = cursor.selectionEnd();
     const bool large_selection = end - start > LARGE_EDIT_CHARACTERS;
-    const bool copy = key->matches(QKeySequence::Copy);
-    const bool cut = key->matches(QKeySequence::Cut);
-    const bool paste = key->matches(QKeySequence::Paste);
-    const bool erase = (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace) &&
-                       (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    const bool typed = !key->text().isEmpty() && key->text().front().isPrint() &&
-                       (key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == Qt::NoModifier;
-    QString inserted;
-    if (paste) {
+    QString inserted = typed;
+    if (edit == Edit::paste) {
         inserted = QApplication::clipboard()->text();
         if (inserted.size() <= LARGE_EDIT_CHARACTERS && !large_selection) return false;
-    } else if (!large_selection || !(copy || cut || erase || typed)) {
+    } else if (!large_selection) {
         return false;
-    } else if (typed) {
-        inserted = key->text();
     }
     // The document's text in one piece is quick; the editor's own selection text and removal are not.
     const QString text = input_text_->document()->toPlainText();
-    if (copy || cut) QApplication::clipboard()->setText(text.mid(start, end - start));
-    if (copy) return true;
+    if (edit == Edit::copy || edit == Edit::cut) QApplication::clipboard()->setText(text.mid(start, end - start));
+    if (edit == Edit::copy) return true;
     replace_input(verbatim_lines(text.left(start) + inserted + text.mid(end)), false, start + inserted.size());
     return true;
+}
+
+bool OrvelApp::large_edit(const QKeyEvent* key) {
+    if (key->matches(QKeySequence::Copy)) return large_edit(Edit::copy);
+    if (key->matches(QKeySequence::Cut)) return large_edit(Edit::cut);
+    if (key->matches(QKeySequence::Paste)) return large_edit(Edit::paste);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    if ((key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace) && modifiers == Qt::NoModifier)
+        return large_edit(Edit::erase);
+    if (!key->text().isEmpty() && key->text().front().isPrint() && (modifiers & ~Qt::ShiftModifier) == Qt::NoModifier)
+        return large_edit(Edit::type, key->text());
+    return false;
+}
+
+QMenu* OrvelApp::editor_menu() {
+    // The editor's own menu, in the window's language through Qt's translations; its edits take the same ways
+    // as the keys, so that a large selection or paste never freezes the window from here either.
+    QMenu* menu = input_text_->createStandardContextMenu();
+    const auto reroute = [this, menu](const char* name, std::function<void()> action) {
+        if (auto* entry = menu->findChild<QAction*>(name)) {
+            entry->disconnect();
+            connect(entry, &QAction::triggered, this, [this, action = std::move(action)] { guarded(action); });
+        }
+    };
+    reroute("edit-undo", [this] {
+        if (!undo_replacement()) input_text_->undo();
+    });
+    reroute("edit-cut", [this] {
+        if (!large_edit(Edit::cut)) input_text_->cut();
+    });
+    reroute("edit-copy", [this] {
+        if (!large_edit(Edit::copy)) input_text_->copy();
+    });
+    reroute("edit-paste", [this] {
+        if (!large_edit(Edit::paste)) input_text_->paste();
+    });
+    reroute("edit-delete", [this] {
+        if (!large_edit(Edit::erase)) input_text_->textCursor().removeSelectedText();
+    });
+    // Undo is offered whenever Ctrl+Z would bring something back.
+    if (auto* undo = menu->findChild<QAction*>("edit-undo"))
+        undo->setEnabled(undo->isEnabled() || (previous_document_ != nullptr && !input_text_->isReadOnly()));
+    return menu;
 }
 
 // --- Status and counts -------------------------------------------------------------------------------------------
@@ -1145,27 +1183,27 @@ void OrvelApp::convert_input() {
     } else {
         converted->text = input_text_->toPlainText();
     }
-    start_job(
-        [this] { return tr("converting"); }, false,
-        [converted](JobProgress& progress) {
-            std::vector<std::string> lines;
-            if (!converted->lines) {
-                lines = non_blank_lines(utf8(std::exchange(converted->text, {})));
-            } else if (!converted->trimmed) {
-                for (const std::string& line : *converted->lines) {
-                    const std::string_view trimmed = mpc_packed::trim(line);
-                    if (!trimmed.empty()) lines.emplace_back(trimmed);
-                }
-            }
-            const std::vector<std::string>& input = converted->lines && converted->trimmed ? *converted->lines : lines;
-            converted->line_count = input.size();
-            converted->results = convert_in_steps(mpc_io::unique_preserve(input), progress);
-            converted->lines.reset();
-        },
-        [this, converted] {
-            set_results(std::move(converted->results));
-            show_conversion(converted->line_count);
-        });
+    start_job([this] { return tr("converting"); }, false,
+              [converted](JobProgress& progress) {
+                  std::vector<std::string> lines;
+                  if (!converted->lines) {
+                      lines = non_blank_lines(utf8(std::exchange(converted->text, {})));
+                  } else if (!converted->trimmed) {
+                      for (const std::string& line : *converted->lines) {
+                          const std::string_view trimmed = mpc_packed::trim(line);
+                          if (!trimmed.empty()) lines.emplace_back(trimmed);
+                      }
+                  }
+                  const std::vector<std::string>& input =
+                      converted->lines && converted->trimmed ? *converted->lines : lines;
+                  converted->line_count = input.size();
+                  converted->results = convert_in_steps(mpc_io::unique_preserve(input), progress);
+                  converted->lines.reset();
+              },
+              [this, converted] {
+                  set_results(std::move(converted->results));
+                  show_conversion(converted->line_count);
+              });
 }
 
 void OrvelApp::show_conversion(std::size_t lines) {
@@ -1177,8 +1215,7 @@ void OrvelApp::show_conversion(std::size_t lines) {
                                   {{"total", number(total)}, {"ok", number(ok)}, {"errors", number(total - ok)}});
         // Lines that repeat an earlier one are converted once; say how many there were.
         if (lines > total) {
-            status +=
-                fill(plural_text(lang, "repeats_dropped", lines - total), {{"repeats", number(lines - total)}});
+            status += fill(plural_text(lang, "repeats_dropped", lines - total), {{"repeats", number(lines - total)}});
         }
         return QString::fromStdString(status);
     });
@@ -1255,16 +1292,18 @@ bool OrvelApp::load_paths(const QStringList& paths) {
             set_results(std::move(files->results));
             if (last_reports_.size() == 1) {
                 set_status([this, name = files->names.front()] {
-                    return QString::fromStdString(fill(
-                        window_text(lang, "loaded_report"),
-                        {{"name", utf8(name)}, {"report", last_reports_.empty() ? "" : last_reports_[0].report.summary(lang)}}));
+                    return QString::fromStdString(
+                        fill(window_text(lang, "loaded_report"),
+                             {{"name", utf8(name)},
+                              {"report", last_reports_.empty() ? "" : last_reports_[0].report.summary(lang)}}));
                 });
             } else {
                 set_status([this, names = files->names.join(", "), count = model_->results().size()] {
-                    return QString::fromStdString(fill(window_text(lang, "loaded_many"),
-                                                       {{"count", number(static_cast<std::uint64_t>(last_reports_.size()))},
-                                                        {"names", utf8(names)},
-                                                        {"designations", number(count)}}));
+                    return QString::fromStdString(
+                        fill(window_text(lang, "loaded_many"),
+                             {{"count", number(static_cast<std::uint64_t>(last_reports_.size()))},
+                              {"names", utf8(names)},
+                              {"designations", number(count)}}));
                 });
             }
             remember_loaded(paths);
@@ -1320,6 +1359,8 @@ void OrvelApp::finish_job() {
 
 void OrvelApp::cancel_job() {
     if (!job_) return;
+    // An export that has just taken its target's place is done, not cancelled: the window says so.
+    if (!job_->staging.empty() && job_->watcher->isFinished()) return finish_job();
     const std::unique_ptr<Job> job = std::move(job_);
     job->shared->progress.cancel = true;
     // Its result, should it still come, goes nowhere; an export still writing removes its file when it ends.
@@ -1353,8 +1394,8 @@ void OrvelApp::show_progress() {
         text = job_->activity();
     } else if (!job_->staging.empty()) {
         progress_bar_->setRange(0, 0);
-        text = QString::fromStdString(fill(window_text(lang, "progress_written"),
-                                           {{"done", megabytes(staged_bytes(job_->staging), lang)}}));
+        text = QString::fromStdString(
+            fill(window_text(lang, "progress_written"), {{"done", megabytes(staged_bytes(job_->staging), lang)}}));
     } else if (rows_total > 0) {
         const std::uint64_t rows_done = progress.rows_done;
         progress_bar_->setRange(0, 1000);
@@ -1453,6 +1494,8 @@ void OrvelApp::clear_all() {
     set_results({});
     set_status_key("ready");
     reset_placeholder(true);
+    // Whoever clears wants to type anew: the keys go to the editor, also after Alt+L moved them to the button.
+    if (isActiveWindow()) input_text_->setFocus(Qt::OtherFocusReason);
 }
 
 void OrvelApp::sort_by(const std::string& column) {
@@ -1466,7 +1509,8 @@ void OrvelApp::sort_by_column(Column column) {
     const int section = static_cast<int>(column);
     QHeaderView* header = table_->horizontalHeader();
     // The header's indicator is the sort state: the sorted column alternates, any other starts descending.
-    const bool descending = header->sortIndicatorSection() != section || header->sortIndicatorOrder() == Qt::AscendingOrder;
+    const bool descending =
+        header->sortIndicatorSection() != section || header->sortIndicatorOrder() == Qt::AscendingOrder;
     const auto show_sorted = [this, section, descending](std::vector<std::uint32_t> order) {
         model_->set_order(std::move(order));
         table_->horizontalHeader()->setSortIndicator(section, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
@@ -1589,14 +1633,17 @@ QMenu* OrvelApp::table_menu(QPoint at) {
     const auto column = static_cast<Column>(std::max(index.column(), 0));
     menu->addAction(tr("copy_cell"), this, [this, index] { guarded([this, index] { copy_cell(index); }); })
         ->setEnabled(index.isValid());
-    menu->addAction(tr("copy_row"), this, [this, index] {
-        guarded([this, index] {
-            // The row under the pointer joins the selection, as in every table that copies what is marked.
-            if (index.isValid() && !table_->selectionModel()->isRowSelected(index.row(), {}))
-                table_->selectRow(index.row());
-            copy_selected_rows();
-        });
-    })->setEnabled(index.isValid());
+    menu->addAction(tr("copy_row"), this,
+                    [this, index] {
+                        guarded([this, index] {
+                            // The row under the pointer joins the selection, as in every table that copies what is
+                            // marked.
+                            if (index.isValid() && !table_->selectionModel()->isRowSelected(index.row(), {}))
+                                table_->selectRow(index.row());
+                            copy_selected_rows();
+                        });
+                    })
+        ->setEnabled(index.isValid());
     menu->addAction(tr("copy_column"), this, [this, column] { guarded([this, column] { copy_column(column); }); })
         ->setEnabled(index.isValid());
     menu->addAction(tr("copy_output"), this, [this] { guarded([this] { copy_column(Column::output); }); })
@@ -1670,14 +1717,16 @@ void OrvelApp::export_rows() {
         rows = std::move(shown);
     }
     const fs::path target = local_path(path);
-    fs::path staging = target.parent_path() / (".orvel-export-" + std::to_string(std::random_device{}()) + "-" +
-                                               target.filename().string());
+    fs::path staging = target.parent_path() /
+                       (".orvel-export-" + std::to_string(std::random_device{}()) + "-" + target.filename().string());
     const QString name = QFileInfo(path).fileName();
     start_job(
-        [this, name] { return QString::fromStdString(fill(window_text(lang, "exporting"), {{"name", utf8(name)}})); },
+        [this, name] {
+            return QString::fromStdString(fill(window_text(lang, "exporting"), {{"name", utf8(name)}}));
+        },
         false,
-        [rows, target, staging, language = lang](JobProgress& progress) {
-            export_results(target, staging, *rows, language, progress.cancel);
+        [rows, target, staging, language = lang, exporter = exporter_](JobProgress& progress) {
+            exporter(target, staging, *rows, language, progress.cancel);
         },
         [this, path] {
             settings().setValue("export_folder", QFileInfo(path).absolutePath());
@@ -1715,8 +1764,8 @@ QString OrvelApp::report_text() const {
                                                {{"line", number(candidate.line)}, {"text", candidate.text}});
         }
         if (report.rejected_count > rejected.size()) {
-            text += "\n" +
-                    fill(window_text(lang, "report_more"), {{"count", number(report.rejected_count - rejected.size())}});
+            text += "\n" + fill(window_text(lang, "report_more"),
+                                {{"count", number(report.rejected_count - rejected.size())}});
         }
     }
     return QString::fromStdString(text);
@@ -1801,7 +1850,7 @@ bool OrvelApp::eventFilter(QObject* watched, QEvent* event) {
             }
             // Ctrl+Z after a load, the examples or Clear brings back what the editor held before.
             if (key->matches(QKeySequence::Undo) && undo_replacement()) return true;
-            if (large_edit(event)) return true;
+            if (large_edit(key)) return true;
         }
     }
     return QMainWindow::eventFilter(watched, event);

@@ -171,9 +171,10 @@ std::shared_ptr<const Results> ResultTableModel::set_results(Results results) {
 }
 
 void ResultTableModel::set_language(mpc_io::Language lang) {
-    beginResetModel();
+    // The same rows in other words: the selection and the current cell stay.
     lang_ = lang;
-    endResetModel();
+    if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, COLUMN_COUNT - 1));
+    emit headerDataChanged(Qt::Horizontal, 0, COLUMN_COUNT - 1);
 }
 
 void ResultTableModel::set_order(std::vector<std::uint32_t> order) {
@@ -221,7 +222,7 @@ void ResultTableModel::apply_filter() {
         return;
     }
     const mpc_packed::Term wanted = filter_ == StatusFilter::errors ? mpc_packed::Term(mpc_packed::STATUS_ERROR)
-                                                                   : mpc_packed::Term(mpc_packed::STATUS_AMBIGUOUS);
+                                                                    : mpc_packed::Term(mpc_packed::STATUS_AMBIGUOUS);
     const std::size_t count = results_->size();
     for (std::size_t row = 0; row < count; ++row) {
         if ((*results_)[order_.empty() ? row : order_[row]].status == wanted)

@@ -5,10 +5,12 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <numeric>
 #include <ostream>
 #include <random>
@@ -24,6 +26,8 @@
 #include <QApplication>
 #include <QBrush>
 #include <QClipboard>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDropEvent>
 #include <QFile>
 #include <QFocusEvent>
@@ -31,11 +35,15 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -367,9 +375,8 @@ TEST(WindowLanguage, SwitchToEnglishRelabelsEveryPart) {
     EXPECT_EQ(frame_titles(w.app), QStringList({"Input", "Results"}));
     EXPECT_EQ(button_texts(w.app), QStringList({"Convert", "Examples", "Clear", "Copy", "Export", "Website"}));
     EXPECT_EQ(titles_of(w.app.menuBar()->actions()), QStringList({"File", "Edit", "Language", "Options", "Help"}));
-    EXPECT_EQ(titles_of(menu(w.app, 0)->actions()),
-              QStringList({"Load file...", "Recent files", "Convert", "Report...", "Export...", "Copy table\tCtrl+C",
-                           "", "Exit"}));
+    EXPECT_EQ(titles_of(menu(w.app, 0)->actions()), QStringList({"Load file...", "Recent files", "Convert", "Report...",
+                                                                 "Export...", "Copy table\tCtrl+C", "", "Exit"}));
     EXPECT_EQ(entry(menu(w.app, 0), "Load file...")->shortcut().toString(QKeySequence::NativeText), "Ctrl+O");
     EXPECT_EQ(titles_of(menu(w.app, 2)->actions()), QStringList({"Deutsch", "English"}));
     EXPECT_EQ(titles_of(menu(w.app, 3)->actions()), QStringList({"Extended MPC forms"}));
@@ -1354,12 +1361,12 @@ TEST(WindowSort, EachColumnAlternatesStartingDescending) {
     EXPECT_TRUE(folded_order(w.column(OUTPUT), true));
 
     // New results, typed or loaded, show as they stand, and every column starts descending again.
-    for (const std::function<void()>& renew : std::vector<std::function<void()>>{
-             [&] { w.app.insert_examples(); },
-             [&] {
-                 w.app.load_path(qpath(FIXTURES / "import_five_lines.txt"));
-                 w.app.wait_for_job();
-             }}) {
+    for (const std::function<void()>& renew :
+         std::vector<std::function<void()>>{[&] { w.app.insert_examples(); },
+                                            [&] {
+                                                w.app.load_path(qpath(FIXTURES / "import_five_lines.txt"));
+                                                w.app.wait_for_job();
+                                            }}) {
         w.app.sort_by("Eingabe");
         renew();
         EXPECT_EQ(w.app.tree()->horizontalHeader()->sortIndicatorSection(), -1);
@@ -1609,9 +1616,9 @@ TEST(WindowExport, UnwritablePathShowsAWarningAndChangesNothing) {
         w.app.wait_for_job();
         ASSERT_EQ(w.boxes.warnings.size(), 1U);
         EXPECT_EQ(w.boxes.warnings[0].title, "Orvel");
-        EXPECT_TRUE(w.boxes.warnings[0].text.startsWith(
-            "Die Datei " + QString::fromStdString(fs::path(name).filename().string()) +
-            " konnte nicht geschrieben werden:\n"))
+        EXPECT_TRUE(w.boxes.warnings[0].text.startsWith("Die Datei " +
+                                                        QString::fromStdString(fs::path(name).filename().string()) +
+                                                        " konnte nicht geschrieben werden:\n"))
             << w.boxes.warnings[0].text.toStdString();
         EXPECT_TRUE(snapshot(w) == before);
     }
@@ -1737,6 +1744,563 @@ TEST(WindowWebsite, BrowserThatCannotStartShowsAWarning) {
     ASSERT_EQ(w.boxes.warnings.size(), 1U);
     EXPECT_EQ(w.boxes.warnings[0].title, "Orvel");
     EXPECT_TRUE(w.boxes.warnings[0].text.contains("website/index.html")) << w.boxes.warnings[0].text.toStdString();
+}
+
+// --- Keyboard, themes and screens --------------------------------------------------------------------------------
+
+// The window shown and active, as keys and shortcuts need it.
+void activate(Window& w) {
+    w.show();
+    w.app.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.app));
+}
+
+// Clear from the keyboard while the editor has the focus: what is typed next is input, and neither Tab nor a
+// language switch takes it away.
+TEST(WindowKeys, ClearFromTheKeyboardKeepsWhatIsTypedNext) {
+    Window w;
+    activate(w);
+    QPlainTextEdit* editor = w.app.input_text();
+    editor->setFocus();
+    QTest::keyClicks(editor, "2007 TA418");
+    QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_EQ(w.rows(), 1);
+    QTest::keyClick(editor, Qt::Key_L, Qt::AltModifier);  // Leeren: Qt clicks the button a moment later
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.rows() == 0; }, 5000));
+    EXPECT_EQ(QApplication::focusWidget(), editor);  // the input is where the typing goes next
+    QTest::keyClicks(editor, "K07Tf8A");
+    EXPECT_FALSE(w.app.placeholder_active());
+    QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(w.app.status_text(), "1 Zeile verarbeitet, 1 umgewandelt, 0 markiert.");
+    EXPECT_EQ(w.column(INPUT), QStringList({"K07Tf8A"}));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+    w.app.set_language("en");
+    EXPECT_EQ(w.editor(), "K07Tf8A");
+
+    // Clear keeps what it removed for Ctrl+Z.
+    QTest::keyClick(editor, Qt::Key_R, Qt::AltModifier);  // Clear, in English
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.editor().isEmpty(); }, 5000));
+    EXPECT_TRUE(w.app.placeholder_active());
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(w.editor(), "K07Tf8A");
+    EXPECT_FALSE(w.app.placeholder_active());
+    EXPECT_EQ(w.app.input_lines(), std::vector<std::string>({"K07Tf8A"}));
+}
+
+// Tab goes from the editor through the table (never cell by cell), find and filter, to the buttons; Shift+Tab
+// goes back.
+TEST(WindowKeys, TabReachesEditorTableAndButtonsInOrder) {
+    Window w;
+    activate(w);
+    w.app.insert_examples();
+    w.app.input_text()->setFocus();
+    std::vector<QWidget*> expected = {w.app.tree(), w.app.find_field(), w.app.filter_box()};
+    for (QPushButton* button : w.app.buttons())
+        expected.push_back(button);
+    for (QWidget* next : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next) << next->metaObject()->className();
+    }
+    for (auto it = expected.rbegin() + 1; it != expected.rend(); ++it) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), *it) << (*it)->metaObject()->className();
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), w.app.input_text());
+}
+
+// The contrast ratio of two colours as the web's accessibility guidelines define it (at least 4.5 for text).
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a) + 0.05;
+    const double lb = luminance(b) + 0.05;
+    return std::max(la, lb) / std::min(la, lb);
+}
+
+TEST(WindowTable, EveryStatusIsReadableUnderALightAndADarkPalette) {
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x2d, 0x2d, 0x2d));
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::Text, QColor(0xf0, 0xf0, 0xf0));
+    QPalette light;
+    light.setColor(QPalette::Base, Qt::white);
+    light.setColor(QPalette::Text, Qt::black);
+    const QPalette saved = QApplication::palette();
+    for (const auto& [name, palette] : {std::pair{"light", light}, std::pair{"dark", dark}}) {
+        SCOPED_TRACE(name);
+        QApplication::setPalette(palette);
+        Window w;
+        w.type("1491\n12345\nABC1861\n");
+        w.app.convert_input();
+        ASSERT_EQ(w.column(STATUS), QStringList({"ok", "ambiguous", "error"}));
+        for (int row = 0; row < 3; ++row) {
+            const QModelIndex cell = w.app.model()->index(row, NOTE);
+            const QVariant text = w.app.model()->data(cell, Qt::ForegroundRole);
+            const QVariant background = w.app.model()->data(cell, Qt::BackgroundRole);
+            const QColor fg = text.isValid() ? text.value<QBrush>().color() : palette.color(QPalette::Text);
+            const QColor bg = background.isValid() ? background.value<QBrush>().color() : palette.color(QPalette::Base);
+            EXPECT_GE(contrast(fg, bg), 4.5) << w.cell(row, STATUS).toStdString();
+            EXPECT_EQ(background.isValid(), row > 0);  // the two that need a look stand out
+        }
+    }
+    QApplication::setPalette(saved);
+}
+
+// At twice the pixel density a 1600 x 1000 screen has 800 x 500 pixels of layout: the window opens within it and
+// shrinks to fit, in the longer German texts too.
+TEST(WindowConstruction, FitsAScreenOf800By500LayoutPixels) {
+    const QSize screen(800, 500);
+    EXPECT_EQ(initial_window_size(QSize(1920, 1080)), QSize(1120, 720));
+    const QSize opened = initial_window_size(screen);
+    EXPECT_LE(opened.width(), screen.width());
+    EXPECT_LE(opened.height(), screen.height());
+    for (const char* lang : {"de", "en"}) {
+        SCOPED_TRACE(lang);
+        Window w(lang);
+        w.show();
+        w.app.insert_examples();
+        w.app.resize(1, 1);
+        QApplication::processEvents();
+        EXPECT_LE(w.app.width(), screen.width());
+        EXPECT_LE(w.app.height(), screen.height());
+        // Buttons and status line stay inside the window.
+        for (const QWidget* part :
+             {static_cast<QWidget*>(w.app.buttons().back()), static_cast<QWidget*>(w.app.status_label()),
+              static_cast<QWidget*>(w.app.report_button())}) {
+            const QRect in_window(part->mapTo(&w.app, QPoint(0, 0)), part->size());
+            EXPECT_TRUE(w.app.rect().contains(in_window)) << part->metaObject()->className();
+        }
+    }
+}
+
+// --- Large edits -------------------------------------------------------------------------------------------------
+
+// Select-all with Delete, copy, cut, paste and typing over a large selection replace the document instead of
+// the editor's character-by-character edit; the text comes out exactly as the editor's own edit would leave it.
+TEST(WindowEditor, LargeEditsGiveTheSameTextAsTheEditorsOwn) {
+    QString big;
+    for (int i = 0; i < 40'000; ++i)
+        big += QString::number(1'000'000 + i) + '\n';  // 320,000 characters
+    const auto wait_filled = [](Window& w) { return process_events_until([&] { return !w.app.filling_input(); }); };
+    Window w;
+    activate(w);
+    QPlainTextEdit* editor = w.app.input_text();
+    editor->setFocus();
+    w.type("head\n");
+    QApplication::clipboard()->setText(big);
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(wait_filled(w));
+    EXPECT_EQ(w.editor(), "head\n" + big);
+    EXPECT_EQ(editor->textCursor().position(), 5 + big.size());
+    EXPECT_EQ(w.app.input_lines().size(), 40'001U);
+
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(editor, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "head\n" + big);
+
+    // Typing over all of it, then Delete over a large part.
+    QTest::keyClick(editor, Qt::Key_X);
+    ASSERT_TRUE(wait_filled(w));
+    EXPECT_EQ(w.editor(), "x");
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);  // what it replaced comes back
+    EXPECT_EQ(w.editor(), "head\n" + big);
+    QTextCursor part = editor->textCursor();
+    part.setPosition(5);
+    part.setPosition(5 + 300'000, QTextCursor::KeepAnchor);
+    editor->setTextCursor(part);
+    QTest::keyClick(editor, Qt::Key_Delete);
+    ASSERT_TRUE(wait_filled(w));
+    EXPECT_EQ(w.editor(), "head\n" + big.mid(300'000));
+    EXPECT_EQ(editor->textCursor().position(), 5);
+    w.app.convert_input();
+    w.app.wait_for_job();
+    EXPECT_EQ(w.rows(), 1 + (big.size() - 300'000) / 8);  // head and the numbers after the deleted part
+
+    // The context menu's entries take the same way.
+    editor->selectAll();
+    std::unique_ptr<QMenu> menu(w.app.editor_menu());
+    for (QAction* action : menu->actions()) {
+        if (action->objectName() == "edit-cut") action->trigger();
+    }
+    ASSERT_TRUE(wait_filled(w));
+    EXPECT_EQ(w.editor(), "");
+    EXPECT_EQ(QApplication::clipboard()->text(), "head\n" + big.mid(300'000));
+}
+
+// Loading and the examples replace typed text; Ctrl+Z brings it back.
+TEST(WindowEditor, LoadAndExamplesCanBeUndone) {
+    for (const bool load : {false, true}) {
+        SCOPED_TRACE(load ? "load" : "examples");
+        Window w;
+        activate(w);
+        w.type("my own lines\n");
+        if (load) {
+            w.app.load_path(qpath(FIXTURES / "import_five_lines.txt"));
+            w.app.wait_for_job();
+        } else {
+            w.app.insert_examples();
+        }
+        EXPECT_NE(w.editor(), "my own lines\n");
+        QTest::keyClick(w.app.input_text(), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(w.editor(), "my own lines\n");
+        EXPECT_EQ(w.app.input_lines(), std::vector<std::string>({"my own lines"}));
+    }
+}
+
+// --- One language ------------------------------------------------------------------------------------------------
+
+// Qt's own texts follow the window: its dialogs' buttons, the editor's context menu and the names of keys.
+TEST(WindowLanguage, QtsOwnTextsFollowTheWindow) {
+    if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_de.qm"))
+        GTEST_SKIP() << "Qt's German translations (qt6-translations-l10n) are not installed";
+    const auto texts = [](Window& w) {
+        QDialogButtonBox box(QDialogButtonBox::Cancel | QDialogButtonBox::Yes);
+        std::unique_ptr<QMenu> menu(w.app.editor_menu());
+        return QStringList{box.button(QDialogButtonBox::Cancel)->text(), box.button(QDialogButtonBox::Yes)->text(),
+                           menu->actions().front()->text().section('\t', 0, 0),
+                           QKeySequence(QKeySequence::Open).toString(QKeySequence::NativeText)};
+    };
+    Window w;
+    EXPECT_EQ(texts(w), QStringList({"Abbrechen", "&Ja", "&Rückgängig", "Strg+O"}));
+    w.app.set_language("en");
+    EXPECT_EQ(texts(w), QStringList({"Cancel", "&Yes", "&Undo", "Ctrl+O"}));
+}
+
+TEST(WindowLanguage, NumbersAndCountsAreWrittenAsTheLanguageWritesThem) {
+    Window w;
+    w.type("1491\n");
+    w.app.convert_input();
+    EXPECT_EQ(w.app.count_label()->text(), "1 Zeile");
+    w.app.tree()->selectRow(0);
+    w.app.copy_rows();
+    EXPECT_EQ(w.app.status_text(), "1 Ergebniszeile kopiert.");
+    w.app.set_language("en");
+    EXPECT_EQ(w.app.status_text(), "1 result row copied.");
+    EXPECT_EQ(w.app.count_label()->text(), "1 row, 1 selected");
+
+    // A long job's progress: "1.073,7" in German, "1,073.7" in English.
+    SlowLoader slow;
+    for (const auto& [lang, expected] :
+         {std::pair{"de", "0,0 von 1.073,7 MB gelesen"}, std::pair{"en", "0.0 of 1,073.7 MB read"}}) {
+        w.app.set_language(lang);
+        w.app.set_loader([&slow](const fs::path&, JobProgress& progress) -> Loaded {
+            progress.bytes_total = 1'073'741'824;
+            while (!progress.cancel)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            throw mpc_io::ImportCancelled();
+        });
+        ASSERT_TRUE(w.app.load_path(qpath(FIXTURES / "import_five_lines.txt")));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.app.progress_bar()->format() == expected; }, 5000))
+            << w.app.progress_bar()->format().toStdString();
+        w.app.cancel_job();
+    }
+}
+
+// A sentence longer than the status line ends in an ellipsis, and the whole sentence is its tool tip.
+TEST(WindowStatus, ALongSentenceIsShortenedWithItsWholeTextAsToolTip) {
+    ScratchDir dir;
+    const fs::path file = dir / "a file with a rather long name, as observatories like to give them.txt";
+    fs::copy_file(FIXTURES / "import_five_lines.txt", file);
+    Window w;
+    w.show();
+    w.app.resize(MINIMUM_WINDOW_SIZE);
+    w.app.load_path(qpath(file));
+    w.app.wait_for_job();
+    QApplication::processEvents();
+    const QString whole = w.app.status_text();
+    EXPECT_TRUE(whole.startsWith(qpath(file.filename()) + ": Text erkannt: "));
+    EXPECT_TRUE(w.app.status_label()->text().endsWith(QChar(0x2026))) << w.app.status_label()->text().toStdString();
+    EXPECT_LT(w.app.status_label()->text().size(), whole.size());
+    EXPECT_EQ(w.app.status_label()->toolTip(), whole);
+
+    w.app.resize(2400, 720);
+    QApplication::processEvents();
+    EXPECT_EQ(w.app.status_label()->text(), whole);
+    EXPECT_EQ(w.app.status_label()->toolTip(), "");
+}
+
+// --- Smaller habits ----------------------------------------------------------------------------------------------
+
+TEST(WindowReport, TheReportGoesWithTheLoadedTable) {
+    for (const char* after : {"typed conversion", "clear"}) {
+        SCOPED_TRACE(after);
+        Window w;
+        w.app.load_path(qpath(FIXTURES / "import_five_lines.txt"));
+        w.app.wait_for_job();
+        ASSERT_TRUE(w.app.report_button()->isEnabled());
+        if (after == std::string("clear")) {
+            w.app.clear_all();
+        } else {
+            w.type("1491\n");
+            w.app.convert_input();
+        }
+        EXPECT_FALSE(w.app.report_button()->isEnabled());
+        EXPECT_EQ(w.app.report_text(), "Es wurde noch keine Datei geladen.");
+    }
+}
+
+TEST(WindowKeys, EveryButtonHasAToolTipInBothLanguages) {
+    for (const char* lang : {"de", "en"}) {
+        SCOPED_TRACE(lang);
+        Window w(lang);
+        QStringList tips;
+        for (const QPushButton* button : w.app.buttons()) {
+            EXPECT_FALSE(button->toolTip().isEmpty()) << button->text().toStdString();
+            tips << button->toolTip();
+        }
+        tips.removeDuplicates();
+        EXPECT_EQ(tips.size(), 6);
+    }
+    EXPECT_THROW((void)window_text(mpc_io::Language::de, "no such text"), std::out_of_range);
+}
+
+// The open dialog starts where the last file came from; an export proposes the folder of the last export and a
+// name made from the loaded file.
+TEST(WindowFiles, DialogsStartWhereTheUserLastWas) {
+    ScratchDir dir;
+    fs::create_directories(dir / "in");
+    fs::create_directories(dir / "out");
+    fs::copy_file(FIXTURES / "import_five_lines.txt", dir / "in" / "night.txt");
+    Window w;
+    w.app.load_path(qpath(dir / "in" / "night.txt"));
+    w.app.wait_for_job();
+    w.boxes.save_answer = qpath(dir / "out" / "first.csv");
+    w.app.export_rows();
+    w.app.wait_for_job();
+    w.app.load_file();
+    w.app.export_rows();
+    ASSERT_EQ(w.boxes.opened.size(), 1U);
+    EXPECT_EQ(w.boxes.opened[0].start, qpath(dir / "in"));
+    ASSERT_EQ(w.boxes.saved.size(), 2U);
+    EXPECT_EQ(w.boxes.saved[1].start, qpath(dir / "out" / "night_ergebnisse.csv"));
+    w.app.wait_for_job();
+}
+
+// --- Export on the worker ----------------------------------------------------------------------------------------
+
+// An exporter that waits until it is cancelled (or released), then writes as the window's own does.
+struct SlowExporter {
+    std::atomic<bool> release{false};
+    Exporter exporter() {
+        return [this](const fs::path& target, const fs::path& staging,
+                      std::span<const mpc_packed::ConversionResult> results, mpc_io::Language lang,
+                      const std::atomic<bool>& cancel) {
+            for (int i = 0; i < 5000 && !cancel && !release; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            export_results(target, staging, results, lang, cancel);
+        };
+    }
+    // Exports the examples to `target` with this exporter.
+    void start(Window& w, const fs::path& target) {
+        w.app.set_exporter(exporter());
+        w.app.insert_examples();
+        w.boxes.save_answer = qpath(target);
+        w.app.export_rows();
+        EXPECT_TRUE(w.app.busy());
+    }
+};
+
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::ranges::sort(names);
+    return names;
+}
+
+TEST(WindowExport, RunsBesideTheEventLoopAndCancelLeavesTheTargetAndNoFile) {
+    ScratchDir dir;
+    write_file(dir / "r.ods", "the old file");
+    Window w;
+    w.show();
+    SlowExporter slow;
+    slow.start(w, dir / "r.ods");
+    EXPECT_EQ(w.app.status_text(), "r.ods wird geschrieben …");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.app.progress_bar()->isVisible(); }, 5000));
+    EXPECT_TRUE(w.app.progress_bar()->format().endsWith(" MB geschrieben"))
+        << w.app.progress_bar()->format().toStdString();
+    EXPECT_TRUE(w.app.cancel_button()->isVisible());
+    QTest::mouseClick(w.app.cancel_button(), Qt::LeftButton);
+    EXPECT_FALSE(w.app.busy());
+    EXPECT_EQ(w.app.status_text(), "Abgebrochen; alles blieb, wie es war.");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return names_in(dir / "") == std::vector<std::string>{"r.ods"}; }, 5000));
+    EXPECT_EQ(read_bytes(dir / "r.ods"), "the old file");
+
+    // Released, an export replaces the file and keeps its permissions.
+    fs::permissions(dir / "r.ods", fs::perms::owner_read | fs::perms::owner_write);
+    slow.release = true;
+    w.app.export_rows();
+    w.app.wait_for_job();
+    EXPECT_EQ(names_in(dir / ""), std::vector<std::string>{"r.ods"});
+    EXPECT_TRUE(read_bytes(dir / "r.ods").starts_with("PK"));
+    EXPECT_EQ(fs::status(dir / "r.ods").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(w.app.status_text(), "Export gespeichert: " + qpath(dir / "r.ods"));
+}
+
+TEST(WindowExport, ClosingTheWindowDuringAnExportLeavesNoFileBehind) {
+    ScratchDir dir;
+    write_file(dir / "r.ods", "the old file");
+    SlowExporter slow;
+    {
+        Window w;
+        slow.start(w, dir / "r.ods");
+        w.app.close();
+    }
+    EXPECT_EQ(names_in(dir / ""), std::vector<std::string>{"r.ods"});
+    EXPECT_EQ(read_bytes(dir / "r.ods"), "the old file");
+}
+
+TEST(WindowExport, AFileTheUserMayNotWriteIsRefused) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write every file";
+    ScratchDir dir;
+    write_file(dir / "locked.csv", "keep me");
+    fs::permissions(dir / "locked.csv", fs::perms::owner_read);
+    Window w;
+    w.app.insert_examples();
+    w.boxes.save_answer = qpath(dir / "locked.csv");
+    w.app.export_rows();
+    w.app.wait_for_job();
+    ASSERT_EQ(w.boxes.warnings.size(), 1U);
+    EXPECT_TRUE(w.boxes.warnings[0].text.startsWith("Die Datei locked.csv konnte nicht geschrieben werden:\n"));
+    EXPECT_EQ(read_bytes(dir / "locked.csv"), "keep me");
+    fs::permissions(dir / "locked.csv", fs::perms::owner_all);
+}
+
+// --- Recent files, selection, context menu, find and filter ------------------------------------------------------
+
+TEST(WindowFiles, RecentFilesListTheLoadedFilesNewestFirst) {
+    ScratchDir dir;
+    fs::copy_file(FIXTURES / "import_five_lines.txt", dir / "one.txt");
+    write_file(dir / "two.txt", "1491\n");
+    Window w;
+    w.app.clear_recent_files();
+    EXPECT_TRUE(w.app.recent_files().isEmpty());
+    for (const char* name : {"one.txt", "two.txt", "one.txt"}) {
+        w.app.load_path(qpath(dir / name));
+        w.app.wait_for_job();
+    }
+    EXPECT_EQ(w.app.recent_files(), QStringList({qpath(dir / "one.txt"), qpath(dir / "two.txt")}));
+    EXPECT_EQ(titles_of(w.app.recent_menu()->actions()), QStringList({"1 one.txt", "2 two.txt", "", "Liste leeren"}));
+    w.app.recent_menu()->actions().at(1)->trigger();
+    w.app.wait_for_job();
+    EXPECT_EQ(w.column(INPUT), QStringList({"1491"}));
+    // A new window offers the same list; clearing it empties the menu.
+    Window other("en");
+    EXPECT_EQ(titles_of(other.app.recent_menu()->actions()), QStringList({"1 two.txt", "2 one.txt", "", "Clear list"}));
+    other.app.clear_recent_files();
+    EXPECT_EQ(titles_of(other.app.recent_menu()->actions()), QStringList({"(none)", "", "Clear list"}));
+}
+
+TEST(WindowCopy, ControlCCopiesTheSelectedRowsOrElseTheWholeTable) {
+    Window w;
+    activate(w);
+    w.app.insert_examples();
+    w.app.sort_by("Eingabe");
+    w.app.sort_by("Eingabe");  // ascending
+    QTableView* table = w.app.tree();
+    table->setFocus();
+    table->selectRow(3);
+    table->selectionModel()->select(w.app.model()->index(1, 0),
+                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(w.app.count_label()->text(), "20 Zeilen, 2 ausgewählt");
+    QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+    const QStringList lines = w.table_text().split('\n');
+    EXPECT_EQ(QApplication::clipboard()->text(), lines[2] + '\n' + lines[4] + '\n');  // in the order shown
+    EXPECT_EQ(w.app.status_text(), "2 Ergebniszeilen kopiert.");
+    table->clearSelection();
+    QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), w.table_text());
+    EXPECT_EQ(w.app.count_label()->text(), "20 Zeilen");
+}
+
+TEST(WindowCopy, TheTablesContextMenuCopiesCellRowColumnAndOutput) {
+    Window w;
+    w.show();
+    w.app.insert_examples();
+    QTableView* table = w.app.tree();
+    const QModelIndex cell = w.app.model()->index(8, OUTPUT);  // K07Tf8A -> 2007 TA418
+    const QPoint at = table->visualRect(cell).center();
+    std::unique_ptr<QMenu> menu(w.app.table_menu(at));
+    EXPECT_EQ(titles_of(menu->actions()), QStringList({"Zelle kopieren", "Zeilen kopieren", "Spalte kopieren",
+                                                       "Nur Ausgabe kopieren", "", "Tabelle kopieren"}));
+    menu->actions()[0]->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), "2007 TA418");
+    EXPECT_EQ(w.app.status_text(), "1 Wert kopiert.");
+    menu->actions()[1]->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), w.table_text().split('\n')[9] + '\n');
+    table->clearSelection();
+    menu->actions()[2]->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), w.column(OUTPUT).join('\n') + '\n');
+    EXPECT_EQ(w.app.status_text(), "20 Werte kopiert.");
+    table->selectRow(0);
+    menu->actions()[3]->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), "1\n");
+}
+
+TEST(WindowFind, CtrlFFindsRowsAndTheFilterShowsOneStatus) {
+    Window w;
+    activate(w);
+    w.app.insert_examples();
+    QTest::keyClick(&w.app, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), w.app.find_field());
+    QTest::keyClicks(w.app.find_field(), "ta418");  // case-folded, any column
+    QTest::keyClick(w.app.find_field(), Qt::Key_Return);
+    EXPECT_EQ(w.app.tree()->currentIndex().row(), 8);
+    EXPECT_EQ(w.app.status_text(), "Gefunden in Zeile 9.");
+    QTest::keyClick(w.app.find_field(), Qt::Key_Return);
+    EXPECT_EQ(w.app.tree()->currentIndex().row(), 9);
+    QTest::keyClick(w.app.find_field(), Qt::Key_Return);  // wraps round
+    EXPECT_EQ(w.app.tree()->currentIndex().row(), 8);
+    EXPECT_FALSE(w.app.find_next("Pluto"));
+    EXPECT_EQ(w.app.status_text(), "Nicht gefunden: Pluto");
+
+    EXPECT_EQ(w.app.filter_box()->count(), 3);
+    w.app.set_status_filter(StatusFilter::errors);
+    EXPECT_EQ(w.column(INPUT), QStringList({"ABC1861"}));
+    EXPECT_EQ(w.app.count_label()->text(), "1 von 20 Zeilen");
+    EXPECT_EQ(w.app.filter_box()->currentText(), "Nur Fehler");
+    w.app.copy_rows();  // copies what the table shows
+    EXPECT_EQ(QApplication::clipboard()->text(), w.table_text());
+    w.app.set_status_filter(StatusFilter::ambiguous);
+    EXPECT_EQ(w.rows(), 0);
+    w.app.sort_by("Status");  // sorting keeps the filter
+    w.app.set_status_filter(StatusFilter::all);
+    EXPECT_EQ(w.rows(), 20);
+    EXPECT_EQ(w.cell(19, INPUT), "ABC1861");
+}
+
+TEST(WindowOptions, TheWindowShowsWhenTheExtendedRulesAreOn) {
+    Window w;
+    w.show();
+    EXPECT_FALSE(w.app.extended_label()->isVisible());
+    entry(menu(w.app, 3), "Erweiterte MPC-Formen")->trigger();
+    EXPECT_TRUE(w.app.extended_label()->isVisible());
+    EXPECT_EQ(w.app.extended_label()->text(), "Erweiterte Regeln");
+    w.app.set_language("en");
+    EXPECT_EQ(w.app.extended_label()->text(), "Extended rules");
+    EXPECT_TRUE(entry(menu(w.app, 3), "Extended MPC forms")->isChecked());
+    entry(menu(w.app, 3), "Extended MPC forms")->trigger();
+    EXPECT_FALSE(w.app.extended_label()->isVisible());
+}
+
+TEST(WindowConstruction, ScreenReadersHearTheNamesOfTheParts) {
+    Window w;
+    const auto names = [&] {
+        return QStringList{w.app.tree()->accessibleName(), w.app.logo_label()->accessibleName(),
+                           w.app.progress_bar()->accessibleName(), w.app.input_text()->accessibleName()};
+    };
+    EXPECT_EQ(names(), QStringList({"Ergebnistabelle", "Orvel-Logo", "Fortschritt der laufenden Arbeit",
+                                    "Eingabe der Bezeichnungen"}));
+    w.app.set_language("en");
+    EXPECT_EQ(names(),
+              QStringList({"Result table", "Orvel logo", "Progress of the running work", "Designations input"}));
 }
 
 // --- Heading help ------------------------------------------------------------------------------------------------

@@ -25,6 +25,7 @@
 class QAction;
 class QComboBox;
 class QGroupBox;
+class QKeyEvent;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
@@ -92,6 +93,11 @@ std::vector<mpc_packed::ConversionResult> convert_in_steps(std::span<const std::
 void export_results(const std::filesystem::path& target, const std::filesystem::path& staging,
                     std::span<const mpc_packed::ConversionResult> results, mpc_io::Language lang,
                     const std::atomic<bool>& cancel);
+
+// Writes an export on the worker thread; tests put a slow stand-in in place of export_results.
+using Exporter = std::function<void(const std::filesystem::path& target, const std::filesystem::path& staging,
+                                    std::span<const mpc_packed::ConversionResult> results, mpc_io::Language lang,
+                                    const std::atomic<bool>& cancel)>;
 
 // What the report dialog shows of one loaded file: its report and the rejected candidates kept with it.
 struct LoadReport {
@@ -178,6 +184,9 @@ public:
     // Runs the event loop until no job runs (for the program's checks, the tests and the benchmark).
     void wait_for_job();
     void set_loader(Loader loader) { loader_ = std::move(loader); }
+    void set_exporter(Exporter exporter) { exporter_ = std::move(exporter); }
+    // The editor's context menu, its edits rerouted as the keys are; the caller owns it.
+    [[nodiscard]] QMenu* editor_menu();
     // The report dialog's text for the last load, in the current language.
     [[nodiscard]] QString report_text() const;
 
@@ -199,9 +208,7 @@ public:
     [[nodiscard]] QTableView* table() const noexcept { return table_; }
     [[nodiscard]] ResultTableModel* model() const noexcept { return model_; }
     [[nodiscard]] const std::array<QPushButton*, BUTTON_COUNT>& buttons() const noexcept { return buttons_; }
-    [[nodiscard]] QPushButton* button(Button which) const noexcept {
-        return buttons_[static_cast<std::size_t>(which)];
-    }
+    [[nodiscard]] QPushButton* button(Button which) const noexcept { return buttons_[static_cast<std::size_t>(which)]; }
     [[nodiscard]] QPushButton* cancel_button() const noexcept { return cancel_button_; }
     [[nodiscard]] QPushButton* report_button() const noexcept { return report_button_; }
     [[nodiscard]] QProgressBar* progress_bar() const noexcept { return progress_bar_; }
@@ -274,7 +281,9 @@ private:
     void swap_document(QTextDocument* next, bool keep_for_undo);
     bool undo_replacement();
     // Edits of a large selection or paste that the editor would take seconds over; false for the editor's own.
-    bool large_edit(QEvent* event);
+    enum class Edit { copy, cut, paste, erase, type };
+    bool large_edit(Edit edit, const QString& typed = {});
+    bool large_edit(const QKeyEvent* key);
     void drop_document(QTextDocument* document);
     [[nodiscard]] bool editor_holds_filled_lines() const;
 
@@ -291,6 +300,7 @@ private:
     bool placeholder_active_ = false;
     Dialogs dialogs_;
     Loader loader_ = load_and_convert;
+    Exporter exporter_ = export_results;
     std::unique_ptr<Job> job_;
     std::vector<LoadReport> last_reports_;
     std::function<QString()> status_;
