@@ -1073,6 +1073,11 @@ bool OrvelApp::large_edit(Edit edit, const QString& typed) {
     } else if (!large_selection) {
         return false;
     }
+    // All of it replaced: nothing of the old text is needed but what is cut.
+    if (start == 0 && end == input_text_->document()->characterCount() - 1 && edit != Edit::copy && edit != Edit::cut) {
+        replace_input(verbatim_lines(inserted), false, inserted.size());
+        return true;
+    }
     // The document's text in one piece is quick; the editor's own selection text and removal are not.
     const QString text = input_text_->document()->toPlainText();
     if (edit == Edit::copy || edit == Edit::cut) QApplication::clipboard()->setText(text.mid(start, end - start));
@@ -1690,7 +1695,7 @@ void OrvelApp::set_status_filter(StatusFilter filter) {
 }
 
 void OrvelApp::export_rows() {
-    if (model_->results().empty()) {
+    if (model_->shown_count() == 0) {
         dialogs_.information(this, qstring(app_info::APP_NAME), tr("no_rows"));
         return;
     }
@@ -1707,15 +1712,10 @@ void OrvelApp::export_rows() {
     QString path = dialogs_.save_file(this, tr("export"), filters, "csv", proposed);
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty() && !path.endsWith('.')) path += ".csv";
-    // The file holds what the table shows, in its order.
-    model_->put_in_shown_order();
+    // The file holds what the table shows, in its order; a sorted or filtered table is put in that order on the
+    // worker, while the table goes on showing the results it holds.
     std::shared_ptr<const Results> rows = model_->shared_results();
-    if (model_->filter() != StatusFilter::all) {
-        auto shown = std::make_shared<Results>();
-        for (std::size_t row = 0; row < model_->shown_count(); ++row)
-            shown->push_back(model_->shown(row));
-        rows = std::move(shown);
-    }
+    std::vector<std::uint32_t> positions = model_->shown_positions();
     const fs::path target = local_path(path);
     fs::path staging = target.parent_path() /
                        (".orvel-export-" + std::to_string(std::random_device{}()) + "-" + target.filename().string());
@@ -1725,8 +1725,14 @@ void OrvelApp::export_rows() {
             return QString::fromStdString(fill(window_text(lang, "exporting"), {{"name", utf8(name)}}));
         },
         false,
-        [rows, target, staging, language = lang, exporter = exporter_](JobProgress& progress) {
-            exporter(target, staging, *rows, language, progress.cancel);
+        [rows, positions = std::move(positions), target, staging, language = lang,
+         exporter = exporter_](JobProgress& progress) {
+            if (positions.empty()) return exporter(target, staging, *rows, language, progress.cancel);
+            Results shown;
+            shown.reserve(positions.size());
+            for (const std::uint32_t position : positions)
+                shown.push_back((*rows)[position]);
+            exporter(target, staging, shown, language, progress.cancel);
         },
         [this, path] {
             settings().setValue("export_folder", QFileInfo(path).absolutePath());
@@ -1762,6 +1768,12 @@ QString OrvelApp::report_text() const {
             text += candidate.line == 0 ? candidate.text
                                         : fill(window_text(lang, "report_line"),
                                                {{"line", number(candidate.line)}, {"text", candidate.text}});
+            // The import shows a candidate too long to be a designation by its first 64 characters and "…".
+            if (candidate.text.ends_with("…") && QString::fromStdString(candidate.text).size() == 65 &&
+                candidate.text.find(' ') == std::string::npos) {
+                text +=
+                    fill(window_text(lang, "report_too_long"), {{"limit", number(mpc_io::MAX_CANDIDATE_BYTES / 1024)}});
+            }
         }
         if (report.rejected_count > rejected.size()) {
             text += "\n" + fill(window_text(lang, "report_more"),

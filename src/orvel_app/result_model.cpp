@@ -184,27 +184,12 @@ void ResultTableModel::set_order(std::vector<std::uint32_t> order) {
     endResetModel();
 }
 
-void ResultTableModel::put_in_shown_order() {
-    if (order_.empty()) return;
-    // A worker may still read the results as they stand: it keeps them, and the table goes on with a copy.
-    if (results_.use_count() > 1) results_ = std::make_shared<Results>(*results_);
-    Results& results = *results_;
-    std::vector<std::uint32_t> order = std::exchange(order_, {});
-    // Each cycle of the permutation moves round once: the result shown at row j comes to position j.
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        if (order[i] == i) continue;
-        mpc_packed::ConversionResult first = std::move(results[i]);
-        std::size_t j = i;
-        while (order[j] != i) {
-            const std::size_t next = order[j];
-            results[j] = std::move(results[next]);
-            order[j] = static_cast<std::uint32_t>(j);
-            j = next;
-        }
-        results[j] = std::move(first);
-        order[j] = static_cast<std::uint32_t>(j);
-    }
-    // The visible rows are positions into the order, which is now the identity: they stay as they are.
+std::vector<std::uint32_t> ResultTableModel::shown_positions() const {
+    if (filter_ == StatusFilter::all) return order_;
+    std::vector<std::uint32_t> positions(visible_.size());
+    for (std::size_t row = 0; row < visible_.size(); ++row)
+        positions[row] = static_cast<std::uint32_t>(position(row));
+    return positions;
 }
 
 void ResultTableModel::set_filter(StatusFilter filter) {

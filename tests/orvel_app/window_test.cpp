@@ -2046,6 +2046,19 @@ TEST(WindowReport, TheReportGoesWithTheLoadedTable) {
     }
 }
 
+TEST(WindowReport, ALineTooLongToBeADesignationIsSaidToBeSo) {
+    ScratchDir dir;
+    write_file(dir / "long.txt", "1491\n" + std::string(200'000, 'A') + "\n");
+    Window w;
+    w.app.load_path(qpath(dir / "long.txt"));
+    w.app.wait_for_job();
+    EXPECT_TRUE(
+        w.app.report_text().endsWith("Zeile 2: " + QString(64, 'A') + "… (zu lang für eine Bezeichnung: über 64 KiB)"))
+        << w.app.report_text().toStdString();
+    w.app.set_language("en");
+    EXPECT_TRUE(w.app.report_text().endsWith("… (too long for a designation: over 64 KiB)"));
+}
+
 TEST(WindowKeys, EveryButtonHasAToolTipInBothLanguages) {
     for (const char* lang : {"de", "en"}) {
         SCOPED_TRACE(lang);

@@ -79,8 +79,6 @@ public:
     // Shows the results in `order` (positions into them; empty: as they stand).
     void set_order(std::vector<std::uint32_t> order);
     [[nodiscard]] const std::vector<std::uint32_t>& order() const noexcept { return order_; }
-    // Moves the results into the order shown: the rows on screen stay the same.
-    void put_in_shown_order();
     void set_filter(StatusFilter filter);
     [[nodiscard]] StatusFilter filter() const noexcept { return filter_; }
 
@@ -88,6 +86,8 @@ public:
     [[nodiscard]] const mpc_packed::ConversionResult& shown(std::size_t row) const noexcept {
         return (*results_)[position(row)];
     }
+    // The position in the results of each row shown; empty when the rows show the results as they stand.
+    [[nodiscard]] std::vector<std::uint32_t> shown_positions() const;
     // The rows shown: all results, or those the filter lets through.
     [[nodiscard]] std::size_t shown_count() const noexcept {
         return filter_ == StatusFilter::all ? results_->size() : visible_.size();

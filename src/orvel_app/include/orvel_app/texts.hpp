@@ -24,7 +24,7 @@ inline constexpr std::string_view PLACEHOLDER_EN = "Enter your designation(s) he
 // The window's texts by key. "title" and "info_text" are made from the application identity (window_text).
 // Templates hold names in braces that the actions fill. A key ending in "_one" is the singular of the key before
 // it, taken when the count it names is 1 (plural_text).
-inline constexpr std::array<WindowText, 105> TEXT = {{
+inline constexpr std::array<WindowText, 106> TEXT = {{
     {"subtitle", "Packed Designations erkennen, packen und entpacken",
      "Detect, pack and unpack MPC packed designations"},
     {"file", "Datei", "File"},
@@ -118,6 +118,8 @@ inline constexpr std::array<WindowText, 105> TEXT = {{
     {"report_rejected", "Verworfene Kandidaten:", "Rejected candidates:"},
     {"report_line", "Zeile {line}: {text}", "line {line}: {text}"},
     {"report_more", "… und {count} weitere", "… and {count} more"},
+    {"report_too_long", " (zu lang für eine Bezeichnung: über {limit} KiB)",
+     " (too long for a designation: over {limit} KiB)"},
     {"copy_all", "Alles kopieren", "Copy all"},
     {"close", "Schließen", "Close"},
     // Failures that are no fault of a file's content.
