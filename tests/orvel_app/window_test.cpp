@@ -308,7 +308,7 @@ QStringList button_texts(const OrvelApp& app) {
 // The labels of the frames around the editor and around the table.
 QStringList frame_titles(const OrvelApp& app) {
     QStringList titles;
-    for (const QWidget* part : {static_cast<QWidget*>(app.input_text()), static_cast<QWidget*>(app.tree())}) {
+    for (const QWidget* part : {static_cast<QWidget*>(app.input_text()), static_cast<QWidget*>(app.table())}) {
         const auto* frame = qobject_cast<const QGroupBox*>(part->parentWidget());
         titles << (frame != nullptr ? frame->title() : QString("(no frame)"));
     }
@@ -352,7 +352,7 @@ TEST(WindowConstruction, FreshWindowIsGermanEmptyAndReady) {
     EXPECT_EQ(w.app.input_text()->placeholderText(), "Geben Sie hier Ihre Bezeichnung(en) an.");
 
     EXPECT_TRUE(w.app.results().empty());
-    EXPECT_EQ(w.app.tree()->horizontalHeader()->sortIndicatorSection(), -1);
+    EXPECT_EQ(w.app.table()->horizontalHeader()->sortIndicatorSection(), -1);
     EXPECT_EQ(w.rows(), 0);
     EXPECT_EQ(w.headings(), COLUMNS_DE);
     EXPECT_TRUE(w.boxes.informations.empty() && w.boxes.warnings.empty());
@@ -879,7 +879,7 @@ TEST(WindowLoad, DroppedFilesLoadWhereverTheyLand) {
     const std::vector<Case> targets = {
         {"window", [](OrvelApp& app) -> QWidget* { return &app; }},
         {"editor", [](OrvelApp& app) -> QWidget* { return app.input_text()->viewport(); }},
-        {"table", [](OrvelApp& app) -> QWidget* { return app.tree()->viewport(); }},
+        {"table", [](OrvelApp& app) -> QWidget* { return app.table()->viewport(); }},
     };
     for (const Case& c : targets) {
         SCOPED_TRACE(c.name);
@@ -977,7 +977,7 @@ TEST(WindowJob, LoadRunsBesideTheEventLoopAndCancelRestoresTheWindow) {
         EXPECT_EQ(w.boxes.informations[0].text, "Es läuft noch eine Arbeit. Bitte warten oder abbrechen.");
 
         if (by_key) {
-            QTest::keyClick(w.app.tree(), Qt::Key_Escape);
+            QTest::keyClick(w.app.table(), Qt::Key_Escape);
         } else {
             QTest::mouseClick(w.app.cancel_button(), Qt::LeftButton);
         }
@@ -1026,7 +1026,7 @@ TEST(WindowJob, LongListSortsOnTheWorkerAndShowsOnlyTheFinishedOrder) {
     w.type(typed);
     w.app.convert_input();
     w.app.wait_for_job();
-    const QHeaderView* header = w.app.tree()->horizontalHeader();
+    const QHeaderView* header = w.app.table()->horizontalHeader();
     const QString shown = w.table_text();
     const QString status = w.app.status_text();
 
@@ -1180,8 +1180,8 @@ TEST(WindowKeys, TabLeavesTheEditorAndCtrlTabTypesATab) {
     editor->setFocus();
     w.type("1491");
     QTest::keyClick(editor, Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), w.app.tree());
-    QTest::keyClick(w.app.tree(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), w.app.table());
+    QTest::keyClick(w.app.table(), Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(QApplication::focusWidget(), editor);
     QTest::keyClick(editor, Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_NE(QApplication::focusWidget(), editor);
@@ -1239,7 +1239,7 @@ TEST(WindowKeys, ConvertIsAMenuEntryWithCtrlReturnNamedInTheToolTip) {
 
 TEST(WindowTable, SortIndicatorShowsColumnAndDirection) {
     Window w;
-    const QHeaderView* header = w.app.tree()->horizontalHeader();
+    const QHeaderView* header = w.app.table()->horizontalHeader();
     EXPECT_TRUE(header->isSortIndicatorShown());
     w.app.insert_examples();
     EXPECT_EQ(header->sortIndicatorSection(), -1);
@@ -1369,7 +1369,7 @@ TEST(WindowSort, EachColumnAlternatesStartingDescending) {
                                             }}) {
         w.app.sort_by("Eingabe");
         renew();
-        EXPECT_EQ(w.app.tree()->horizontalHeader()->sortIndicatorSection(), -1);
+        EXPECT_EQ(w.app.table()->horizontalHeader()->sortIndicatorSection(), -1);
         EXPECT_EQ(w.column(INPUT), w.editor().trimmed().split('\n'));
         w.app.sort_by("Eingabe");
         EXPECT_TRUE(folded_order(w.column(INPUT), true)) << w.column(INPUT).join(" | ").toStdString();
@@ -1416,14 +1416,14 @@ TEST(WindowSort, ALanguageSwitchKeepsTheSortedColumnAndItsNextDirection) {
     w.app.set_language("de");
     w.app.sort_by("Ausgabe");
     EXPECT_TRUE(folded_order(w.column(OUTPUT), true)) << w.column(OUTPUT).join(" | ").toStdString();
-    EXPECT_EQ(w.app.tree()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(w.app.table()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
 }
 
 TEST(WindowSort, ClickingAHeadingSorts) {
     Window w;
     w.show();
     w.app.insert_examples();
-    QHeaderView* header = w.app.tree()->horizontalHeader();
+    QHeaderView* header = w.app.table()->horizontalHeader();
     const auto click = [&](int section) {
         const QPoint centre(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
                             header->height() / 2);
@@ -1490,12 +1490,12 @@ TEST(WindowCopy, ControlCCopiesTheEditorSelectionOrElseTheTable) {
         w.show();
         w.app.insert_examples();
         // A current cell (not selected) gives the table something of its own to copy.
-        w.app.tree()->selectionModel()->setCurrentIndex(w.app.model()->index(2, OUTPUT), QItemSelectionModel::NoUpdate);
+        w.app.table()->selectionModel()->setCurrentIndex(w.app.model()->index(2, OUTPUT), QItemSelectionModel::NoUpdate);
         QTextCursor cursor = w.app.input_text()->textCursor();
         cursor.setPosition(0);
         if (c.select_in_editor) cursor.setPosition(10, QTextCursor::KeepAnchor);  // "00001\n1491"
         w.app.input_text()->setTextCursor(cursor);
-        QWidget* target = c.editor_focus ? static_cast<QWidget*>(w.app.input_text()) : w.app.tree();
+        QWidget* target = c.editor_focus ? static_cast<QWidget*>(w.app.input_text()) : w.app.table();
         target->setFocus();
         QApplication::clipboard()->setText("left over");
         w.app.set_language("en");  // the status tells whether the table was copied
@@ -1796,7 +1796,7 @@ TEST(WindowKeys, TabReachesEditorTableAndButtonsInOrder) {
     activate(w);
     w.app.insert_examples();
     w.app.input_text()->setFocus();
-    std::vector<QWidget*> expected = {w.app.tree(), w.app.find_field(), w.app.filter_box()};
+    std::vector<QWidget*> expected = {w.app.table(), w.app.find_field(), w.app.filter_box()};
     for (QPushButton* button : w.app.buttons())
         expected.push_back(button);
     for (QWidget* next : expected) {
@@ -1978,7 +1978,7 @@ TEST(WindowLanguage, NumbersAndCountsAreWrittenAsTheLanguageWritesThem) {
     w.type("1491\n");
     w.app.convert_input();
     EXPECT_EQ(w.app.count_label()->text(), "1 Zeile");
-    w.app.tree()->selectRow(0);
+    w.app.table()->selectRow(0);
     w.app.copy_rows();
     EXPECT_EQ(w.app.status_text(), "1 Ergebniszeile kopiert.");
     w.app.set_language("en");
@@ -2217,7 +2217,7 @@ TEST(WindowCopy, ControlCCopiesTheSelectedRowsOrElseTheWholeTable) {
     w.app.insert_examples();
     w.app.sort_by("Eingabe");
     w.app.sort_by("Eingabe");  // ascending
-    QTableView* table = w.app.tree();
+    QTableView* table = w.app.table();
     table->setFocus();
     table->selectRow(3);
     table->selectionModel()->select(w.app.model()->index(1, 0),
@@ -2237,7 +2237,7 @@ TEST(WindowCopy, TheTablesContextMenuCopiesCellRowColumnAndOutput) {
     Window w;
     w.show();
     w.app.insert_examples();
-    QTableView* table = w.app.tree();
+    QTableView* table = w.app.table();
     const QModelIndex cell = w.app.model()->index(8, OUTPUT);  // K07Tf8A -> 2007 TA418
     const QPoint at = table->visualRect(cell).center();
     std::unique_ptr<QMenu> menu(w.app.table_menu(at));
@@ -2265,12 +2265,12 @@ TEST(WindowFind, CtrlFFindsRowsAndTheFilterShowsOneStatus) {
     EXPECT_EQ(QApplication::focusWidget(), w.app.find_field());
     QTest::keyClicks(w.app.find_field(), "ta418");  // case-folded, any column
     QTest::keyClick(w.app.find_field(), Qt::Key_Return);
-    EXPECT_EQ(w.app.tree()->currentIndex().row(), 8);
+    EXPECT_EQ(w.app.table()->currentIndex().row(), 8);
     EXPECT_EQ(w.app.status_text(), "Gefunden in Zeile 9.");
     QTest::keyClick(w.app.find_field(), Qt::Key_Return);
-    EXPECT_EQ(w.app.tree()->currentIndex().row(), 9);
+    EXPECT_EQ(w.app.table()->currentIndex().row(), 9);
     QTest::keyClick(w.app.find_field(), Qt::Key_Return);  // wraps round
-    EXPECT_EQ(w.app.tree()->currentIndex().row(), 8);
+    EXPECT_EQ(w.app.table()->currentIndex().row(), 8);
     EXPECT_FALSE(w.app.find_next("Pluto"));
     EXPECT_EQ(w.app.status_text(), "Nicht gefunden: Pluto");
 
@@ -2306,7 +2306,7 @@ TEST(WindowOptions, TheWindowShowsWhenTheExtendedRulesAreOn) {
 TEST(WindowConstruction, ScreenReadersHearTheNamesOfTheParts) {
     Window w;
     const auto names = [&] {
-        return QStringList{w.app.tree()->accessibleName(), w.app.logo_label()->accessibleName(),
+        return QStringList{w.app.table()->accessibleName(), w.app.logo_label()->accessibleName(),
                            w.app.progress_bar()->accessibleName(), w.app.input_text()->accessibleName()};
     };
     EXPECT_EQ(names(), QStringList({"Ergebnistabelle", "Orvel-Logo", "Fortschritt der laufenden Arbeit",
@@ -2326,7 +2326,7 @@ QPoint heading_point(const QHeaderView* header, int section, int dx = 5) {
 TEST(WindowHeadingHelp, EveryHeadingShowsItsHelpInTheWindowsLanguage) {
     Window w;
     w.show();
-    QHeaderView* header = w.app.tree()->horizontalHeader();
+    QHeaderView* header = w.app.table()->horizontalHeader();
     const auto tip_over = [&](int section) {
         const QPoint local = heading_point(header, section);
         QHelpEvent event(QEvent::ToolTip, local, header->viewport()->mapToGlobal(local));

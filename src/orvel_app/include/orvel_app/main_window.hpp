@@ -204,8 +204,9 @@ public:
 
     // Parts, for the tests.
     [[nodiscard]] QPlainTextEdit* input_text() const noexcept { return input_text_; }
-    [[nodiscard]] QTableView* tree() const noexcept { return table_; }
     [[nodiscard]] QTableView* table() const noexcept { return table_; }
+    // The table under the name the program's checks know it by.
+    [[nodiscard]] QTableView* tree() const noexcept { return table_; }
     [[nodiscard]] ResultTableModel* model() const noexcept { return model_; }
     [[nodiscard]] const std::array<QPushButton*, BUTTON_COUNT>& buttons() const noexcept { return buttons_; }
     [[nodiscard]] QPushButton* button(Button which) const noexcept { return buttons_[static_cast<std::size_t>(which)]; }
