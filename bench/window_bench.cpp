@@ -142,6 +142,10 @@ int main(int argc, char** argv) {
     std::cout << "                longest GUI stall " << stall_until_shown * 1000 << " ms until shown, "
               << longest_stall * 1000 << " ms with the editor filling\n";
     std::cout << "status:         " << window.status_text().toStdString() << "\n";
+    {
+        const auto [peak, now] = memory_mib();
+        std::cout << "memory:         after the load: peak " << peak << " MiB, now " << now << " MiB\n";
+    }
 
     start_watch();
     start = Clock::now();

@@ -1792,7 +1792,8 @@ void OrvelApp::show_info() {
 }
 
 void OrvelApp::open_website() {
-    // The start page of the manual. (Further pages of the local website are opened from here as they come.)
+    // The manual's start page. Further pages of the local website that the window offers open here as well,
+    // each through app_info like this one.
     switch (app_info::open_local_website()) {
         case app_info::WebsiteOpen::opened:
             return;
