@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <future>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <unordered_set>
 
@@ -1658,33 +1659,69 @@ QMenu* OrvelApp::table_menu(QPoint at) {
     return menu;
 }
 
+namespace {
+// The first row from `start` on, wrapping round, of the `count` rows shown whose cells hold `text` case-folded:
+// `positions` gives each row's result (empty: the results as they stand). Throws mpc_io::ImportCancelled when
+// `cancel` becomes true.
+std::optional<std::size_t> find_row(const Results& results, std::span<const std::uint32_t> positions, std::size_t count,
+                                    std::size_t start, const QString& text, mpc_io::Language lang,
+                                    const std::atomic<bool>* cancel) {
+    constexpr std::size_t CANCEL_STEP = 16'384;
+    std::string cell;
+    for (std::size_t step = 0; step < count; ++step) {
+        if (step % CANCEL_STEP == 0 && cancel != nullptr && *cancel) throw mpc_io::ImportCancelled();
+        const std::size_t row = (start + step) % count;
+        const mpc_packed::ConversionResult& result = results[positions.empty() ? row : positions[row]];
+        for (std::size_t column = 0; column < COLUMN_COUNT; ++column) {
+            cell.clear();
+            mpc_io::append_cell_text(cell, result, column, lang);
+            if (QString::fromStdString(cell).contains(text, Qt::CaseInsensitive)) return row;
+        }
+    }
+    return std::nullopt;
+}
+}  // namespace
+
 bool OrvelApp::find_next(const QString& text) {
     if (text.isEmpty()) return false;
-    const auto count = static_cast<int>(model_->shown_count());
-    const int start = table_->currentIndex().isValid() ? table_->currentIndex().row() + 1 : 0;
-    const auto matches = [this, &text](int row) {
-        for (int column = 0; column < COLUMN_COUNT; ++column) {
-            if (QString::fromStdString(mpc_io::cell_text(model_->shown(static_cast<std::size_t>(row)),
-                                                         static_cast<std::size_t>(column), lang))
-                    .contains(text, Qt::CaseInsensitive))
-                return true;
-        }
+    if (busy()) {
+        dialogs_.information(this, qstring(app_info::APP_NAME), tr("busy"));
         return false;
-    };
-    for (int step = 0; step < count; ++step) {
-        const int row = (start + step) % count;
-        if (!matches(row)) continue;
-        table_->setCurrentIndex(model_->index(row, 0));
-        table_->selectRow(row);
-        table_->scrollTo(model_->index(row, 0));
-        set_status([this, row] {
+    }
+    const std::size_t count = model_->shown_count();
+    const std::size_t start =
+        table_->currentIndex().isValid() ? static_cast<std::size_t>(table_->currentIndex().row()) + 1 : 0;
+    const auto show_found = [this, text](std::optional<std::size_t> found) {
+        if (!found) {
+            set_status([this, text] {
+                return QString::fromStdString(fill(window_text(lang, "not_found"), {{"text", utf8(text)}}));
+            });
+            return false;
+        }
+        const QModelIndex cell = model_->index(static_cast<int>(*found), 0);
+        table_->setCurrentIndex(cell);
+        table_->selectRow(cell.row());
+        table_->scrollTo(cell);
+        set_status([this, row = *found] {
             return QString::fromStdString(fill(window_text(lang, "found"), {{"row", grouped(row + 1, lang)}}));
         });
         return true;
-    }
-    set_status([this, text] {
-        return QString::fromStdString(fill(window_text(lang, "not_found"), {{"text", utf8(text)}}));
-    });
+    };
+    if (count <= SORT_AT_ONCE)
+        return show_found(find_row(model_->results(), model_->shown_positions(), count, start, text, lang, nullptr));
+    // A long table is searched on the worker, over the results as they stand now.
+    auto found = std::make_shared<std::optional<std::size_t>>();
+    start_job(
+        [this, text] {
+            return QString::fromStdString(fill(window_text(lang, "searching"), {{"text", utf8(text)}}));
+        },
+        false,
+        [found, rows = model_->shared_results(), positions = model_->shown_positions(), count, start, text,
+         language = lang](JobProgress& progress) {
+            *found = find_row(*rows, positions, count, start, text, language, &progress.cancel);
+        },
+        [found, show_found] { show_found(*found); });
+    job_->activity = status_;
     return false;
 }
 

@@ -39,6 +39,7 @@
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -1490,7 +1491,8 @@ TEST(WindowCopy, ControlCCopiesTheEditorSelectionOrElseTheTable) {
         w.show();
         w.app.insert_examples();
         // A current cell (not selected) gives the table something of its own to copy.
-        w.app.table()->selectionModel()->setCurrentIndex(w.app.model()->index(2, OUTPUT), QItemSelectionModel::NoUpdate);
+        w.app.table()->selectionModel()->setCurrentIndex(w.app.model()->index(2, OUTPUT),
+                                                         QItemSelectionModel::NoUpdate);
         QTextCursor cursor = w.app.input_text()->textCursor();
         cursor.setPosition(0);
         if (c.select_in_editor) cursor.setPosition(10, QTextCursor::KeepAnchor);  // "00001\n1491"
@@ -2287,6 +2289,26 @@ TEST(WindowFind, CtrlFFindsRowsAndTheFilterShowsOneStatus) {
     w.app.set_status_filter(StatusFilter::all);
     EXPECT_EQ(w.rows(), 20);
     EXPECT_EQ(w.cell(19, INPUT), "ABC1861");
+}
+
+TEST(WindowFind, ALongTableIsSearchedOnTheWorker) {
+    Window w;
+    QString typed;
+    for (int i = 1; i <= 30'000; ++i)
+        typed += QString::number(i) + '\n';
+    w.type(typed);
+    w.app.convert_input();
+    w.app.wait_for_job();
+    w.app.sort_by("Eingabe");  // descending: 9999 first
+    w.app.wait_for_job();
+    EXPECT_FALSE(w.app.find_next("29999"));
+    EXPECT_TRUE(w.app.busy());
+    EXPECT_EQ(w.app.status_text(), "Suche nach „29999“ …");
+    w.app.wait_for_job();
+    ASSERT_TRUE(w.app.table()->currentIndex().isValid());
+    EXPECT_EQ(w.cell(w.app.table()->currentIndex().row(), INPUT), "29999");
+    EXPECT_EQ(w.app.status_text(),
+              "Gefunden in Zeile " + QLocale(QLocale::German).toString(w.app.table()->currentIndex().row() + 1) + ".");
 }
 
 TEST(WindowOptions, TheWindowShowsWhenTheExtendedRulesAreOn) {

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -167,7 +166,8 @@ public:
     void show_info();
     void open_website();
     void show_report();
-    // Selects the next row (after the current one, wrapping) whose cells hold `text`, case-folded.
+    // Selects the next row (after the current one, wrapping) whose cells hold `text`, case-folded; true when
+    // found at once. A long table is searched on the worker, and the row selected when the search ends.
     bool find_next(const QString& text);
     void set_status_filter(StatusFilter filter);
     // The files loaded before, newest first.

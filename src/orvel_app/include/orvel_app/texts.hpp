@@ -24,7 +24,7 @@ inline constexpr std::string_view PLACEHOLDER_EN = "Enter your designation(s) he
 // The window's texts by key. "title" and "info_text" are made from the application identity (window_text).
 // Templates hold names in braces that the actions fill. A key ending in "_one" is the singular of the key before
 // it, taken when the count it names is 1 (plural_text).
-inline constexpr std::array<WindowText, 106> TEXT = {{
+inline constexpr std::array<WindowText, 107> TEXT = {{
     {"subtitle", "Packed Designations erkennen, packen und entpacken",
      "Detect, pack and unpack MPC packed designations"},
     {"file", "Datei", "File"},
@@ -152,6 +152,7 @@ inline constexpr std::array<WindowText, 106> TEXT = {{
     {"find_placeholder", "In der Tabelle suchen", "Find in the table"},
     {"not_found", "Nicht gefunden: {text}", "Not found: {text}"},
     {"found", "Gefunden in Zeile {row}.", "Found in row {row}."},
+    {"searching", "Suche nach „{text}“ …", "Searching for “{text}” …"},
     {"filter_tip", "Nur Zeilen mit diesem Status zeigen", "Show only rows of this status"},
     {"filter_all", "Alle Zeilen", "All rows"},
     {"filter_errors", "Nur Fehler", "Errors only"},
