@@ -1019,14 +1019,20 @@ TEST(WindowJob, LongTypedInputConvertsOnTheWorkerAndCountsRepeats) {
     EXPECT_EQ(w.editor(), typed);  // the editor is left as typed
 }
 
-TEST(WindowJob, LongListSortsOnTheWorkerAndShowsOnlyTheFinishedOrder) {
-    Window w;
+// Types the numbers 1 to 30,000, one a line, and converts them (on the worker): a table long enough for the
+// worker's sort and search.
+void convert_long_list(Window& w) {
     QString typed;
     for (int i = 1; i <= 30'000; ++i)
         typed += QString::number(i) + '\n';
     w.type(typed);
     w.app.convert_input();
     w.app.wait_for_job();
+}
+
+TEST(WindowJob, LongListSortsOnTheWorkerAndShowsOnlyTheFinishedOrder) {
+    Window w;
+    convert_long_list(w);
     const QHeaderView* header = w.app.table()->horizontalHeader();
     const QString shown = w.table_text();
     const QString status = w.app.status_text();
@@ -2293,12 +2299,7 @@ TEST(WindowFind, CtrlFFindsRowsAndTheFilterShowsOneStatus) {
 
 TEST(WindowFind, ALongTableIsSearchedOnTheWorker) {
     Window w;
-    QString typed;
-    for (int i = 1; i <= 30'000; ++i)
-        typed += QString::number(i) + '\n';
-    w.type(typed);
-    w.app.convert_input();
-    w.app.wait_for_job();
+    convert_long_list(w);
     w.app.sort_by("Eingabe");  // descending: 9999 first
     w.app.wait_for_job();
     EXPECT_FALSE(w.app.find_next("29999"));
