@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <memory>
 #include <numeric>
@@ -46,8 +47,10 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -1860,24 +1863,22 @@ TEST(WindowTable, EveryStatusIsReadableUnderALightAndADarkPalette) {
     QApplication::setPalette(saved);
 }
 
-// At twice the pixel density a 1600 x 1000 screen has 800 x 500 pixels of layout: the window opens within it and
-// shrinks to fit, in the longer German texts too.
-TEST(WindowConstruction, FitsAScreenOf800By500LayoutPixels) {
-    const QSize screen(800, 500);
+// The window opens within the free area of its screen and shrinks to fit it, in the longer German texts too, with
+// buttons and status line inside; run once more below on a 1600 x 1000 screen at twice the pixel density.
+TEST(WindowScreen, OpensAndShrinksWithinItsScreen) {
     EXPECT_EQ(initial_window_size(QSize(1920, 1080)), QSize(1120, 720));
-    const QSize opened = initial_window_size(screen);
-    EXPECT_LE(opened.width(), screen.width());
-    EXPECT_LE(opened.height(), screen.height());
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
     for (const char* lang : {"de", "en"}) {
         SCOPED_TRACE(lang);
         Window w(lang);
+        EXPECT_LE(w.app.width(), screen.width());
+        EXPECT_LE(w.app.height(), screen.height());
         w.show();
         w.app.insert_examples();
         w.app.resize(1, 1);
         QApplication::processEvents();
         EXPECT_LE(w.app.width(), screen.width());
         EXPECT_LE(w.app.height(), screen.height());
-        // Buttons and status line stay inside the window.
         for (const QWidget* part :
              {static_cast<QWidget*>(w.app.buttons().back()), static_cast<QWidget*>(w.app.status_label()),
               static_cast<QWidget*>(w.app.report_button())}) {
@@ -1885,6 +1886,30 @@ TEST(WindowConstruction, FitsAScreenOf800By500LayoutPixels) {
             EXPECT_TRUE(w.app.rect().contains(in_window)) << part->metaObject()->className();
         }
     }
+}
+
+TEST(WindowScreen, FitsA1600By1000ScreenAtTwiceThePixelDensity) {
+    ScratchDir dir;
+    write_file(dir / "screen.json", R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1600, "height": 1000,
+                                       "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + qpath(dir / "screen.json"));
+    environment.insert("QT_SCALE_FACTOR", "2");
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=WindowScreen.OpensAndShrinksWithinItsScreen:WindowScreen.ThisScreen"});
+    ASSERT_TRUE(child.waitForFinished(60'000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("screen 800x500")) << output.toStdString();
+}
+
+// Names the screen in the output, for the run above.
+TEST(WindowScreen, ThisScreen) {
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    std::cout << "screen " << screen.width() << "x" << screen.height() << "\n";
 }
 
 // --- Large edits -------------------------------------------------------------------------------------------------
