@@ -63,6 +63,7 @@
 #include <unistd.h>
 #endif
 
+#include "mpc_io/input.hpp"
 #include "mpc_packed/codec.hpp"
 #include "orvel_app/app_info.hpp"
 #include "orvel_app/texts.hpp"
@@ -259,14 +260,29 @@ Loaded load_and_convert(const fs::path& path, JobProgress& progress) {
 
 void export_results(const fs::path& target, const fs::path& staging,
                     std::span<const mpc_packed::ConversionResult> results, mpc_io::Language lang,
-                    const std::atomic<bool>& cancel) {
+                    JobProgress& progress) {
+    if (mpc_io::compression_of(target) == mpc_io::Compression::none) {
+        // The writer's own file beside the target takes its place only at commit: a cancel between two pieces
+        // throws out of the stream, and the writer removes its file.
+        mpc_io::SafeFileWriter writer(target);
+        mpc_io::stream_table(
+            [&](std::string_view bytes) {
+                if (progress.cancel) throw mpc_io::ImportCancelled();
+                writer.write(bytes);
+                progress.bytes_done += bytes.size();
+            },
+            results, lang, mpc_io::result_file_format(target));
+        if (progress.cancel) throw mpc_io::ImportCancelled();
+        writer.commit();
+        return;
+    }
+    // A compressed file is written whole by write_table, which cannot be stopped midway: it goes to a file of
+    // its own beside the target, which takes the target's place only when the export was not cancelled.
     std::error_code error;
     const fs::file_status status = fs::status(target, error);
-    // A device or a pipe is written directly, as the writer does; there is no file to take its place.
     if (fs::exists(status) && !fs::is_regular_file(status)) return mpc_io::write_table(target, results, lang);
 #ifndef _WIN32
-    // A file the user may not write is refused, as the shell refuses it, instead of being replaced by one that
-    // may be written.
+    // A file the user may not write is refused, as the shell refuses it.
     if (fs::exists(status) && ::access(target.c_str(), W_OK) != 0) {
         throw fs::filesystem_error("cannot write", target, std::error_code(errno, std::generic_category()));
     }
@@ -276,7 +292,7 @@ void export_results(const fs::path& target, const fs::path& staging,
         fs::is_symlink(fs::symlink_status(target, error)) ? fs::weakly_canonical(target) : target;
     try {
         mpc_io::write_table(staging, results, lang);
-        if (cancel) throw mpc_io::ImportCancelled();
+        if (progress.cancel) throw mpc_io::ImportCancelled();
         if (fs::exists(status)) fs::permissions(staging, status.permissions(), error);
         fs::rename(staging, destination);
     } catch (...) {
@@ -1400,8 +1416,9 @@ void OrvelApp::show_progress() {
         text = job_->activity();
     } else if (!job_->staging.empty()) {
         progress_bar_->setRange(0, 0);
-        text = QString::fromStdString(
-            fill(window_text(lang, "progress_written"), {{"done", megabytes(staged_bytes(job_->staging), lang)}}));
+        const std::uint64_t written = std::max<std::uint64_t>(progress.bytes_done, staged_bytes(job_->staging));
+        text =
+            QString::fromStdString(fill(window_text(lang, "progress_written"), {{"done", megabytes(written, lang)}}));
     } else if (rows_total > 0) {
         const std::uint64_t rows_done = progress.rows_done;
         progress_bar_->setRange(0, 1000);
@@ -1764,12 +1781,12 @@ void OrvelApp::export_rows() {
         false,
         [rows, positions = std::move(positions), target, staging, language = lang,
          exporter = exporter_](JobProgress& progress) {
-            if (positions.empty()) return exporter(target, staging, *rows, language, progress.cancel);
+            if (positions.empty()) return exporter(target, staging, *rows, language, progress);
             Results shown;
             shown.reserve(positions.size());
             for (const std::uint32_t position : positions)
                 shown.push_back((*rows)[position]);
-            exporter(target, staging, shown, language, progress.cancel);
+            exporter(target, staging, shown, language, progress);
         },
         [this, path] {
             settings().setValue("export_folder", QFileInfo(path).absolutePath());

@@ -2137,10 +2137,10 @@ struct SlowExporter {
     Exporter exporter() {
         return [this](const fs::path& target, const fs::path& staging,
                       std::span<const mpc_packed::ConversionResult> results, mpc_io::Language lang,
-                      const std::atomic<bool>& cancel) {
-            for (int i = 0; i < 5000 && !cancel && !release; ++i)
+                      JobProgress& progress) {
+            for (int i = 0; i < 5000 && !progress.cancel && !release; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            export_results(target, staging, results, lang, cancel);
+            export_results(target, staging, results, lang, progress);
         };
     }
     // Exports the examples to `target` with this exporter.
@@ -2161,33 +2161,38 @@ std::vector<std::string> names_in(const fs::path& folder) {
     return names;
 }
 
+// A plain name streams through the writer's own file, a compressed one through a file of the window's: both
+// leave the target alone when cancelled and nothing behind, and replace it whole otherwise.
 TEST(WindowExport, RunsBesideTheEventLoopAndCancelLeavesTheTargetAndNoFile) {
-    ScratchDir dir;
-    write_file(dir / "r.ods", "the old file");
-    Window w;
-    w.show();
-    SlowExporter slow;
-    slow.start(w, dir / "r.ods");
-    EXPECT_EQ(w.app.status_text(), "r.ods wird geschrieben …");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.app.progress_bar()->isVisible(); }, 5000));
-    EXPECT_TRUE(w.app.progress_bar()->format().endsWith(" MB geschrieben"))
-        << w.app.progress_bar()->format().toStdString();
-    EXPECT_TRUE(w.app.cancel_button()->isVisible());
-    QTest::mouseClick(w.app.cancel_button(), Qt::LeftButton);
-    EXPECT_FALSE(w.app.busy());
-    EXPECT_EQ(w.app.status_text(), "Abgebrochen; alles blieb, wie es war.");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return names_in(dir / "") == std::vector<std::string>{"r.ods"}; }, 5000));
-    EXPECT_EQ(read_bytes(dir / "r.ods"), "the old file");
+    for (const auto& [name, signature] : {std::pair{"r.ods", "PK"}, std::pair{"r.csv.gz", "\x1f\x8b"}}) {
+        SCOPED_TRACE(name);
+        ScratchDir dir;
+        write_file(dir / name, "the old file");
+        Window w;
+        w.show();
+        SlowExporter slow;
+        slow.start(w, dir / name);
+        EXPECT_EQ(w.app.status_text(), QString(name) + " wird geschrieben …");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.app.progress_bar()->isVisible(); }, 5000));
+        EXPECT_TRUE(w.app.progress_bar()->format().endsWith(" MB geschrieben"))
+            << w.app.progress_bar()->format().toStdString();
+        EXPECT_TRUE(w.app.cancel_button()->isVisible());
+        QTest::mouseClick(w.app.cancel_button(), Qt::LeftButton);
+        EXPECT_FALSE(w.app.busy());
+        EXPECT_EQ(w.app.status_text(), "Abgebrochen; alles blieb, wie es war.");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return names_in(dir / "") == std::vector<std::string>{name}; }, 5000));
+        EXPECT_EQ(read_bytes(dir / name), "the old file");
 
-    // Released, an export replaces the file and keeps its permissions.
-    fs::permissions(dir / "r.ods", fs::perms::owner_read | fs::perms::owner_write);
-    slow.release = true;
-    w.app.export_rows();
-    w.app.wait_for_job();
-    EXPECT_EQ(names_in(dir / ""), std::vector<std::string>{"r.ods"});
-    EXPECT_TRUE(read_bytes(dir / "r.ods").starts_with("PK"));
-    EXPECT_EQ(fs::status(dir / "r.ods").permissions(), fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(w.app.status_text(), "Export gespeichert: " + qpath(dir / "r.ods"));
+        // Released, an export replaces the file and keeps its permissions.
+        fs::permissions(dir / name, fs::perms::owner_read | fs::perms::owner_write);
+        slow.release = true;
+        w.app.export_rows();
+        w.app.wait_for_job();
+        EXPECT_EQ(names_in(dir / ""), std::vector<std::string>{name});
+        EXPECT_TRUE(read_bytes(dir / name).starts_with(signature));
+        EXPECT_EQ(fs::status(dir / name).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(w.app.status_text(), "Export gespeichert: " + qpath(dir / name));
+    }
 }
 
 TEST(WindowExport, ClosingTheWindowDuringAnExportLeavesNoFileBehind) {
