@@ -1433,8 +1433,10 @@ void OrvelApp::show_progress() {
             fill(window_text(lang, "progress_bytes"),
                  {{"done", megabytes(bytes_done, lang)}, {"total", megabytes(bytes_total, lang)}}));
     } else {
-        progress_bar_->setRange(0, 0);  // nothing to count yet (a file still opening, a pipe still read)
-        text = QString::fromStdString(fill(window_text(lang, "progress_read"), {{"done", megabytes(0, lang)}}));
+        // No size to count against (a pipe, a file still opening): the bar runs, and says how much was read.
+        progress_bar_->setRange(0, 0);
+        text = QString::fromStdString(
+            fill(window_text(lang, "progress_read"), {{"done", megabytes(progress.bytes_done, lang)}}));
     }
     // The bar's format is a template of its own, where "%" is special.
     progress_bar_->setFormat(QString(text).replace('%', "%%"));
