@@ -179,7 +179,8 @@ struct RecordingDialogs {
         QString text;
     };
 
-    QStringList open_answer;
+    QString open_answer;       // the file an open dialog chooses, or none
+    QStringList open_answers;  // the files, when it chooses several
     QString save_answer;
     std::vector<FileDialog> opened;
     std::vector<FileDialog> saved;
@@ -192,7 +193,8 @@ struct RecordingDialogs {
             .open_files =
                 [this](QWidget*, const QString& title, const QString& filters, const QString& directory) {
                     opened.push_back({title, filters, directory});
-                    return open_answer;
+                    if (!open_answers.isEmpty()) return open_answers;
+                    return open_answer.isEmpty() ? QStringList() : QStringList{open_answer};
                 },
             .save_file =
                 [this](QWidget*, const QString& title, const QString& filters, const QString&,
@@ -501,7 +503,7 @@ TEST(WindowOptions, ExtendedFormsEntrySwitchesTheRulesOfTheNextConversionAndLoad
     extended = entry(menu(w.app, 3), "Extended MPC forms");
     ASSERT_NE(extended, nullptr);
     EXPECT_TRUE(extended->isChecked());
-    w.boxes.open_answer = {qpath(FIXTURES / "import_extended_list.txt")};
+    w.boxes.open_answer = qpath(FIXTURES / "import_extended_list.txt");
     w.app.load_file();
     w.app.wait_for_job();
     EXPECT_EQ(w.rows(), 9);
@@ -552,7 +554,7 @@ TEST(WindowPlaceholder, ActionsThatFillTheEditorEndThePlaceholder) {
 
     w.app.clear_all();
     EXPECT_TRUE(w.app.placeholder_active());
-    w.boxes.open_answer = {qpath(FIXTURES / "import_five_lines.txt")};
+    w.boxes.open_answer = qpath(FIXTURES / "import_five_lines.txt");
     w.app.load_file();
     w.app.wait_for_job();
     EXPECT_FALSE(w.app.placeholder_active());
@@ -697,7 +699,7 @@ TEST(WindowLoad, LoadedDesignationsFillEditorTableAndStatus) {
         SCOPED_TRACE(c.path.filename().string() + " " + c.lang);
         Window w(c.lang);
         w.type("replaced by the load");
-        w.boxes.open_answer = {QString::fromStdString(c.path.string())};
+        w.boxes.open_answer = QString::fromStdString(c.path.string());
         w.app.load_file();
         w.app.wait_for_job();
         w.app.wait_for_job();
@@ -741,7 +743,7 @@ TEST(WindowLoad, FileWithoutDesignationsEmptiesEditorAndTable) {
     write_file(dir / "names.txt", "Ceres\nVesta\n");
     Window w;
     w.app.insert_examples();
-    w.boxes.open_answer = {qpath(dir / "names.txt")};
+    w.boxes.open_answer = qpath(dir / "names.txt");
     w.app.load_file();
     w.app.wait_for_job();
     EXPECT_EQ(w.editor(), "");
@@ -764,7 +766,7 @@ TEST(WindowLoad, UnreadableFileShowsAWarningAndChangesNothing) {
         w.app.insert_examples();
         w.app.sort_by("Ausgabe");
         const Snapshot before = snapshot(w);
-        w.boxes.open_answer = {qpath(dir / name)};
+        w.boxes.open_answer = qpath(dir / name);
         w.app.load_file();
         w.app.wait_for_job();
         w.app.wait_for_job();
@@ -789,7 +791,7 @@ TEST(WindowLoad, FileCutShortWhileReadShowsAWarningAndChangesNothing) {
         Window w;
         w.app.insert_examples();
         const Snapshot before = snapshot(w);
-        w.boxes.open_answer = {qpath(dir / name)};
+        w.boxes.open_answer = qpath(dir / name);
         orvel_test::CutWhenMapped cut(getpid(), dir / name, bytes.size() / 3);
         w.app.load_file();
         w.app.wait_for_job();
@@ -821,7 +823,7 @@ TEST(WindowLoad, LongListReachesTheEditorInStepsAndCountsWhole) {
     const auto filled = [](const Window& w) { return !w.app.input_text()->isReadOnly(); };
 
     Window w;
-    w.boxes.open_answer = {qpath(dir / "numbers.txt")};
+    w.boxes.open_answer = qpath(dir / "numbers.txt");
     w.app.load_file();
     w.app.wait_for_job();
     EXPECT_EQ(w.rows(), COUNT);
@@ -912,7 +914,7 @@ TEST(WindowLoad, ASecondFileThatFailsLeavesTheWindowAsItWas) {
     Window w;
     w.app.insert_examples();
     const Snapshot before = snapshot(w);
-    w.boxes.open_answer = {qpath(FIXTURES / "import_five_lines.txt"), qpath(dir / "missing.txt")};
+    w.boxes.open_answers = {qpath(FIXTURES / "import_five_lines.txt"), qpath(dir / "missing.txt")};
     w.app.load_file();
     w.app.wait_for_job();
     ASSERT_EQ(w.boxes.warnings.size(), 1U);
@@ -1112,7 +1114,7 @@ TEST(WindowJob, EveryFailureOfALoadEndsInAWarningNamingFileAndReason) {
 TEST(WindowJob, AFileNamedLikeAPlaceholderIsNamedAsItIs) {
     ScratchDir dir;
     Window w;
-    w.boxes.open_answer = {qpath(dir / "{reason}.txt")};
+    w.boxes.open_answer = qpath(dir / "{reason}.txt");
     w.app.load_file();
     w.app.wait_for_job();
     ASSERT_EQ(w.boxes.warnings.size(), 1U);
@@ -2425,7 +2427,7 @@ TEST(WindowModel, StaysConsistentThroughEveryAction) {
         w.app.sort_by("Status");
         w.app.set_language("en");
         w.app.sort_by("Note");
-        w.boxes.open_answer = {qpath(FIXTURES / "table_ades_padded_header.psv")};
+        w.boxes.open_answer = qpath(FIXTURES / "table_ades_padded_header.psv");
         w.app.load_file();
         w.app.wait_for_job();
         w.app.wait_for_job();
