@@ -507,8 +507,9 @@ QLayout* OrvelApp::build_header() {
                                                         Qt::KeepAspectRatio, Qt::SmoothTransformation));
         pixmap.setDevicePixelRatio(density);
         logo_label_->setPixmap(pixmap);
-        header->addWidget(logo_label_, 0, Qt::AlignVCenter);
     }
+    header->addWidget(logo_label_, 0, Qt::AlignVCenter);
+    logo_label_->setVisible(!logo.isNull());
     auto* titles = new QVBoxLayout();
     titles->setSpacing(2);
     // The system's fonts, the title larger and bold: the window looks at home on every platform.
@@ -1438,8 +1439,10 @@ void OrvelApp::show_progress() {
         text = QString::fromStdString(
             fill(window_text(lang, "progress_read"), {{"done", megabytes(progress.bytes_done, lang)}}));
     }
-    // The bar's format is a template of its own, where "%" is special.
+    // The bar's format is a template of its own, where "%" is special. A running bar without a size shows no
+    // text in most styles: its tool tip has it.
     progress_bar_->setFormat(QString(text).replace('%', "%%"));
+    progress_bar_->setToolTip(text);
     progress_bar_->show();
     cancel_button_->show();
 }
