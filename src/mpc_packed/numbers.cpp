@@ -1,9 +1,10 @@
 // Base-62 digits and permanent minor-planet numbers.
 #include <limits>
 
-#include "mpc_packed/codec.hpp"
 #include "detail/rows.hpp"
 #include "detail/scan.hpp"
+#include "detail/survey.hpp"
+#include "mpc_packed/codec.hpp"
 
 namespace mpc_packed {
 namespace {
@@ -263,8 +264,12 @@ RowStatus pack_row_minor_number(std::string_view trimmed, ConversionResult& out,
     } else {
         run = take_digit_run(cursor);
         if (run) {
-            // \d+ alone, or (\d+)\s+.+ with a leading number outside the years 1800 to 2199.
+            // \d+ alone, or (\d+)\s+.+ with a leading number outside the years 1800 to 2199. A survey
+            // designation is no number with a name: read so, it would name another object.
             if (!cursor.done()) {
+                if (detail::scan_unpacked_survey(trimmed)) {
+                    return fail(error, ConversionError::constant(MSG_SURVEY_DESIGNATION));
+                }
                 const bool year_like = run->value >= 1800 && run->value <= 2199;
                 if (year_like || !is_name_part(cursor.rest())) run.reset();
             }
