@@ -102,7 +102,7 @@ TEST(ExtendedBatchTest, SurveyDesignationsNeedTheRulesAndSayWhy) {
     EXPECT_EQ(row_value(german[0], "Ausgabe"), "");
     EXPECT_EQ(row_value(german[0], "Hinweis"),
               "Nicht sicher umwandelbar. Packed-Prüfung: Eingabe ist keine bekannte packed designation.. "
-              "Unpacked-Prüfung: Eingabe ist eine Survey-Bezeichnung (P-L, T-1, T-2, T-3), keine "
+              "Unpacked-Prüfung: Eingabe ist eine Durchmusterungsbezeichnung (P-L, T-1, T-2, T-3), keine "
               "Kleinplanetennummer mit Namen; die erweiterten MPC-Formen wandeln sie um.. | Nicht als gültige MPC "
               "packed designation behandeln.");
     const auto english = display_rows(standard, Language::en);
