@@ -25,6 +25,8 @@ struct SurveyDesignation {
 
 // (\d{1,4})\s+(P-L|T-1|T-2|T-3) as the whole of a trimmed text, ignoring case, with a number from 1.
 inline std::optional<SurveyDesignation> scan_unpacked_survey(std::string_view trimmed) noexcept {
+    // The names end the text in three ASCII bytes, the middle one "-": one comparison leaves out every other name.
+    if (trimmed.size() < 5 || trimmed[trimmed.size() - 2] != '-') return std::nullopt;
     Cursor cursor(trimmed);
     const std::int64_t number = cursor.take_digits(1, 4);
     if (number < 1 || cursor.skip_white_space() == 0) return std::nullopt;
