@@ -345,7 +345,7 @@ bool pack_from_digit(std::string_view t, ConversionResult& r, Output& out) {
         return pack_body(b, static_cast<int>(number), '\0', r, out);
     }
     // A survey designation is refused by the chains, with the reason that says so.
-    if (digits <= 4 && scan_unpacked_survey(t)) return false;
+    if (digits <= 4 && may_end_in_survey_name(t) && scan_unpacked_survey(t)) return false;
     return at_name(b) && pack_number(number, r, out);
 }
 

@@ -242,6 +242,22 @@ Expected<UnpackedMinorNumber> unpack_minor_number(std::string_view text) {
 
 namespace detail {
 
+std::optional<SurveyDesignation> scan_unpacked_survey(std::string_view trimmed) noexcept {
+    if (!may_end_in_survey_name(trimmed)) return std::nullopt;
+    Cursor cursor(trimmed);
+    const std::int64_t number = cursor.take_digits(1, 4);
+    if (number < 1 || cursor.skip_white_space() == 0) return std::nullopt;
+    const std::string_view name = cursor.rest();
+    if (name.size() != 3) return std::nullopt;
+    for (const Survey& survey : SURVEYS) {
+        bool same = true;
+        for (std::size_t i = 0; i < 3 && same; ++i)
+            same = to_ascii_upper(static_cast<unsigned char>(name[i])) == static_cast<unsigned char>(survey.name[i]);
+        if (same) return SurveyDesignation{&survey, number};
+    }
+    return std::nullopt;
+}
+
 RowStatus unpack_row_minor_number(std::string_view trimmed, ConversionResult& out, ConversionError& error) {
     const auto packed = scan_packed_number(trimmed);
     if (!packed) return RowStatus::skipped;

@@ -7,8 +7,6 @@
 #include <optional>
 #include <string_view>
 
-#include "scan.hpp"
-
 namespace mpc_packed::detail {
 
 struct Survey {
@@ -23,22 +21,13 @@ struct SurveyDesignation {
     std::int64_t number;
 };
 
-// (\d{1,4})\s+(P-L|T-1|T-2|T-3) as the whole of a trimmed text, ignoring case, with a number from 1.
-inline std::optional<SurveyDesignation> scan_unpacked_survey(std::string_view trimmed) noexcept {
-    // The names end the text in three ASCII bytes, the middle one "-": one comparison leaves out every other name.
-    if (trimmed.size() < 5 || trimmed[trimmed.size() - 2] != '-') return std::nullopt;
-    Cursor cursor(trimmed);
-    const std::int64_t number = cursor.take_digits(1, 4);
-    if (number < 1 || cursor.skip_white_space() == 0) return std::nullopt;
-    const std::string_view name = cursor.rest();
-    if (name.size() != 3) return std::nullopt;
-    for (const Survey& survey : SURVEYS) {
-        bool same = true;
-        for (std::size_t i = 0; i < 3 && same; ++i)
-            same = to_ascii_upper(static_cast<unsigned char>(name[i])) == static_cast<unsigned char>(survey.name[i]);
-        if (same) return SurveyDesignation{&survey, number};
-    }
-    return std::nullopt;
+// True unless `trimmed` plainly ends in no survey's name: the names end a text in three ASCII bytes, the middle
+// one "-". A comparison that the hot paths make before they call scan_unpacked_survey.
+constexpr bool may_end_in_survey_name(std::string_view trimmed) noexcept {
+    return trimmed.size() >= 5 && trimmed[trimmed.size() - 2] == '-';
 }
+
+// (\d{1,4})\s+(P-L|T-1|T-2|T-3) as the whole of a trimmed text, ignoring case, with a number from 1.
+std::optional<SurveyDesignation> scan_unpacked_survey(std::string_view trimmed) noexcept;
 
 }  // namespace mpc_packed::detail
