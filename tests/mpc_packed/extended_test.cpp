@@ -347,14 +347,14 @@ TEST(ExtendedFormsTest, ErrorsStayTheStandardError) {
 
 // What the standard rules convert stays theirs, even where an extended form reads the text otherwise.
 TEST(ExtendedFormsTest, StandardConversionsWin) {
-    const std::string_view inputs[] =
-        {
-            "10000 P-L",   // the number 10000 with a name: no survey has five-digit numbers
-            "(3138) T-1",  // a number in parentheses with a name
-            "433 Eros",   "1799 AA1", "67 P",    "2025 DZ619", "K25Dz9Z",    "C/2023 S3",
-            "CK23S030",   "1800 AA",  "I00A00A", "0067P",      "67P",        "12345",
-            "1994 P1-B",  "J94P01b",  "1908 CJ", "J08C00J",    "1750 M1-AB",  // the number 1750 with a name
-        };
+    const std::string_view inputs[] = {
+        "10000 P-L",   // the number 10000 with a name: no survey has five-digit numbers
+        "(3138) T-1",  // a number in parentheses with a name
+        "433 Eros",   "1799 AA1", "67 P",      "2025 DZ619", "K25Dz9Z", "C/2023 S3", "CK23S030",
+        "1800 AA",    "I00A00A",  "0067P",     "67P",        "12345",   "1994 P1-B", "J94P01b",
+        "1908 CJ",    "J08C00J",  "C/2023 S0", "2007 TI5",   "N002S",   "P 5",       "1234P",
+        "1750 M1-AB",  // the number 1750 with a name
+    };
     for (const std::string_view input : inputs) {
         SCOPED_TRACE(std::string(input));
         EXPECT_TRUE(convert_auto(input).ok());
