@@ -151,7 +151,7 @@ const InputForm INPUT_FORMS[] = {
     {"C/1995 O1 (Hale-Bopp)", "CJ95O010", "C/1995 O1", TYPE_COMET},
     {"P/1994 N2 (McNaught-Hartley)", "PJ94N020", "P/1994 N2", TYPE_COMET},
     {"C/2001 A2-A (LINEAR)", "CK01A02a", "C/2001 A2-A", TYPE_COMET},
-    {"C/1995 O1\t(Hale (Bopp))", "CJ95O010", "C/1995 O1", TYPE_COMET},
+    {"C/1995 O1  (Hale (Bopp))", "CJ95O010", "C/1995 O1", TYPE_COMET},
     {"67P (Churyumov-Gerasimenko)", "0067P", "67P", TYPE_NUMBERED_COMET},
     {"73P-B (Schwassmann-Wachmann)", "0073Pb", "73P-B", TYPE_NUMBERED_COMET},
     {"1P/1986 F1 (Halley)", "0001PJ86F010", "1P/1986 F1", TYPE_NUMBERED_COMET},
@@ -542,19 +542,18 @@ TEST(ExtendedProvisionalTest, PackingGivesClearReasons) {
 // Inputs near the designation forms: the examples, their characters changed, dropped and doubled, and random
 // texts over the alphabet the forms use.
 std::vector<std::string> generated_inputs() {
-    std::vector<std::string> seeds = {"K07Tf8A",    "2007 TA418", "C/2023 S3",    "CK23S030", "0067P",
-                                      "67P",        "J013S",      "Jupiter XIII", "12345",    "00001",
-                                      "(433) Eros", "1994 P1-B",  "J94P01b"};
+    // The examples of every family, numbers with a name and texts one edit away from the survey, fragment and
+    // named forms; then the forms of the tables.
+    std::vector<std::string> seeds = {
+        "K07Tf8A",  "2007 TA418", "C/2023 S3",  "CK23S030",  "0067P",   "67P",       "J013S",         "Jupiter XIII",
+        "12345",    "00001",      "(433) Eros", "1994 P1-B", "J94P01b", "10000 P-L", "(3138) T-1",    "433 Eros",
+        "1799 AA1", "67 P",       "3138 TX1",   "0141P h",   "73P-H",   "J94P01bc",  "1P/1986 F1-AB", "A908 CJ (Foo)"};
     for (const Form& f : FORMS) {
         seeds.emplace_back(f.packed);
         seeds.emplace_back(f.unpacked);
     }
     for (const InputForm& f : INPUT_FORMS)
         seeds.emplace_back(f.input);
-    // Near the survey, fragment and named forms: numbers with a name, and texts one edit away from them.
-    for (const std::string_view text : {"10000 P-L", "(3138) T-1", "433 Eros", "1799 AA1", "67 P", "3138 TX1",
-                                        "0141P h", "73P-H", "J94P01bc", "1P/1986 F1-AB", "A908 CJ (Foo)"})
-        seeds.emplace_back(text);
     constexpr std::string_view ALPHABET = "0123456789ACDIJKLPSTUXYZaz_~/- ()";
     std::mt19937 random(20260711);
     const auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
