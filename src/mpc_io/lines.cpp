@@ -360,7 +360,7 @@ void* table_allocate(std::size_t bytes) {
     return ::operator new(bytes);
 }
 
-void table_deallocate(void* memory, std::size_t bytes) noexcept {
+void table_deallocate(void* memory, [[maybe_unused]] std::size_t bytes) noexcept {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     if (bytes >= HUGE_PAGE) return std::free(memory);
 #endif

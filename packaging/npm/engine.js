@@ -1,0 +1,214 @@
+// The converter over the WebAssembly module, shared by the page (a classic script and its Web Worker) and the npm
+// package (an ES module made of this file and module.js). Plain JavaScript without imports, so that the same text
+// runs in a worker made from it; orvelEngine() gives the engine's parts.
+function orvelEngine() {
+  'use strict';
+  const MODES = { auto: 0, pack: 1, unpack: 2 };
+  const FORMATS = ['txt', 'csv', 'json', 'xml', 'ods', 'xls'];
+  const FIELDS = ['input', 'status', 'direction', 'objectType', 'output', 'note'];
+  const FAILURES = ['none', 'input', 'needs_xml_parser', 'memory', 'internal'];
+  const encoder = new TextEncoder();
+  const decoder = new TextDecoder();
+
+  // A call the module refused: `kind` is 'input' (the message says why, in the call's language),
+  // 'needs_xml_parser', 'memory' or 'internal'.
+  class OrvelError extends Error {
+    constructor(kind, message) {
+      super(message || kind);
+      this.name = 'OrvelError';
+      this.kind = kind;
+    }
+  }
+
+  function modeOf(mode) {
+    const value = MODES[mode === undefined ? 'auto' : mode];
+    if (value === undefined) throw new TypeError('mode must be "auto", "pack" or "unpack"');
+    return value;
+  }
+  function langOf(lang) {
+    if (lang === undefined || lang === 'de') return 0;
+    if (lang === 'en') return 1;
+    throw new TypeError('lang must be "de" or "en"');
+  }
+
+  // The few system calls the C library of a wasm32-wasi module makes. The module reads no files and writes
+  // nothing but its rare messages on standard error, which go to the console.
+  function systemImports(state) {
+    const view = () => new DataView(state.memory.buffer);
+    const ESUCCESS = 0;
+    const EBADF = 8;
+    return {
+      environ_sizes_get(count, size) {
+        view().setUint32(count, 0, true);
+        view().setUint32(size, 0, true);
+        return ESUCCESS;
+      },
+      environ_get() {
+        return ESUCCESS;
+      },
+      clock_time_get(id, precision, out) {
+        const now = BigInt(Math.round((typeof performance !== 'undefined' ? performance.now() : Date.now()) * 1e6));
+        view().setBigUint64(out, now, true);
+        return ESUCCESS;
+      },
+      fd_close() {
+        return ESUCCESS;
+      },
+      fd_read() {
+        return EBADF;
+      },
+      fd_seek() {
+        return EBADF;
+      },
+      fd_write(fd, iovs, count, written) {
+        const data = view();
+        let total = 0;
+        for (let i = 0; i < count; ++i) {
+          const at = data.getUint32(iovs + 8 * i, true);
+          const length = data.getUint32(iovs + 8 * i + 4, true);
+          if (fd === 2) state.stderr += decoder.decode(new Uint8Array(state.memory.buffer, at, length));
+          total += length;
+        }
+        data.setUint32(written, total, true);
+        if (fd === 2 && state.stderr.includes('\n')) {
+          console.error(state.stderr.trimEnd());
+          state.stderr = '';
+        }
+        return ESUCCESS;
+      },
+      proc_exit(code) {
+        throw new OrvelError('internal', 'exit ' + code);
+      },
+    };
+  }
+
+  // One instance of the module and the results of its last conversion. A refused call ends in a trap, after
+  // which the instance is replaced by a fresh one: its memory is no longer in order.
+  class Converter {
+    constructor(module) {
+      this.module = module;
+      this.onProgress = null; // (bytesDone, bytesTotal) during an import
+      this.instance = null;
+      this.count = 0;
+    }
+
+    start() {
+      const state = { memory: null, stderr: '' };
+      const instance = new WebAssembly.Instance(this.module, {
+        wasi_snapshot_preview1: systemImports(state),
+        orvel: {
+          progress: (done, total) => {
+            if (this.onProgress) this.onProgress(done, total);
+          },
+        },
+      });
+      state.memory = instance.exports.memory;
+      instance.exports._initialize();
+      this.instance = instance;
+      this.exports = instance.exports;
+    }
+
+    call(work) {
+      if (!this.instance) this.start();
+      try {
+        return work(this.exports);
+      } catch (error) {
+        if (!(error instanceof WebAssembly.RuntimeError)) throw error;
+        const e = this.exports;
+        const kind = FAILURES[e.orvel_failure()] || 'internal';
+        const message = decoder.decode(this.bytes(e.orvel_failure_message(), e.orvel_failure_message_size()));
+        this.instance = null;
+        this.count = 0;
+        throw new OrvelError(kind === 'none' ? 'internal' : kind, message || error.message);
+      }
+    }
+
+    bytes(at, size) {
+      return new Uint8Array(this.exports.memory.buffer, at, size);
+    }
+    output() {
+      const e = this.exports;
+      return this.bytes(e.orvel_output(), e.orvel_output_size());
+    }
+    // Copies `data` (a Uint8Array) into the module's memory; the caller frees it.
+    place(data) {
+      const at = this.exports.orvel_alloc(data.length);
+      this.bytes(at, data.length).set(data);
+      return at;
+    }
+
+    // Converts the values (strings) as orvel-cli --convert does: one result per distinct normal form.
+    convert(values, options = {}) {
+      const mode = modeOf(options.mode);
+      const extended = options.extended ? 1 : 0;
+      return this.call((e) => {
+        let text = values.length > 0 ? values.join('\0') + '\0' : '';
+        // A value with a NUL of its own cannot be told from the separator: such values are left out.
+        let count = values.length;
+        if (text.length > 0 && values.some((v) => typeof v !== 'string' || v.includes('\0'))) {
+          const kept = values.filter((v) => typeof v === 'string' && !v.includes('\0'));
+          text = kept.length > 0 ? kept.join('\0') + '\0' : '';
+          count = kept.length;
+        }
+        const capacity = text.length * 3;
+        const at = e.orvel_alloc(capacity);
+        const { written } = encoder.encodeInto(text, this.bytes(at, capacity));
+        const made = e.orvel_convert(at, written, count, mode, extended);
+        e.orvel_free(at);
+        this.count = made;
+        return made;
+      });
+    }
+
+    // Imports a file's bytes (a Uint8Array) as orvel-cli --input NAME does; gives the report. A gzip file
+    // (.gz) is given decompressed with `options.decompressed` set.
+    importFile(bytes, name, options = {}) {
+      const mode = modeOf(options.mode);
+      const lang = langOf(options.lang);
+      return this.call((e) => {
+        const nameBytes = encoder.encode(name);
+        const nameAt = this.place(nameBytes);
+        const at = this.place(bytes);
+        const made = e.orvel_import(nameAt, nameBytes.length, at, bytes.length, mode, options.extended ? 1 : 0, lang,
+          options.decompressed ? 1 : 0);
+        e.orvel_free(at);
+        e.orvel_free(nameAt);
+        this.count = made;
+        return JSON.parse(decoder.decode(this.output()));
+      });
+    }
+
+    // The six cells of every result, in a language: an array of rows, each an array of six strings.
+    rows(lang) {
+      const code = langOf(lang);
+      return this.call((e) => {
+        e.orvel_cells(code);
+        const text = decoder.decode(this.output());
+        if (text.length === 0) return [];
+        const lines = text.split('\n');
+        lines.pop();
+        return lines.map((line) => line.split('\t'));
+      });
+    }
+
+    // The results as the bytes of a result file (a format of FORMATS), as orvel-cli --format writes it.
+    render(format, lang) {
+      const index = FORMATS.indexOf(format);
+      if (index < 0) throw new TypeError('format must be one of ' + FORMATS.join(', '));
+      const code = langOf(lang);
+      return this.call((e) => {
+        e.orvel_render(index, code);
+        return this.output().slice();
+      });
+    }
+  }
+
+  // Decompresses a gzip file's bytes with the platform's DecompressionStream; other compressions are refused by
+  // the import with their name.
+  async function gunzip(bytes) {
+    const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
+    return new Uint8Array(await new Response(stream).arrayBuffer());
+  }
+
+  return { Converter, OrvelError, FORMATS, FIELDS, MODES, gunzip };
+}
