@@ -247,6 +247,7 @@ function workerMain(engine) {
   const pending = new Map();
   let shownRange = [0, 0];
   let rowsAsked = 0;
+  let generation = 0; // counts the cancels, so that work started before one stops at its next step
 
   const fill = (text, values) => text.replace(/\{(\w+)\}/g, (all, name) => (name in values ? String(values[name]) : all));
   const t = (key) => TEXTS[lang][key];
@@ -281,9 +282,15 @@ function workerMain(engine) {
     if (!ready) ready = startWorker();
     return ready;
   }
+  // The worker for a piece of work begun in `started` (a count of cancels): fails when it was cancelled since.
+  async function workerFor(started) {
+    await whenReady();
+    if (started !== generation) throw Object.assign(new Error('cancelled'), { kind: 'cancelled' });
+  }
   // Cancel: the worker is dropped mid-work and a fresh one started; the table keeps nothing of the old one.
   function cancel() {
     if (!busy) return;
+    ++generation;
     worker.terminate();
     for (const waiting of pending.values()) waiting.reject(Object.assign(new Error('cancelled'), { kind: 'cancelled' }));
     pending.clear();
@@ -441,8 +448,9 @@ function workerMain(engine) {
     if (busy) return setStatus('busy');
     const values = $('input').value.split(LINE_BREAK);
     setBusy(true, 'converting');
+    const started = generation;
     try {
-      await whenReady();
+      await workerFor(started);
       const message = await ask({ op: 'convert', values, ...options() });
       showReport(null);
       afterResults(message);
@@ -459,8 +467,10 @@ function workerMain(engine) {
       return showFailure({ kind: 'unsupported', message: OTHER_COMPRESSIONS[extension] }, file.name);
     }
     setBusy(true, 'loading', { name: file.name });
+    const started = generation;
     try {
-      const [bytes] = await Promise.all([file.arrayBuffer(), whenReady()]);
+      const bytes = await file.arrayBuffer();
+      await workerFor(started);
       const message = await ask({ op: 'import', bytes, name: file.name, ...options() }, [bytes]);
       afterResults(message);
       message.report.lang = lang;
@@ -599,5 +609,6 @@ function workerMain(engine) {
   whenReady().then(() => {
     if (!busy && lastStatus.key === 'starting') setStatus('ready');
   }, showFailure);
-  window.orvelPage = { whenReady, loadFile, convertInput, setLanguage, rowCount: () => rowCount };
+  // For the page's tests: whether all work asked of the worker is done and drawn.
+  window.orvelPage = { whenReady, idle: () => !busy && pending.size === 0 };
 })();

@@ -46,9 +46,12 @@ function orvelEngine() {
       environ_get() {
         return ESUCCESS;
       },
+      // The realtime clock runs in local time: the C library knows no time zones, and the one use of the
+      // clock, the time stamps of an ODS package's entries, is local time as on the desktop.
       clock_time_get(id, precision, out) {
-        const now = BigInt(Math.round((typeof performance !== 'undefined' ? performance.now() : Date.now()) * 1e6));
-        view().setBigUint64(out, now, true);
+        const local = Date.now() - new Date().getTimezoneOffset() * 60000;
+        const ms = id === 0 || typeof performance === 'undefined' ? local : performance.now();
+        view().setBigUint64(out, BigInt(Math.round(ms)) * 1000000n, true);
         return ESUCCESS;
       },
       fd_close() {
