@@ -6,8 +6,8 @@
 // --- The worker: the module, the results' cells in the language shown, and their order. -----------------------
 function workerMain(engine) {
   let converter = null;
-  let rows = []; // arrays of six cells, in the order of the conversion
-  let order = null; // Uint32Array of row numbers in the order shown
+  let columns = [[], [], [], [], [], []]; // the six cells of every result, column by column, in the language shown
+  let order = null; // Uint32Array of result numbers in the order shown; null: the conversion's order
   let lang = 'de';
 
   function reply(message, transfer) {
@@ -15,24 +15,25 @@ function workerMain(engine) {
   }
   function remake(newLang) {
     lang = newLang;
-    rows = converter.count > 0 ? converter.rows(lang) : [];
+    columns = converter.count > 0 ? converter.columns(lang) : [[], [], [], [], [], []];
     order = null;
   }
   function counts() {
-    let ok = 0;
     let errors = 0;
-    for (const row of rows) {
-      if (row[1] === 'error') ++errors;
-      else ++ok;
-    }
-    return { total: rows.length, ok, errors };
+    for (const status of columns[1]) if (status === 'error') ++errors;
+    return { total: columns[0].length, ok: columns[0].length - errors, errors };
+  }
+  function row(i) {
+    const r = order ? order[i] : i;
+    return [columns[0][r], columns[1][r], columns[2][r], columns[3][r], columns[4][r], columns[5][r]];
   }
   // The window's order: the column's texts case-folded, equal texts in the order they were shown.
   function sort(column, descending) {
-    const shown = order || Uint32Array.from(rows.keys());
-    const keys = rows.map((row) => row[column].toLowerCase());
-    const position = new Uint32Array(rows.length);
-    shown.forEach((row, i) => (position[row] = i));
+    const count = columns[0].length;
+    const shown = order || Uint32Array.from({ length: count }, (_, i) => i);
+    const keys = columns[column].map((text) => text.toLowerCase());
+    const position = new Uint32Array(count);
+    shown.forEach((r, i) => (position[r] = i));
     const sorted = Array.from(shown);
     sorted.sort((a, b) => {
       const x = keys[a];
@@ -53,7 +54,7 @@ function workerMain(engine) {
         return reply({ id: request.id, ok: true });
       }
       if (request.op === 'convert') {
-        converter.convert(request.values, request);
+        converter.convertLines(request.text, request);
         remake(request.lang);
         return reply({ id: request.id, ok: true, counts: counts() });
       }
@@ -83,7 +84,7 @@ function workerMain(engine) {
       }
       if (request.op === 'rows') {
         const slice = [];
-        for (let i = request.from; i < Math.min(request.to, rows.length); ++i) slice.push(rows[order ? order[i] : i]);
+        for (let i = request.from; i < Math.min(request.to, columns[0].length); ++i) slice.push(row(i));
         return reply({ id: request.id, ok: true, rows: slice });
       }
       if (request.op === 'render') {
@@ -93,13 +94,13 @@ function workerMain(engine) {
       if (request.op === 'copy') {
         // The tab-separated text in the order shown, as the window's Copy.
         const lines = [request.columns.join('\t')];
-        for (let i = 0; i < rows.length; ++i) lines.push(rows[order ? order[i] : i].join('\t'));
-        return reply({ id: request.id, ok: true, text: lines.join('\n') + '\n', count: rows.length });
+        for (let i = 0; i < columns[0].length; ++i) lines.push(row(i).join('\t'));
+        return reply({ id: request.id, ok: true, text: lines.join('\n') + '\n', count: columns[0].length });
       }
       throw new Error('unknown request ' + request.op);
     } catch (error) {
       if (converter) converter.onProgress = null;
-      if (error.name === 'OrvelError') rows = [];
+      if (error.name === 'OrvelError') columns = [[], [], [], [], [], []];
       reply({ id: request.id, ok: false, kind: error.kind || 'internal', message: String(error.message) });
     }
   };
@@ -213,8 +214,6 @@ function workerMain(engine) {
     '2007 TA418', 'K20RB8X', 'C/2023 S3', 'CK23S030', '1994 P1-B', 'J94P01b', '67P', '0067P', 'Jupiter XIII',
     'J013S', 'ABC1861'];
   const OTHER_COMPRESSIONS = { '.bz2': 'bzip2', '.xz': 'xz', '.zst': 'zstd' };
-  // The line boundaries of the import's plain lists.
-  const LINE_BREAK = /\r\n|[\n\r\v\f\x1c\x1d\x1e\x85\u2028\u2029]/;
   const ROW_HEIGHT = 27;
   const MIME = {
     txt: 'text/tab-separated-values;charset=utf-8',
@@ -446,12 +445,11 @@ function workerMain(engine) {
   }
   async function convertInput() {
     if (busy) return setStatus('busy');
-    const values = $('input').value.split(LINE_BREAK);
     setBusy(true, 'converting');
     const started = generation;
     try {
       await workerFor(started);
-      const message = await ask({ op: 'convert', values, ...options() });
+      const message = await ask({ op: 'convert', text: $('input').value, ...options() });
       showReport(null);
       afterResults(message);
       showCounts(message.counts);

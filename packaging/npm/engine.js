@@ -93,6 +93,7 @@ function orvelEngine() {
       this.onProgress = null; // (bytesDone, bytesTotal) during an import
       this.instance = null;
       this.count = 0;
+      this.values = null;
     }
 
     start() {
@@ -145,20 +146,38 @@ function orvelEngine() {
       const mode = modeOf(options.mode);
       const extended = options.extended ? 1 : 0;
       return this.call((e) => {
-        let text = values.length > 0 ? values.join('\0') + '\0' : '';
-        // A value with a NUL of its own cannot be told from the separator: such values are left out.
-        let count = values.length;
-        if (text.length > 0 && values.some((v) => typeof v !== 'string' || v.includes('\0'))) {
-          const kept = values.filter((v) => typeof v === 'string' && !v.includes('\0'));
-          text = kept.length > 0 ? kept.join('\0') + '\0' : '';
-          count = kept.length;
+        // A value with a NUL of its own cannot be told from the separator (nor be an argument of orvel-cli):
+        // such values are left out.
+        let clean = true;
+        for (const value of values) {
+          if (typeof value !== 'string') throw new TypeError('values must be strings');
+          if (clean && value.includes('\0')) clean = false;
         }
+        const given = clean ? values : values.filter((value) => !value.includes('\0'));
+        const text = given.length > 0 ? given.join('\0') + '\0' : '';
         const capacity = text.length * 3;
         const at = e.orvel_alloc(capacity);
         const { written } = encoder.encodeInto(text, this.bytes(at, capacity));
-        const made = e.orvel_convert(at, written, count, mode, extended);
+        const made = e.orvel_convert(at, written, given.length, mode, extended);
         e.orvel_free(at);
         this.count = made;
+        this.values = given;
+        return made;
+      });
+    }
+
+    // Converts the lines of a text, as typed one designation per line, as convert() does with them.
+    convertLines(text, options = {}) {
+      const mode = modeOf(options.mode);
+      const extended = options.extended ? 1 : 0;
+      return this.call((e) => {
+        const capacity = text.length * 3;
+        const at = e.orvel_alloc(capacity);
+        const { written } = encoder.encodeInto(text, this.bytes(at, capacity));
+        const made = e.orvel_convert_lines(at, written, mode, extended);
+        e.orvel_free(at);
+        this.count = made;
+        this.values = null;
         return made;
       });
     }
@@ -177,21 +196,46 @@ function orvelEngine() {
         e.orvel_free(at);
         e.orvel_free(nameAt);
         this.count = made;
+        this.values = null;
         return JSON.parse(decoder.decode(this.output()));
       });
     }
 
-    // The six cells of every result, in a language: an array of rows, each an array of six strings.
-    rows(lang) {
+    // The six cells of every result, in a language: six arrays (the columns) of as many strings as results. The
+    // strings of the values given to convert() serve as inputs where they are one already.
+    columns(lang) {
+      const values = this.values;
       const code = langOf(lang);
       return this.call((e) => {
         e.orvel_cells(code);
-        const text = decoder.decode(this.output());
-        if (text.length === 0) return [];
-        const lines = text.split('\n');
-        lines.pop();
-        return lines.map((line) => line.split('\t'));
+        const bytes = this.output();
+        const [count, distinct, textBytes] = new Uint32Array(bytes.buffer, bytes.byteOffset, 4);
+        const lines = decoder.decode(bytes.subarray(16, 16 + textBytes)).split('\n');
+        const numbers = new Uint32Array(bytes.buffer, bytes.byteOffset + ((16 + textBytes + 3) & ~3), 5 * count);
+        const texts = lines.slice(lines.length - 1 - distinct, lines.length - 1);
+        const columns = [new Array(count), new Array(count), new Array(count), new Array(count), new Array(count),
+          new Array(count)];
+        let line = 0;
+        for (let r = 0; r < count; ++r) {
+          const source = numbers[r];
+          columns[0][r] = source === 0xffffffff ? lines[line++] : values[source];
+        }
+        for (let r = 0; r < count; ++r) columns[4][r] = lines[line++];
+        const targets = [1, 2, 3, 5];
+        for (let c = 0; c < 4; ++c) {
+          const column = columns[targets[c]];
+          const from = (c + 1) * count;
+          for (let r = 0; r < count; ++r) column[r] = texts[numbers[from + r]];
+        }
+        return columns;
       });
+    }
+
+    // The same as rows: an array of arrays of six strings.
+    rows(lang) {
+      const columns = this.columns(lang);
+      return columns[0].map((input, r) => [input, columns[1][r], columns[2][r], columns[3][r], columns[4][r],
+        columns[5][r]]);
     }
 
     // The results as the bytes of a result file (a format of FORMATS), as orvel-cli --format writes it.

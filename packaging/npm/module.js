@@ -17,20 +17,21 @@ const converter = new engine.Converter(await loadModule());
 export const OrvelError = engine.OrvelError;
 export const FORMATS = engine.FORMATS;
 
-function toObjects(rows) {
-  const fields = engine.FIELDS;
-  return rows.map((cells) => {
-    const result = {};
-    for (let i = 0; i < fields.length; ++i) result[fields[i]] = cells[i];
-    return result;
-  });
+function results(lang) {
+  const [input, status, direction, objectType, output, note] = converter.columns(lang);
+  const made = new Array(input.length);
+  for (let i = 0; i < input.length; ++i) {
+    made[i] = { input: input[i], status: status[i], direction: direction[i], objectType: objectType[i],
+      output: output[i], note: note[i] };
+  }
+  return made;
 }
 
 // The results of converting the values, one per distinct normal form in order of first appearance.
 export function convert(values, options = {}) {
   if (!Array.isArray(values)) throw new TypeError('values must be an array of strings');
   converter.convert(values, options);
-  return toObjects(converter.rows(options.lang));
+  return results(options.lang);
 }
 
 function one(value, mode, options) {
@@ -59,7 +60,7 @@ async function fileBytes(bytes, name) {
 export async function readDesignations(bytes, name, options = {}) {
   const { data, decompressed } = await fileBytes(bytes, name);
   const report = converter.importFile(data, name, { ...options, mode: 'auto', decompressed });
-  const designations = converter.rows('de').map((cells) => cells[0]);
+  const designations = converter.columns('de')[0];
   return { designations, report };
 }
 
@@ -67,7 +68,7 @@ export async function readDesignations(bytes, name, options = {}) {
 export async function convertFile(bytes, name, options = {}) {
   const { data, decompressed } = await fileBytes(bytes, name);
   const report = converter.importFile(data, name, { ...options, decompressed });
-  return { results: toObjects(converter.rows(options.lang)), report };
+  return { results: results(options.lang), report };
 }
 
 // The results of convert(values, options) as a result file: the bytes orvel-cli --format writes.

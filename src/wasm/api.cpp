@@ -1,10 +1,13 @@
 // The module's exported calls: whole lists over linear memory, so that a million designations cost a handful of
 // calls and no call per value. Every call leaves its bytes in one output buffer that the caller reads through
 // orvel_output and orvel_output_size before its next call.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "detail/import.hpp"
@@ -13,6 +16,7 @@
 #include "mpc_io/export.hpp"
 #include "mpc_io/import.hpp"
 #include "mpc_io/input.hpp"
+#include "mpc_io/lines.hpp"
 #include "mpc_io/result_table.hpp"
 
 #define ORVEL_EXPORT(name) extern "C" __attribute__((export_name(#name)))
@@ -28,6 +32,10 @@ mpc_io::Language language = mpc_io::Language::de;
 namespace {
 
 std::vector<mpc_io::ConversionResult> results;
+// For each result of orvel_convert, the value whose text is the result's input text byte for byte, so that the
+// caller reuses its own string; NO_SOURCE where there is none (a value with blanks to normalise, an import).
+constexpr std::uint32_t NO_SOURCE = 0xFFFFFFFF;
+std::vector<std::uint32_t> sources;
 std::string output;
 Failure failure = Failure::none;
 std::string failure_message;
@@ -115,7 +123,28 @@ int orvel_convert(const char* values, std::size_t size, std::size_t count, int m
         start = end + 1;
     }
     if (views.size() != count) return -1;
-    results = mpc_io::convert_designation_views(std::move(views), mode_of(mode), rules_of(extended));
+    results = mpc_io::convert_designation_views(views, mode_of(mode), rules_of(extended));
+    // The results come in the order of their first values: value i is result k's first when its normal form is
+    // result k's input text, and the k before it were met earlier.
+    sources.assign(results.size(), NO_SOURCE);
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < views.size() && next < results.size(); ++i) {
+        const std::string& text = results[next].input_text;
+        if (views[i] == text) {
+            sources[next++] = static_cast<std::uint32_t>(i);
+        } else if (mpc_io::normalize_designation_text(views[i]) == text) {
+            ++next;
+        }
+    }
+    return static_cast<int>(results.size());
+}
+
+// Converts the lines of a text (split as the import splits plain lists) as values; gives the number of results.
+ORVEL_EXPORT(orvel_convert_lines)
+int orvel_convert_lines(const char* text, std::size_t size, int mode, int extended) {
+    start_call(0);
+    results = mpc_io::convert_designation_views(mpc_io::split_lines({text, size}), mode_of(mode), rules_of(extended));
+    sources.assign(results.size(), NO_SOURCE);
     return static_cast<int>(results.size());
 }
 
@@ -137,6 +166,7 @@ int orvel_import(const char* name, std::size_t name_size, const char* bytes, std
     mpc_io::ConvertedImport imported = mpc_io::import_and_convert(file, mode_of(mode), options);
     set_file({}, nullptr, 0);
     results = std::move(imported.results);
+    sources.assign(results.size(), NO_SOURCE);
     mpc_io::ImportReport& report = imported.report;
     if (decompressed != 0) report.source_name = mpc_io::detail::display_name(given);
     output += "{\"source\":";
@@ -159,18 +189,72 @@ int orvel_import(const char* name, std::size_t name_size, const char* bytes, std
     return static_cast<int>(results.size());
 }
 
-// The six cells of every result of the last call in a language: a tab between cells, a LF after each row. No cell
-// holds either (an input is in normal form, with every run of white space one blank).
+// The six cells of every result of the last call in a language, made so that a million results cost the caller
+// few strings of its own to make. The output holds four 32-bit counts (results, distinct texts of the other
+// columns, bytes of text, 0), the text, zero bytes up to a multiple of four, then five arrays of a 32-bit number
+// per result: its source value (NO_SOURCE: none) and the numbers of its status, direction, object type and note
+// among the distinct texts. The text holds, each followed by a LF: the input of every result without a source, the
+// output of every result, and the distinct texts. No cell holds a LF: an input is in normal form, with every run
+// of white space one blank.
 ORVEL_EXPORT(orvel_cells) void orvel_cells(int lang) {
     start_call(lang);
-    mpc_io::append_tab_separated(
-        output, mpc_io::output_columns(language), results.size(),
-        [](std::string& out, std::size_t row, std::size_t column) {
-            mpc_io::append_cell_text(out, results[row], column, language);
-        },
-        "\n", [](std::string&) {});
-    // The column names' line is the page's header, not a row.
-    output.erase(0, output.find('\n') + 1);
+    const std::size_t count = results.size();
+    std::vector<std::uint32_t> numbers(5 * count);
+    std::copy(sources.begin(), sources.end(), numbers.begin());
+    std::vector<std::string> distinct;
+    std::unordered_map<std::string, std::uint32_t> number_of;
+    output.assign(16, '\0');
+    for (std::size_t r = 0; r < count; ++r) {
+        if (sources[r] == NO_SOURCE) {
+            output += results[r].input_text;
+            output += '\n';
+        }
+    }
+    const auto number_for = [&](const std::string& text) {
+        const auto [at, added] = number_of.try_emplace(text, static_cast<std::uint32_t>(distinct.size()));
+        if (added) distinct.push_back(text);
+        return at->second;
+    };
+    // Status, direction and object type are words of a small vocabulary: their cell's number is kept per word.
+    std::vector<std::pair<const char*, std::uint32_t>> words[3];
+    std::string cell;
+    std::uint32_t previous_note = 0;
+    for (std::size_t r = 0; r < count; ++r) {
+        const mpc_io::ConversionResult& result = results[r];
+        output += result.output_text;
+        output += '\n';
+        const mpc_packed::Term terms[3] = {result.status, result.direction, result.object_type};
+        for (std::size_t c = 0; c < 3; ++c) {
+            const char* word = terms[c].view().data();
+            const auto known = std::ranges::find(words[c], word, &std::pair<const char*, std::uint32_t>::first);
+            std::uint32_t number = 0;
+            if (known != words[c].end()) {
+                number = known->second;
+            } else {
+                cell.clear();
+                mpc_io::append_cell_text(cell, result, c + 1, language);
+                number = number_for(cell);
+                words[c].emplace_back(word, number);
+            }
+            numbers[(c + 1) * count + r] = number;
+        }
+        // Neighbouring rows mostly share their note: the previous row's number is tried before the map.
+        cell.clear();
+        mpc_io::append_cell_text(cell, result, 5, language);
+        if (r == 0 || distinct[previous_note] != cell) previous_note = number_for(cell);
+        numbers[4 * count + r] = previous_note;
+    }
+    for (const std::string& text : distinct) {
+        output += text;
+        output += '\n';
+    }
+    const std::uint32_t header[4] = {static_cast<std::uint32_t>(count), static_cast<std::uint32_t>(distinct.size()),
+                                     static_cast<std::uint32_t>(output.size() - 16), 0};
+    std::memcpy(output.data(), header, sizeof header);
+    output.resize((output.size() + 3) & ~std::size_t{3}, '\0');
+    const std::size_t at = output.size();
+    output.resize(at + numbers.size() * sizeof(std::uint32_t));
+    std::memcpy(output.data() + at, numbers.data(), numbers.size() * sizeof(std::uint32_t));
 }
 
 // The results of the last call as a result file of a format (the order of RESULT_FORMAT_NAMES), as
