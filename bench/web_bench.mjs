@@ -93,10 +93,24 @@ if (puppeteer) {
   const url = pathToFileURL(path.join(wasmBuild, 'web/convert.html')).href;
   const ready = [];
   const interactive = [];
-  const converts = [];
-  const longest = [];
+  const typed = [];
+  const typedLongest = [];
+  const dropped = [];
+  const droppedLongest = [];
+  const longestAfter = async (page, act) => {
+    // Whatever was laid out before (the typed text, as after a paste) is done first, so that only the work of the
+    // conversion is timed.
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 300))));
+    await page.evaluate(() => (window.longTasks = []));
+    const before = Date.now();
+    await act();
+    await page.waitForFunction(() => window.orvelPage.idle(), { timeout: 120000 });
+    const took = Date.now() - before;
+    return [took, await page.evaluate(() => Math.max(0, ...window.longTasks))];
+  };
   for (let i = 0; i < rounds; ++i) {
     const page = await browser.newPage();
+    await page.setViewport({ width: 1280, height: 800 });
     await page.evaluateOnNewDocument(() => {
       window.longTasks = [];
       new PerformanceObserver((list) => window.longTasks.push(...list.getEntries().map((e) => e.duration)))
@@ -107,21 +121,31 @@ if (puppeteer) {
     interactive.push(Date.now() - start);
     await page.evaluate(() => window.orvelPage.whenReady());
     ready.push(Date.now() - start);
+    // A file of a million lines dropped on the page.
+    await page.evaluate((text) => (window.benchFile = new File([text], 'list.txt')), distinct.join('\n'));
+    let [took, longest] = await longestAfter(page, () => page.evaluate(() => {
+      const transfer = new DataTransfer();
+      transfer.items.add(window.benchFile);
+      document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }));
+    dropped.push(took);
+    droppedLongest.push(longest);
+    // The same million typed (pasted) into the input.
     await page.evaluate((text) => (document.getElementById('input').value = text), distinct.join('\n'));
-    await page.evaluate(() => (window.longTasks = []));
-    const before = Date.now();
-    await page.click('#convert');
-    await page.waitForFunction(() => window.orvelPage.idle(), { timeout: 120000 });
-    converts.push(Date.now() - before);
-    longest.push(await page.evaluate(() => Math.max(0, ...window.longTasks)));
+    [took, longest] = await longestAfter(page, () => page.click('#convert'));
+    typed.push(took);
+    typedLongest.push(longest);
     await page.close();
   }
   await browser.close();
   rmSync(profile, { recursive: true, force: true });
   row('page from file://, DOMContentLoaded', `${median(interactive)} ms`);
   row('page from file://, module ready in its worker', `${median(ready)} ms`);
-  row('page, 1M distinct values typed, Convert until the table shows', `${median(converts)} ms (${(1e6 / median(converts) / 1e3).toFixed(2)} M values/s)`);
-  row('page, longest main-thread task during that conversion', `${median(longest).toFixed(0)} ms`);
+  row('page, a dropped file of 1M distinct lines, until the table shows', `${median(dropped)} ms`);
+  row('page, longest main-thread task meanwhile', `${median(droppedLongest).toFixed(0)} ms`);
+  row('page, 1M distinct lines in the input, Convert until the table shows', `${median(typed)} ms`);
+  row('page, longest main-thread task meanwhile (the browser painting the input among it)',
+    `${median(typedLongest).toFixed(0)} ms`);
 }
 
 console.log('\n| figure | value |\n|---|---|');

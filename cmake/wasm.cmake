@@ -51,17 +51,39 @@ foreach(file IN ITEMS convert.html convert.js)
     DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/website/${file} VERBATIM)
   list(APPEND web_outputs ${web}/${file})
 endforeach()
-set(npm_outputs ${npm}/orvel.js ${npm}/orvel.wasm)
+set(npm_outputs ${npm}/orvel.js ${npm}/orvel.wasm ${npm}/package.json)
 add_custom_command(OUTPUT ${npm}/orvel.js
   COMMAND ${CMAKE_COMMAND} -E make_directory ${npm}
   COMMAND ${CMAKE_COMMAND} -E cat ${engine} ${CMAKE_CURRENT_SOURCE_DIR}/packaging/npm/module.js > ${npm}/orvel.js
   DEPENDS ${engine} ${CMAKE_CURRENT_SOURCE_DIR}/packaging/npm/module.js VERBATIM)
 add_custom_command(OUTPUT ${npm}/orvel.wasm
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:orvel_wasm> ${npm}/orvel.wasm DEPENDS orvel_wasm VERBATIM)
-foreach(file IN ITEMS package.json orvel.d.ts README.md)
+# The project's version without the leading zeros npm refuses (2026.07.09 gives 2026.7.9).
+math(EXPR npm_minor "${PROJECT_VERSION_MINOR}")
+math(EXPR npm_patch "${PROJECT_VERSION_PATCH}")
+set(ORVEL_NPM_VERSION ${PROJECT_VERSION_MAJOR}.${npm_minor}.${npm_patch})
+configure_file(packaging/npm/package.json.in ${npm}/package.json @ONLY)
+foreach(file IN ITEMS orvel.d.ts README.md)
   add_custom_command(OUTPUT ${npm}/${file}
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/packaging/npm/${file} ${npm}/${file}
     DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/npm/${file} VERBATIM)
   list(APPEND npm_outputs ${npm}/${file})
 endforeach()
+# The manual beside the page, so that build-wasm/web is the whole site for a static host.
+file(GLOB site_files RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/website ${CMAKE_CURRENT_SOURCE_DIR}/website/*)
+list(REMOVE_ITEM site_files convert.html convert.js)
+foreach(file IN LISTS site_files)
+  add_custom_command(OUTPUT ${web}/${file}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/website/${file} ${web}/${file}
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/website/${file} VERBATIM)
+  list(APPEND web_outputs ${web}/${file})
+endforeach()
 add_custom_target(orvel_web ALL DEPENDS ${web_outputs} ${npm_outputs})
+
+# cmake --build --preset wasm --target orvel_npm_pack: the package's tarball, build-wasm/orvel-<version>.tgz.
+find_program(ORVEL_NPM npm)
+if(ORVEL_NPM)
+  add_custom_target(orvel_npm_pack
+    COMMAND ${ORVEL_NPM} pack --pack-destination ${CMAKE_BINARY_DIR} WORKING_DIRECTORY ${npm}
+    DEPENDS orvel_web VERBATIM)
+endif()

@@ -57,6 +57,9 @@ void describe(void* object, const std::type_info& type) {
     } else if (type == typeid(std::bad_alloc) || type == typeid(std::bad_array_new_length) ||
                type == typeid(std::length_error)) {
         orvel_wasm::fail(Failure::memory, {});
+    } else if (std::strstr(type.name(), "TooManyCandidates") != nullptr) {
+        // More distinct candidates than the import keeps (an ImportError of the kind too_large on the desktop).
+        orvel_wasm::fail(Failure::memory, {});
     } else if (std::strstr(type.name(), "Unsure") != nullptr) {
         // The quick XML reader met what only the full parser decides.
         orvel_wasm::fail(Failure::needs_xml_parser, {});
