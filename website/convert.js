@@ -323,11 +323,15 @@ function workerMain(engine) {
     for (const button of document.querySelectorAll('button:not(#cancel):not(#lang)')) button.disabled = on;
     $('file').disabled = on;
   }
+  // The report of the last file, in the language shown.
   function showReport(report) {
     lastReport = report;
     const box = $('report');
     box.hidden = !report;
-    if (report) box.textContent = fill(t('loaded'), { name: report.source, report: report.summary });
+    if (report) box.textContent = fill(t('loaded'), reportValues());
+  }
+  function reportValues() {
+    return { name: lastReport.source, report: lastReport.summaries[lang] };
   }
   function showFailure(error, name) {
     if (error.kind === 'cancelled') return setStatus('cancelled');
@@ -471,9 +475,8 @@ function workerMain(engine) {
       await workerFor(started);
       const message = await ask({ op: 'import', bytes, name: file.name, ...options() }, [bytes]);
       afterResults(message);
-      message.report.lang = lang;
       showReport(message.report);
-      setStatus('loaded', { name: message.report.source, report: message.report.summary });
+      setStatus('loaded', reportValues());
     } catch (error) {
       setBusy(false);
       showFailure(error, file.name);
@@ -541,8 +544,8 @@ function workerMain(engine) {
         showFailure(error);
       }
     }
-    if (lastReport && lastReport.lang !== lang) $('report').hidden = true;
-    setStatus(lastStatus.key, lastStatus.values, lastStatus.failed);
+    if (lastReport) showReport(lastReport);
+    setStatus(lastStatus.key, lastStatus.key === 'loaded' ? reportValues() : lastStatus.values, lastStatus.failed);
   }
 
   // --- Wiring.

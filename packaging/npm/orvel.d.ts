@@ -33,8 +33,10 @@ export interface ImportReport {
   duplicatesRemoved: number;
   rejected: number;
   rejectedExamples: string[];
-  /** The sentence orvel-cli --import-report writes after the file's name. */
+  /** The sentence orvel-cli --import-report writes after the file's name, in the language asked for. */
   summary: string;
+  /** The same sentence in German and in English. */
+  summaries: { de: string; en: string };
 }
 
 /** A call the module refused: a file it could not read or understand, or one that needs the full XML parser. */

@@ -185,7 +185,12 @@ int orvel_import(const char* name, std::size_t name_size, const char* bytes, std
     }
     output += "],\"summary\":";
     append_json_string(output, report.summary(language));
-    output += '}';
+    // Both languages' summaries, for a page that switches language after the import.
+    output += ",\"summaries\":{\"de\":";
+    append_json_string(output, report.summary(mpc_io::Language::de));
+    output += ",\"en\":";
+    append_json_string(output, report.summary(mpc_io::Language::en));
+    output += "}}";
     return static_cast<int>(results.size());
 }
 

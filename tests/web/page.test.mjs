@@ -185,6 +185,13 @@ describe('dropped files', () => {
       const expected = runCli(['--input', name, '--lang', 'en', '--format', format, '-o', '-'], { cwd: FIXTURES });
       sameResultFile(format, await download(page, format), expected.stdout, format);
     }
+    // The rows and the report follow a change of language.
+    await setLanguage(page, 'de');
+    const german = runCli(['--input', name, '--lang', 'de', '--import-report', '--format', 'txt', '-o', '-'],
+      { cwd: FIXTURES });
+    assert.deepEqual(await tableRows(page), tsvRows(german.stdout));
+    assert.equal(await page.$eval('#report', (report) => report.textContent), reportLine(german.stderr));
+    assert.equal(await statusText(page), reportLine(german.stderr));
     await page.close();
   });
 
