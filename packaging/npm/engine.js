@@ -134,9 +134,15 @@ function orvelEngine() {
       const e = this.exports;
       return this.bytes(e.orvel_output(), e.orvel_output_size());
     }
+    // `size` bytes of the module's memory; the caller frees them.
+    allocate(size) {
+      const at = this.exports.orvel_alloc(size);
+      if (at === 0) throw new OrvelError('memory', 'out of memory');
+      return at;
+    }
     // Copies `data` (a Uint8Array) into the module's memory; the caller frees it.
     place(data) {
-      const at = this.exports.orvel_alloc(data.length);
+      const at = this.allocate(data.length);
       this.bytes(at, data.length).set(data);
       return at;
     }
@@ -156,7 +162,7 @@ function orvelEngine() {
         const given = clean ? values : values.filter((value) => !value.includes('\0'));
         const text = given.length > 0 ? given.join('\0') + '\0' : '';
         const capacity = text.length * 3;
-        const at = e.orvel_alloc(capacity);
+        const at = this.allocate(capacity);
         const { written } = encoder.encodeInto(text, this.bytes(at, capacity));
         const made = e.orvel_convert(at, written, given.length, mode, extended);
         e.orvel_free(at);
@@ -172,7 +178,7 @@ function orvelEngine() {
       const extended = options.extended ? 1 : 0;
       return this.call((e) => {
         const capacity = text.length * 3;
-        const at = e.orvel_alloc(capacity);
+        const at = this.allocate(capacity);
         const { written } = encoder.encodeInto(text, this.bytes(at, capacity));
         const made = e.orvel_convert_lines(at, written, mode, extended);
         e.orvel_free(at);
