@@ -6,6 +6,10 @@
 
 namespace mpc_io {
 
+std::optional<int> named_descriptor(const std::filesystem::path&) {
+    return std::nullopt;
+}
+
 SafeFileWriter::SafeFileWriter(const std::filesystem::path& target) : target_(target) {
     throw std::filesystem::filesystem_error("cannot write files here", target,
                                             std::make_error_code(std::errc::operation_not_supported));
@@ -13,6 +17,7 @@ SafeFileWriter::SafeFileWriter(const std::filesystem::path& target) : target_(ta
 SafeFileWriter::~SafeFileWriter() = default;
 void SafeFileWriter::write(std::string_view) {
     (void)fd_;
+    (void)unfinished_;
 }
 void SafeFileWriter::commit() {
     committed_ = true;

@@ -25,7 +25,7 @@ before(async () => {
     executablePath: process.env.ORVEL_CHROMIUM || '/usr/bin/chromium',
     headless: true,
     userDataDir: path.join(scratch, 'profile'),
-    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+    args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync'],
   });
 });
