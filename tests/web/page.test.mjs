@@ -3,6 +3,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:http';
 import { gzipSync } from 'node:zlib';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -299,6 +300,61 @@ describe('the page', () => {
     await page.$eval('#input', (input) => (input.value = '2007 TA418'));
     await settle(page, () => page.click('#convert'));
     assert.deepEqual(requests.filter((url) => !url.startsWith('file:') && !url.startsWith('blob:')), []);
+    await page.close();
+  });
+});
+
+describe('from a static web host', () => {
+  const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.css': 'text/css',
+    '.png': 'image/png', '.json': 'application/json' };
+  let server;
+  let origin;
+  before(async () => {
+    // The build's folders as a plain static host serves them.
+    server = createServer((request, response) => {
+      const url = new URL(request.url, 'http://host');
+      const file = path.join(WASM_BUILD, path.normalize(url.pathname).replace(/^([/\\])+/, ''));
+      if (!file.startsWith(WASM_BUILD) || !existsSync(file)) {
+        response.writeHead(404).end();
+        return;
+      }
+      response.writeHead(200, { 'content-type': TYPES[path.extname(file)] || 'application/octet-stream' });
+      response.end(readFileSync(file));
+    });
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    origin = `http://127.0.0.1:${server.address().port}`;
+  });
+  after(() => server.close());
+
+  test('the page converts as from file://', async () => {
+    const page = await browser.newPage();
+    await page.goto(origin + '/web/convert.html?lang=en');
+    await page.evaluate(() => window.orvelPage.whenReady());
+    await page.$eval('#input', (input, text) => (input.value = text), TYPED.join('\n'));
+    await settle(page, () => page.click('#convert'));
+    const cli = runCli([...convertArgs(TYPED, { lang: 'en' }), '--format', 'txt', '-o', '-']);
+    assert.deepEqual(await tableRows(page), tsvRows(cli.stdout));
+    await page.close();
+  });
+
+  test('the npm package loads its module in the browser and gives orvel-cli\'s results', async () => {
+    const page = await browser.newPage();
+    await page.goto(origin + '/npm/package.json');
+    const made = await page.evaluate(async (values) => {
+      const orvel = await import('/npm/orvel.js');
+      const { results, report } = await orvel.convertFile(new TextEncoder().encode(values.join('\n')), 'list.txt',
+        { lang: 'en', mode: 'pack' });
+      return { converted: orvel.convert(values, { lang: 'en' }), packed: orvel.pack('2007 TA418'), results, report };
+    }, TYPED);
+    const cli = runCli([...convertArgs(TYPED, { lang: 'en' }), '--format', 'txt', '-o', '-']);
+    assert.deepEqual(made.converted.map((r) => [r.input, r.status, r.direction, r.objectType, r.output, r.note]),
+      tsvRows(cli.stdout));
+    assert.equal(made.packed, 'K07Tf8A');
+    writeFileSync(path.join(scratch, 'list.txt'), TYPED.join('\n'));
+    const file = runCli(['--input', 'list.txt', '--lang', 'en', '--mode', 'pack', '--import-report', '--format', 'txt',
+      '-o', '-'], { cwd: scratch });
+    assert.equal(`${made.report.source}: ${made.report.summary}`, reportLine(file.stderr));
+    assert.equal(made.results.length, tsvRows(file.stdout).length);
     await page.close();
   });
 });
