@@ -22,7 +22,7 @@ const row = (what, value) => {
 };
 
 // --- The module's size.
-const wasm = readFileSync(path.join(wasmBuild, 'web/orvel.wasm'));
+const wasm = readFileSync(path.join(wasmBuild, 'npm/orvel.wasm'));
 const kib = (n) => (n / 1024).toFixed(0) + ' KiB';
 row('module orvel.wasm', kib(wasm.length));
 row('module, gzip -9', kib(gzipSync(wasm, { level: 9 }).length));

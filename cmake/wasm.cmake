@@ -1,5 +1,5 @@
 # The WebAssembly build (cmake --preset wasm): the codec and the import and export library as one module,
-# build-wasm/web/orvel.wasm, for the converter page and the npm package. Included by the top CMakeLists.txt after
+# build-wasm/orvel.wasm, for the converter page and the npm package. Included by the top CMakeLists.txt after
 # mpc_packed is defined and the sources of mpc_io are listed.
 #
 # The target's libc++ has no threads and no file system, and its libc++abi no exception support: a header
@@ -27,7 +27,7 @@ target_compile_options(mpc_io PRIVATE -include ${ORVEL_WASM_COMPAT} -Wall -Wextr
 target_link_libraries(mpc_io PUBLIC mpc_packed)
 
 add_executable(orvel_wasm src/wasm/api.cpp src/wasm/runtime.cpp)
-set_target_properties(orvel_wasm PROPERTIES OUTPUT_NAME orvel SUFFIX .wasm RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/web)
+set_target_properties(orvel_wasm PROPERTIES OUTPUT_NAME orvel SUFFIX .wasm RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 target_include_directories(orvel_wasm PRIVATE src/mpc_io src/wasm)
 target_compile_options(orvel_wasm PRIVATE -include ${ORVEL_WASM_COMPAT})
 # A reactor: no main, the exported calls after _initialize. The function names are kept for readable traces.
@@ -39,19 +39,18 @@ target_link_libraries(orvel_wasm PRIVATE mpc_io orvel_warnings)
 set(web ${CMAKE_BINARY_DIR}/web)
 set(npm ${CMAKE_BINARY_DIR}/npm)
 set(engine ${CMAKE_CURRENT_SOURCE_DIR}/packaging/npm/engine.js)
-set(web_outputs ${web}/orvel-module.js ${web}/orvel-engine.js)
+set(web_outputs ${web}/orvel-module.js ${web}/convert.js ${web}/convert.html)
 add_custom_command(OUTPUT ${web}/orvel-module.js
   COMMAND ${CMAKE_COMMAND} -DINPUT=$<TARGET_FILE:orvel_wasm> -DOUTPUT=${web}/orvel-module.js
           -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/wasm_as_script.cmake
   DEPENDS orvel_wasm ${CMAKE_CURRENT_SOURCE_DIR}/cmake/wasm_as_script.cmake VERBATIM)
-add_custom_command(OUTPUT ${web}/orvel-engine.js COMMAND ${CMAKE_COMMAND} -E copy ${engine} ${web}/orvel-engine.js
-  DEPENDS ${engine} VERBATIM)
-foreach(file IN ITEMS convert.html convert.js)
-  add_custom_command(OUTPUT ${web}/${file}
-    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/website/${file} ${web}/${file}
-    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/website/${file} VERBATIM)
-  list(APPEND web_outputs ${web}/${file})
-endforeach()
+# The page's script: the engine, then the page (which makes its worker from the engine's text).
+add_custom_command(OUTPUT ${web}/convert.js
+  COMMAND ${CMAKE_COMMAND} -E cat ${engine} ${CMAKE_CURRENT_SOURCE_DIR}/website/convert.js > ${web}/convert.js
+  DEPENDS ${engine} ${CMAKE_CURRENT_SOURCE_DIR}/website/convert.js VERBATIM)
+add_custom_command(OUTPUT ${web}/convert.html
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/website/convert.html ${web}/convert.html
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/website/convert.html VERBATIM)
 set(npm_outputs ${npm}/orvel.js ${npm}/orvel.wasm ${npm}/package.json)
 add_custom_command(OUTPUT ${npm}/orvel.js
   COMMAND ${CMAKE_COMMAND} -E make_directory ${npm}

@@ -1,6 +1,7 @@
 // The converter page: every conversion, import, sort and result file runs in a Web Worker made from the engine's
-// own text, so the page never waits on the module; the table shows only the rows in view, so a million rows cost
-// no more to scroll than twenty. Nothing leaves the browser.
+// own text (packaging/npm/engine.js, which the build puts ahead of this file in the page's convert.js), so the page
+// never waits on the module; the table shows only the rows in view, so a million rows cost no more to scroll than
+// twenty. Nothing leaves the browser.
 'use strict';
 
 // --- The worker: the module, the results' cells in the language shown, and their order. -----------------------

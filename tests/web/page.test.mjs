@@ -121,21 +121,21 @@ describe('typed input', () => {
     await page.close();
   });
 
-  // A page per language: Chromium lets a page start only so many downloads in a row.
-  test('copies and downloads exactly what orvel-cli writes, in both languages', async () => {
-    for (const lang of LANGS) {
+  // A page for each language and mode: Chromium lets a page start only so many downloads in a row.
+  test('copies and downloads exactly what orvel-cli writes, in every language and mode', async () => {
+    for (const [lang, mode] of LANGS.flatMap((lang) => MODES.map((mode) => [lang, mode]))) {
       const page = await openPage(lang);
       await page.$eval('#input', (input, text) => (input.value = text), TYPED.join('\n'));
-      await setOptions(page, { mode: 'auto', extended: true });
+      await setOptions(page, { mode, extended: mode === 'auto' });
       await settle(page, () => page.click('#convert'));
-      const args = convertArgs(TYPED, { lang, extended: true });
+      const args = convertArgs(TYPED, { lang, mode, extended: mode === 'auto' });
       await page.click('#copy');
       await page.waitForFunction(() => window.copied.length === 1);
       // The console's table: the result file's text without its byte-order mark.
       assert.equal(await page.evaluate(() => window.copied[0]), runCli(args).stdout.toString('utf8'));
       for (const format of FORMATS) {
         const expected = runCli([...args, '--format', format, '-o', '-']).stdout;
-        sameResultFile(format, await download(page, format), expected, `${format} ${lang}`);
+        sameResultFile(format, await download(page, format), expected, `${format} ${lang} ${mode}`);
       }
       await page.close();
     }
