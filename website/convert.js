@@ -226,15 +226,10 @@ function workerMain(engine) {
   };
 
   const $ = (id) => document.getElementById(id);
-  const stored = (() => {
-    try {
-      return localStorage.getItem('orvel-lang');
-    } catch {
-      return null;
-    }
-  })();
   const params = new URLSearchParams(location.search);
-  let lang = params.get('lang') || stored || ((navigator.language || 'de').toLowerCase().startsWith('de') ? 'de' : 'en');
+  // The language: ?lang=de or ?lang=en, else the browser's; the switch changes it for this visit only (Orvel stores
+  // no settings).
+  let lang = params.get('lang') || ((navigator.language || 'de').toLowerCase().startsWith('de') ? 'de' : 'en');
   if (lang !== 'de' && lang !== 'en') lang = 'en';
   let rowCount = 0;
   let sortColumn = -1;
@@ -509,9 +504,6 @@ function workerMain(engine) {
   }
   async function setLanguage(newLang) {
     lang = newLang;
-    try {
-      localStorage.setItem('orvel-lang', lang);
-    } catch {}
     document.documentElement.lang = lang;
     const other = lang === 'de' ? 'en' : 'de';
     $('lang').textContent = t('other');

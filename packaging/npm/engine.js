@@ -207,11 +207,12 @@ function orvelEngine() {
       });
     }
 
-    // The six cells of every result, in a language: six arrays (the columns) of as many strings as results. The
-    // strings of the values given to convert() serve as inputs where they are one already.
-    columns(lang) {
-      const values = this.values;
+    // The six cells of every result, in a language, as `make(input, status, direction, objectType, output, note)`
+    // gives them, one per result. The strings of the values given to convert() serve as inputs where they are one
+    // already.
+    cells(lang, make) {
       const code = langOf(lang);
+      const values = this.values;
       return this.call((e) => {
         e.orvel_cells(code);
         const bytes = this.output();
@@ -219,29 +220,29 @@ function orvelEngine() {
         const lines = decoder.decode(bytes.subarray(16, 16 + textBytes)).split('\n');
         const numbers = new Uint32Array(bytes.buffer, bytes.byteOffset + ((16 + textBytes + 3) & ~3), 5 * count);
         const texts = lines.slice(lines.length - 1 - distinct, lines.length - 1);
-        const columns = [new Array(count), new Array(count), new Array(count), new Array(count), new Array(count),
-          new Array(count)];
-        let line = 0;
+        let own = 0; // the inputs without a source come first, then the outputs
+        for (let r = 0; r < count; ++r) if (numbers[r] === 0xffffffff) ++own;
+        const made = new Array(count);
+        let input = 0;
         for (let r = 0; r < count; ++r) {
           const source = numbers[r];
-          columns[0][r] = source === 0xffffffff ? lines[line++] : values[source];
+          made[r] = make(source === 0xffffffff ? lines[input++] : values[source], texts[numbers[count + r]],
+            texts[numbers[2 * count + r]], texts[numbers[3 * count + r]], lines[own + r], texts[numbers[4 * count + r]]);
         }
-        for (let r = 0; r < count; ++r) columns[4][r] = lines[line++];
-        const targets = [1, 2, 3, 5];
-        for (let c = 0; c < 4; ++c) {
-          const column = columns[targets[c]];
-          const from = (c + 1) * count;
-          for (let r = 0; r < count; ++r) column[r] = texts[numbers[from + r]];
-        }
-        return columns;
+        return made;
       });
+    }
+
+    // The same as six arrays, the columns.
+    columns(lang) {
+      const columns = [[], [], [], [], [], []];
+      this.cells(lang, (...cells) => cells.forEach((cell, c) => columns[c].push(cell)));
+      return columns;
     }
 
     // The same as rows: an array of arrays of six strings.
     rows(lang) {
-      const columns = this.columns(lang);
-      return columns[0].map((input, r) => [input, columns[1][r], columns[2][r], columns[3][r], columns[4][r],
-        columns[5][r]]);
+      return this.cells(lang, (...cells) => cells);
     }
 
     // The results as the bytes of a result file (a format of FORMATS), as orvel-cli --format writes it.

@@ -18,13 +18,9 @@ export const OrvelError = engine.OrvelError;
 export const FORMATS = engine.FORMATS;
 
 function results(lang) {
-  const [input, status, direction, objectType, output, note] = converter.columns(lang);
-  const made = new Array(input.length);
-  for (let i = 0; i < input.length; ++i) {
-    made[i] = { input: input[i], status: status[i], direction: direction[i], objectType: objectType[i],
-      output: output[i], note: note[i] };
-  }
-  return made;
+  return converter.cells(lang, (input, status, direction, objectType, output, note) => ({
+    input, status, direction, objectType, output, note,
+  }));
 }
 
 // The results of converting the values, one per distinct normal form in order of first appearance.

@@ -48,9 +48,6 @@ async function openPage(language) {
     Object.defineProperty(navigator, 'clipboard', {
       get: () => ({ writeText: async (text) => window.copied.push(text) }),
     });
-    try {
-      localStorage.clear();
-    } catch {}
   }, language);
   page.session = await page.createCDPSession();
   await page.goto(PAGE);
@@ -288,6 +285,22 @@ describe('the page', () => {
     await page.$eval('#input', (input) => (input.value = 'K07Tf8A'));
     await settle(page, () => page.click('#convert'));
     assert.deepEqual((await tableRows(page))[0].slice(0, 2), ['K07Tf8A', 'ok']);
+    await page.close();
+  });
+
+  test('is linked from the first screen of the manual beside it, in both languages', async () => {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 1280, height: 800 });
+    const manual = pathToFileURL(path.join(WASM_BUILD, 'web/index.html')).href;
+    for (const [lang, convert] of [['de', 'Umwandeln'], ['en', 'Convert']]) {
+      await page.goto(`${manual}#${lang}`);
+      const link = await page.waitForSelector(`#${lang} a[href="convert.html?lang=${lang}"]`);
+      const box = await link.boundingBox();
+      assert.ok(box && box.y + box.height <= 800, 'on the first screen');
+      await Promise.all([page.waitForNavigation(), link.click()]);
+      await page.evaluate(() => window.orvelPage.whenReady());
+      assert.equal(await page.$eval('#convert', (button) => button.textContent), convert);
+    }
     await page.close();
   });
 
