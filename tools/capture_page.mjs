@@ -27,7 +27,6 @@ for (const [name, viewport] of Object.entries(sizes)) {
     await tab.goto(page + '?lang=' + lang);
     await tab.evaluate(() => window.orvelPage.whenReady());
     await tab.click('#examples');
-    await tab.click('#convert');
     await tab.waitForFunction(() => window.orvelPage.idle());
     const file = path.join(source, 'website', `convert_${name}_${lang}.png`);
     await tab.screenshot({ path: file, fullPage: name === 'phone' });

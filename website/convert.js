@@ -57,7 +57,7 @@ function workerMain(engine) {
       if (request.op === 'convert') {
         converter.convertLines(request.text, request);
         remake(request.lang);
-        return reply({ id: request.id, ok: true, counts: counts() });
+        return reply({ id: request.id, ok: true, counts: { ...counts(), lines: converter.lines } });
       }
       if (request.op === 'import') {
         let last = 0;
@@ -130,6 +130,7 @@ function workerMain(engine) {
       ready: 'Bereit.',
       starting: 'Orvel wird geladen …',
       converted: '{total} Zeilen verarbeitet, {ok} umgewandelt, {errors} markiert.',
+      converted_repeats: '{total} Zeilen verarbeitet, {ok} umgewandelt, {errors} markiert. {repeats} Wiederholungen entfernt.',
       loaded: '{name}: {report}',
       loading: '{name} wird gelesen …',
       converting: 'Umwandlung läuft …',
@@ -178,6 +179,7 @@ function workerMain(engine) {
       ready: 'Ready.',
       starting: 'Loading Orvel …',
       converted: '{total} lines processed, {ok} converted, {errors} marked.',
+      converted_repeats: '{total} lines processed, {ok} converted, {errors} marked. {repeats} repeats removed.',
       loaded: '{name}: {report}',
       loading: 'Reading {name} …',
       converting: 'Converting …',
@@ -342,8 +344,10 @@ function workerMain(engine) {
     } else if (error.message === t('no_module')) key = 'no_module';
     setStatus(key, values, true);
   }
+  // As the window: the rows, those converted and those marked, and the lines dropped as repeats.
   function showCounts(counts) {
-    setStatus('converted', counts);
+    setStatus(counts.lines > counts.total ? 'converted_repeats' : 'converted',
+      { ...counts, repeats: counts.lines - counts.total });
   }
 
   // --- The table: the heading, and the rows in view fetched from the worker.
@@ -414,6 +418,7 @@ function workerMain(engine) {
     if (rowCount === 0) return;
     if (busy) return setStatus('busy');
     const descending = !sortDescending[column];
+    const before = lastStatus;
     setBusy(true, 'sorting', { column: COLUMNS[lang][column] });
     try {
       await ask({ op: 'sort', column, descending });
@@ -421,7 +426,7 @@ function workerMain(engine) {
       sortColumn = column;
       drawHeading();
       setBusy(false);
-      showCounts(lastCounts);
+      setStatus(before.key, before.key === 'loaded' ? reportValues() : before.values, before.failed);
       setRows(rowCount);
     } catch (error) {
       setBusy(false);
@@ -430,12 +435,10 @@ function workerMain(engine) {
   }
 
   // --- The actions.
-  let lastCounts = { total: 0, ok: 0, errors: 0 };
   function options() {
     return { mode: $('mode').value, extended: $('extended').checked, lang };
   }
   function afterResults(message) {
-    lastCounts = message.counts;
     sortColumn = -1;
     sortDescending.fill(false);
     drawHeading();
@@ -543,8 +546,10 @@ function workerMain(engine) {
 
   // --- Wiring.
   $('convert').addEventListener('click', convertInput);
+  // As in the window, the examples are converted at once.
   $('examples').addEventListener('click', () => {
     $('input').value = EXAMPLES.join('\n');
+    convertInput();
   });
   $('clear').addEventListener('click', () => {
     $('input').value = '';

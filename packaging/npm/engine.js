@@ -184,6 +184,7 @@ function orvelEngine() {
         e.orvel_free(at);
         this.count = made;
         this.values = null;
+        this.lines = e.orvel_line_count();
         return made;
       });
     }

@@ -36,6 +36,7 @@ std::vector<mpc_io::ConversionResult> results;
 // caller reuses its own string; NO_SOURCE where there is none (a value with blanks to normalise, an import).
 constexpr std::uint32_t NO_SOURCE = 0xFFFFFFFF;
 std::vector<std::uint32_t> sources;
+std::size_t line_count = 0;
 std::string output;
 Failure failure = Failure::none;
 std::string failure_message;
@@ -140,12 +141,19 @@ int orvel_convert(const char* values, std::size_t size, std::size_t count, int m
 }
 
 // Converts the lines of a text (split as the import splits plain lists) as values; gives the number of results.
+// orvel_line_count then gives the lines that are not blank, which the page's status counts as the window does.
 ORVEL_EXPORT(orvel_convert_lines)
 int orvel_convert_lines(const char* text, std::size_t size, int mode, int extended) {
     start_call(0);
-    results = mpc_io::convert_designation_views(mpc_io::split_lines({text, size}), mode_of(mode), rules_of(extended));
+    std::vector<std::string_view> lines = mpc_io::split_lines({text, size});
+    line_count = static_cast<std::size_t>(
+        std::ranges::count_if(lines, [](std::string_view line) { return !mpc_io::is_blank_line(line); }));
+    results = mpc_io::convert_designation_views(std::move(lines), mode_of(mode), rules_of(extended));
     sources.assign(results.size(), NO_SOURCE);
     return static_cast<int>(results.size());
+}
+ORVEL_EXPORT(orvel_line_count) std::size_t orvel_line_count() {
+    return line_count;
 }
 
 // Imports the file `name` whose bytes are given, as --input does, and converts its designations; gives the number

@@ -110,7 +110,16 @@ describe('typed input', () => {
           await setOptions(page, { mode, extended });
           await settle(page, () => page.click('#convert'));
           const cli = runCli([...convertArgs(TYPED, { mode, lang, extended }), '--format', 'txt', '-o', '-']);
-          assert.deepEqual(await tableRows(page), tsvRows(cli.stdout), `${lang} ${mode} ${extended}`);
+          const rows = tsvRows(cli.stdout);
+          assert.deepEqual(await tableRows(page), rows, `${lang} ${mode} ${extended}`);
+          // The window's status: the rows, those converted and those marked, the repeats of the 26 lines given.
+          const errors = rows.filter((row) => row[1] === 'error').length;
+          const words = lang === 'de'
+            ? `${rows.length} Zeilen verarbeitet, ${rows.length - errors} umgewandelt, ${errors} markiert. ` +
+              `${26 - rows.length} Wiederholungen entfernt.`
+            : `${rows.length} lines processed, ${rows.length - errors} converted, ${errors} marked. ` +
+              `${26 - rows.length} repeats removed.`;
+          assert.equal(await statusText(page), words);
         }
       }
     }
