@@ -261,8 +261,12 @@ function orvelEngine() {
   // Decompresses a gzip file's bytes with the platform's DecompressionStream; other compressions are refused by
   // the import with their name.
   async function gunzip(bytes) {
-    const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
-    return new Uint8Array(await new Response(stream).arrayBuffer());
+    try {
+      const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
+      return new Uint8Array(await new Response(stream).arrayBuffer());
+    } catch (error) {
+      throw new OrvelError('input', 'gzip: ' + error.message);
+    }
   }
 
   return { Converter, OrvelError, FORMATS, FIELDS, MODES, gunzip };

@@ -123,8 +123,9 @@ test('a gzip file is read as orvel-cli reads it; other compressions are refused 
 
   await assert.rejects(orvel.readDesignations(new Uint8Array([0x42, 0x5a, 0x68]), 'list.txt.bz2'),
     (error) => error.kind === 'input' && error.message.includes('bzip2'));
-  // A damaged gzip file is the platform's refusal, not a crash.
-  await assert.rejects(orvel.readDesignations(new Uint8Array([0x1f, 0x8b, 1, 2, 3]), 'list.txt.gz'));
+  // A damaged gzip file is refused as unreadable, not a crash.
+  await assert.rejects(orvel.readDesignations(new Uint8Array([0x1f, 0x8b, 1, 2, 3]), 'list.txt.gz'),
+    { name: 'OrvelError', kind: 'input' });
 });
 
 test('an XML document only the full parser reads is refused as such, and the module works on afterwards', async () => {

@@ -209,6 +209,8 @@ describe('dropped files', () => {
     assert.match(await statusText(page), /^The file doc\.xml needs the full XML parser/);
     await settle(page, () => dropFile(page, 'list.txt.xz', Buffer.from([0xfd, 0x37])));
     assert.match(await statusText(page), /^The file list\.txt\.xz is compressed with xz/);
+    await settle(page, () => dropFile(page, 'broken.txt.gz', Buffer.from([0x1f, 0x8b, 1, 2, 3])));
+    assert.match(await statusText(page), /^The file broken\.txt\.gz could not be read: gzip: /);
     await settle(page, () => dropFile(page, 'plain_list.txt', readFileSync(path.join(FIXTURES, 'plain_list.txt'))));
     assert.ok((await tableRows(page)).length > 0);
     await page.close();
