@@ -9,6 +9,7 @@ function workerMain(engine) {
   let converter = null;
   let columns = [[], [], [], [], [], []]; // the six cells of every result, column by column, in the language shown
   let order = null; // Uint32Array of result numbers in the order shown; null: the conversion's order
+  let sorted = null; // the order of the last sort, until the page shows or drops it
   let lang = 'de';
 
   function reply(message, transfer) {
@@ -49,8 +50,7 @@ function workerMain(engine) {
     const request = event.data;
     try {
       if (request.op === 'start') {
-        const bytes = Uint8Array.from(atob(request.base64), (c) => c.charCodeAt(0));
-        converter = new engine.Converter(await WebAssembly.compile(bytes));
+        converter = new engine.Converter(request.module);
         converter.start();
         return reply({ id: request.id, ok: true });
       }
@@ -79,8 +79,17 @@ function workerMain(engine) {
         remake(request.lang);
         return reply({ id: request.id, ok: true, counts: counts() });
       }
+      // A sort is made aside and shown only when the page asks: a cancelled one leaves the order as it was.
       if (request.op === 'sort') {
+        const shown = order;
         sort(request.column, request.descending);
+        sorted = order;
+        order = shown;
+        return reply({ id: request.id, ok: true });
+      }
+      if (request.op === 'show_sorted') {
+        if (request.keep) order = sorted;
+        sorted = null;
         return reply({ id: request.id, ok: true });
       }
       if (request.op === 'rows') {
@@ -239,7 +248,12 @@ function workerMain(engine) {
   let busy = false;
   let lastStatus = { key: 'ready', values: {} };
   let lastReport = null;
-  let worker = null;
+  // The worker whose results the table shows, and a spare started ahead for the next conversion or file. A job
+  // runs in the spare, which shows its results once it is done; a cancelled job's worker is dropped, and the table
+  // stays exactly as it was.
+  let shown = null;
+  let spare = null;
+  let module = null;
   let nextId = 1;
   const pending = new Map();
   let shownRange = [0, 0];
@@ -249,12 +263,19 @@ function workerMain(engine) {
   const fill = (text, values) => text.replace(/\{(\w+)\}/g, (all, name) => (name in values ? String(values[name]) : all));
   const t = (key) => TEXTS[lang][key];
 
-  // --- The worker and its requests.
+  // --- The workers and their requests.
+  function compiled() {
+    if (!module) {
+      if (typeof ORVEL_WASM === 'undefined') return Promise.reject(new Error(t('no_module')));
+      module = WebAssembly.compile(Uint8Array.from(atob(ORVEL_WASM), (c) => c.charCodeAt(0)));
+    }
+    return module;
+  }
+  // A worker with a fresh instance of the module; `ready` settles once it can take requests.
   function startWorker() {
-    if (typeof ORVEL_WASM === 'undefined') return Promise.reject(new Error(t('no_module')));
     const source = orvelEngine.toString() + '\n' + workerMain.toString() + '\nworkerMain(orvelEngine());\n';
     const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
-    worker = new Worker(url);
+    const worker = new Worker(url);
     URL.revokeObjectURL(url);
     worker.onmessage = (event) => {
       const message = event.data;
@@ -265,35 +286,62 @@ function workerMain(engine) {
       if (message.ok) waiting.resolve(message);
       else waiting.reject(Object.assign(new Error(message.message), { kind: message.kind }));
     };
-    return ask({ op: 'start', base64: ORVEL_WASM });
+    worker.ready = compiled().then((compiledModule) => ask(worker, { op: 'start', module: compiledModule }));
+    worker.ready.catch(() => {});
+    return worker;
   }
-  function ask(request, transfer) {
+  function ask(worker, request, transfer) {
     const id = nextId++;
     return new Promise((resolve, reject) => {
-      pending.set(id, { resolve, reject });
+      pending.set(id, { resolve, reject, worker });
       worker.postMessage({ ...request, id }, transfer || []);
     });
   }
-  let ready = null;
   function whenReady() {
-    if (!ready) ready = startWorker();
-    return ready;
+    if (!spare) spare = startWorker();
+    return spare.ready;
   }
-  // The worker for a piece of work begun in `started` (a count of cancels): fails when it was cancelled since.
-  async function workerFor(started) {
+  // Runs a conversion or import in the spare worker, begun in `started` (a count of cancels); on success that
+  // worker's results are the table's and a new spare starts.
+  async function job(started, request, transfer) {
     await whenReady();
     if (started !== generation) throw Object.assign(new Error('cancelled'), { kind: 'cancelled' });
+    const worker = spare;
+    let message;
+    try {
+      message = await ask(worker, request, transfer);
+    } catch (error) {
+      if (error.kind !== 'cancelled') {
+        // The worker's instance is fresh again after a refusal; it stays the spare.
+        worker.ready = Promise.resolve();
+      }
+      throw error;
+    }
+    if (shown) shown.terminate();
+    shown = worker;
+    spare = startWorker();
+    // The language was switched while the job ran: its rows follow.
+    if (request.lang !== lang) message.counts = { ...message.counts, ...(await ask(shown, { op: 'language', lang })).counts };
+    return message;
   }
-  // Cancel: the worker is dropped mid-work and a fresh one started; the table keeps nothing of the old one.
+  // Cancel: a running job's worker is dropped and a new spare started; the table keeps what it showed. A running
+  // sort finishes aside and is not shown.
   function cancel() {
     if (!busy) return;
     ++generation;
-    worker.terminate();
-    for (const waiting of pending.values()) waiting.reject(Object.assign(new Error('cancelled'), { kind: 'cancelled' }));
-    pending.clear();
-    ready = null;
-    setRows(0);
+    for (const [id, waiting] of pending) {
+      if (waiting.worker !== spare) continue;
+      pending.delete(id);
+      waiting.reject(Object.assign(new Error('cancelled'), { kind: 'cancelled' }));
+    }
+    if (spare) spare.terminate();
+    spare = null;
     whenReady().catch(showFailure);
+    if (sorting) {
+      sorting = false;
+      setBusy(false);
+      setStatus('cancelled');
+    }
   }
 
   // --- Status, progress and report.
@@ -371,14 +419,14 @@ function workerMain(engine) {
     requestVisibleRows();
   }
   function requestVisibleRows() {
-    if (rowCount === 0 || !worker) return drawRows([], 0);
+    if (rowCount === 0 || !shown) return drawRows([], 0);
     const box = $('table');
     const first = Math.max(0, Math.floor(box.scrollTop / ROW_HEIGHT) - 10);
     const last = Math.min(rowCount, first + Math.ceil(box.clientHeight / ROW_HEIGHT) + 30);
     if (first === shownRange[0] && last === shownRange[1]) return;
     shownRange = [first, last];
     const asked = ++rowsAsked;
-    ask({ op: 'rows', from: first, to: last }).then((message) => {
+    ask(shown, { op: 'rows', from: first, to: last }).then((message) => {
       if (asked === rowsAsked) drawRows(message.rows, first);
     }, () => {});
   }
@@ -413,15 +461,22 @@ function workerMain(engine) {
     body.textContent = '';
     body.appendChild(fragment);
   }
-  // Each column alternates, starting descending, as in the window.
+  // Each column alternates, starting descending, as in the window. The table keeps its order until the new one is
+  // complete; Cancel keeps it.
+  let sorting = false;
   async function sortBy(column) {
     if (rowCount === 0) return;
     if (busy) return setStatus('busy');
     const descending = !sortDescending[column];
     const before = lastStatus;
+    const started = generation;
+    sorting = true;
     setBusy(true, 'sorting', { column: COLUMNS[lang][column] });
     try {
-      await ask({ op: 'sort', column, descending });
+      await ask(shown, { op: 'sort', column, descending });
+      const keep = started === generation;
+      await ask(shown, { op: 'show_sorted', keep });
+      if (!keep) return;
       sortDescending[column] = descending;
       sortColumn = column;
       drawHeading();
@@ -429,8 +484,11 @@ function workerMain(engine) {
       setStatus(before.key, before.key === 'loaded' ? reportValues() : before.values, before.failed);
       setRows(rowCount);
     } catch (error) {
+      if (started !== generation) return;
       setBusy(false);
       showFailure(error);
+    } finally {
+      sorting = false;
     }
   }
 
@@ -451,8 +509,7 @@ function workerMain(engine) {
     setBusy(true, 'converting');
     const started = generation;
     try {
-      await workerFor(started);
-      const message = await ask({ op: 'convert', text: $('input').value, ...options() });
+      const message = await job(started, { op: 'convert', text: $('input').value, ...options() });
       showReport(null);
       afterResults(message);
       showCounts(message.counts);
@@ -471,8 +528,7 @@ function workerMain(engine) {
     const started = generation;
     try {
       const bytes = await file.arrayBuffer();
-      await workerFor(started);
-      const message = await ask({ op: 'import', bytes, name: file.name, ...options() }, [bytes]);
+      const message = await job(started, { op: 'import', bytes, name: file.name, ...options() }, [bytes]);
       afterResults(message);
       showReport(message.report);
       setStatus('loaded', reportValues());
@@ -484,7 +540,7 @@ function workerMain(engine) {
   async function copyRows() {
     if (busy) return setStatus('busy');
     if (rowCount === 0) return setStatus('no_rows');
-    const message = await ask({ op: 'copy', columns: COLUMNS[lang] });
+    const message = await ask(shown, { op: 'copy', columns: COLUMNS[lang] });
     try {
       await navigator.clipboard.writeText(message.text);
       setStatus('copied', { count: message.count });
@@ -495,7 +551,7 @@ function workerMain(engine) {
   async function download(format) {
     if (busy) return setStatus('busy');
     if (rowCount === 0) return setStatus('no_rows');
-    const message = await ask({ op: 'render', format });
+    const message = await ask(shown, { op: 'render', format });
     const url = URL.createObjectURL(new Blob([message.bytes], { type: MIME[format] }));
     const link = document.createElement('a');
     link.href = url;
@@ -532,7 +588,7 @@ function workerMain(engine) {
     // The rows and the report follow the language, as in the window.
     if (rowCount > 0 && !busy) {
       try {
-        const message = await ask({ op: 'language', lang });
+        const message = await ask(shown, { op: 'language', lang });
         sortColumn = -1;
         drawHeading();
         setRows(message.counts.total);

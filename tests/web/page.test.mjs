@@ -278,8 +278,11 @@ describe('the page', () => {
     }
   });
 
-  test('cancels a long conversion, shows no partial table and converts again afterwards', async () => {
+  test('cancels a long conversion, keeps the table it showed and converts again afterwards', async () => {
     const page = await openPage('de-DE');
+    await page.$eval('#input', (input) => (input.value = '2007 TA418\nABC1861'));
+    await settle(page, () => page.click('#convert'));
+    const before = await tableRows(page);
     await page.$eval('#input', (input) => {
       const lines = [];
       for (let i = 0; i < 600000; ++i) lines.push('K' + (10 + (i % 90)) + 'A' + i);
@@ -291,8 +294,13 @@ describe('the page', () => {
       document.getElementById('cancel').click();
     });
     assert.ok(await page.evaluate(() => window.progressShown));
+    await page.waitForFunction(() => window.orvelPage.idle());
     assert.equal(await statusText(page), 'Abgebrochen.');
-    assert.deepEqual(await tableRows(page), []);
+    assert.ok(await page.$eval('#progress-row', (row) => row.hidden));
+    assert.deepEqual(await tableRows(page), before);
+    // The rows shown are still those of the worker that made them: sorting and downloading work on them.
+    await settle(page, () => page.click('#head th:nth-child(1)'));
+    assert.deepEqual(await tableRows(page), [before[1], before[0]]); // descending: ABC1861 before 2007 TA418
     await page.$eval('#input', (input) => (input.value = 'K07Tf8A'));
     await settle(page, () => page.click('#convert'));
     assert.deepEqual((await tableRows(page))[0].slice(0, 2), ['K07Tf8A', 'ok']);
