@@ -57,11 +57,22 @@ const repeated = distinct.slice(0, 100_000).flatMap((value) => Array(10).fill(va
 if (new Set(distinct).size !== distinct.length) throw new Error('the generated values are not distinct');
 
 const orvel = await import(pathToFileURL(path.join(wasmBuild, 'npm/orvel.js')).href);
+// The engine alone, for the batch call without the JavaScript objects made of its results.
+const engine = new Function(readFileSync(path.join(source, 'packaging/npm/engine.js'), 'utf8') +
+  '\nreturn orvelEngine();')();
+const converter = new engine.Converter(await WebAssembly.compile(wasm));
 const time = (work) => {
   const start = process.hrtime.bigint();
   work();
   return Number(process.hrtime.bigint() - start) / 1e9;
 };
+for (const [name, values] of [['1M distinct values', distinct], ['1M values, 100k distinct', repeated]]) {
+  const seconds = [];
+  for (let i = 0; i < rounds; ++i) seconds.push(time(() => converter.convert(values)));
+  const s = median(seconds);
+  row(`batch call (values handed over, converted in the module), ${name}`,
+    `${(values.length / s / 1e6).toFixed(2)} M values/s (${(s * 1000).toFixed(0)} ms)`);
+}
 for (const [name, values] of [['1M distinct values', distinct], ['1M values, 100k distinct', repeated]]) {
   const seconds = [];
   for (let i = 0; i < rounds; ++i) seconds.push(time(() => orvel.convert(values)));
