@@ -155,7 +155,7 @@ if (puppeteer) {
   row('page, a dropped file of 1M distinct lines, until the table shows', `${median(dropped)} ms`);
   row('page, longest main-thread task meanwhile', `${median(droppedLongest).toFixed(0)} ms`);
   row('page, 1M distinct lines in the input, Convert until the table shows', `${median(typed)} ms`);
-  row('page, longest main-thread task meanwhile (the browser painting the input among it)',
+  row('page, longest main-thread task meanwhile (the browser laying out the input among it)',
     `${median(typedLongest).toFixed(0)} ms`);
 }
 
