@@ -139,7 +139,9 @@ function workerMain(engine) {
       ready: 'Bereit.',
       starting: 'Orvel wird geladen …',
       converted: '{total} Zeilen verarbeitet, {ok} umgewandelt, {errors} markiert.',
-      converted_repeats: '{total} Zeilen verarbeitet, {ok} umgewandelt, {errors} markiert. {repeats} Wiederholungen entfernt.',
+      converted_one: '1 Zeile verarbeitet, {ok} umgewandelt, {errors} markiert.',
+      repeats_dropped: ' {repeats} Wiederholungen entfernt.',
+      repeats_dropped_one: ' 1 Wiederholung entfernt.',
       loaded: '{name}: {report}',
       loading: '{name} wird gelesen …',
       converting: 'Umwandlung läuft …',
@@ -149,7 +151,7 @@ function workerMain(engine) {
       copy_failed: 'Die Zwischenablage hat den Text nicht angenommen.',
       no_rows: 'Es gibt noch keine Ergebniszeilen.',
       busy: 'Es läuft noch eine Arbeit. Bitte warten oder abbrechen.',
-      cancelled: 'Abgebrochen.',
+      cancelled: 'Abgebrochen; alles blieb, wie es war.',
       dropped_many: 'Bitte nur eine Datei ablegen.',
       load_failed: 'Die Datei {name} konnte nicht gelesen werden: {reason}',
       needs_xml_parser:
@@ -188,7 +190,9 @@ function workerMain(engine) {
       ready: 'Ready.',
       starting: 'Loading Orvel …',
       converted: '{total} lines processed, {ok} converted, {errors} marked.',
-      converted_repeats: '{total} lines processed, {ok} converted, {errors} marked. {repeats} repeats removed.',
+      converted_one: '1 line processed, {ok} converted, {errors} marked.',
+      repeats_dropped: ' {repeats} repeats removed.',
+      repeats_dropped_one: ' 1 repeat removed.',
       loaded: '{name}: {report}',
       loading: 'Reading {name} …',
       converting: 'Converting …',
@@ -198,7 +202,7 @@ function workerMain(engine) {
       copy_failed: 'The clipboard did not take the text.',
       no_rows: 'There are no result rows yet.',
       busy: 'Work is still running. Please wait or cancel it.',
-      cancelled: 'Cancelled.',
+      cancelled: 'Cancelled; everything stayed as it was.',
       dropped_many: 'Please drop a single file.',
       load_failed: 'The file {name} could not be read: {reason}',
       needs_xml_parser:
@@ -348,7 +352,11 @@ function workerMain(engine) {
   function setStatus(key, values = {}, failed = false) {
     lastStatus = { key, values, failed };
     const status = $('status');
-    status.textContent = fill(t(key), values);
+    let text = fill(t(key === 'converted' && values.total === 1 ? 'converted_one' : key), values);
+    if (key === 'converted' && values.repeats > 0) {
+      text += fill(t(values.repeats === 1 ? 'repeats_dropped_one' : 'repeats_dropped'), values);
+    }
+    status.textContent = text;
     status.classList.toggle('failed', failed);
   }
   function showProgress(done, total) {
@@ -394,8 +402,8 @@ function workerMain(engine) {
   }
   // As the window: the rows, those converted and those marked, and the lines dropped as repeats.
   function showCounts(counts) {
-    setStatus(counts.lines > counts.total ? 'converted_repeats' : 'converted',
-      { ...counts, repeats: counts.lines - counts.total });
+    const repeats = counts.lines - counts.total;
+    setStatus('converted', { ...counts, repeats });
   }
 
   // --- The table: the heading, and the rows in view fetched from the worker.

@@ -116,9 +116,9 @@ describe('typed input', () => {
           const errors = rows.filter((row) => row[1] === 'error').length;
           const words = lang === 'de'
             ? `${rows.length} Zeilen verarbeitet, ${rows.length - errors} umgewandelt, ${errors} markiert. ` +
-              `${26 - rows.length} Wiederholungen entfernt.`
+              `${26 - rows.length} Wiederholung${26 - rows.length === 1 ? '' : 'en'} entfernt.`
             : `${rows.length} lines processed, ${rows.length - errors} converted, ${errors} marked. ` +
-              `${26 - rows.length} repeats removed.`;
+              `${26 - rows.length} repeat${26 - rows.length === 1 ? '' : 's'} removed.`;
           assert.equal(await statusText(page), words);
         }
       }
@@ -255,6 +255,11 @@ describe('the table', () => {
       assert.equal(row.background, colours[row.status], row.status);
       assert.ok(row.tip);
     }
+    // On a dark scheme the window's dark tints.
+    await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
+    const dark = { ambiguous: 'rgb(77, 66, 22)', error: 'rgb(92, 35, 35)', ok: 'rgba(0, 0, 0, 0)' };
+    for (const row of await look()) assert.equal(row.background, dark[row.status], row.status);
+    await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'light' }]);
     const help = () => page.$$eval('#head th', (ths) => ths.map((th) => [th.textContent, th.title]));
     assert.deepEqual((await help())[0], ['Input', 'Original input line; sorted alphabetically.']);
     await setLanguage(page, 'de');
@@ -295,7 +300,7 @@ describe('the page', () => {
     });
     assert.ok(await page.evaluate(() => window.progressShown));
     await page.waitForFunction(() => window.orvelPage.idle());
-    assert.equal(await statusText(page), 'Abgebrochen.');
+    assert.equal(await statusText(page), 'Abgebrochen; alles blieb, wie es war.');
     assert.ok(await page.$eval('#progress-row', (row) => row.hidden));
     assert.deepEqual(await tableRows(page), before);
     // The rows shown are still those of the worker that made them: sorting and downloading work on them.
