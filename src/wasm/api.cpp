@@ -40,6 +40,7 @@ std::size_t line_count = 0;
 std::string output;
 Failure failure = Failure::none;
 std::string failure_message;
+
 mpc_io::Mode mode_of(int mode) {
     return mode == 1 ? mpc_io::Mode::pack : mode == 2 ? mpc_io::Mode::unpack : mpc_io::Mode::auto_;
 }
