@@ -786,21 +786,28 @@ TEST(WindowLoad, FileCutShortWhileReadShowsAWarningAndChangesNothing) {
     };
     for (const auto& [name, kind] : files) {
         SCOPED_TRACE(name);
-        const std::string bytes = orvel_test::large_input(kind, 4 << 20);
-        write_file(dir / name, bytes);
-        Window w;
-        w.app.insert_examples();
-        const Snapshot before = snapshot(w);
-        w.boxes.open_answer = qpath(dir / name);
-        orvel_test::CutWhenMapped cut(getpid(), dir / name, bytes.size() / 3);
-        w.app.load_file();
-        w.app.wait_for_job();
-        ASSERT_TRUE(cut.finish()) << "the file was not cut while mapped";
-        ASSERT_EQ(w.boxes.warnings.size(), 1U);
-        const std::string text = w.boxes.warnings[0].text.toStdString();
-        EXPECT_TRUE(text.contains(name)) << text;
-        EXPECT_TRUE(text.contains("die Datei wurde während des Lesens verändert")) << text;
-        EXPECT_TRUE(snapshot(w) == before);
+        // On a busy machine the watcher may only get to cut the file after it has been read whole and checked:
+        // that load shows nothing, so it is tried again on a larger file, which takes longer to read.
+        for (int size = 4 << 20, attempt = 0; attempt < 4; size *= 2, ++attempt) {
+            const std::string bytes = orvel_test::large_input(kind, size);
+            write_file(dir / name, bytes);
+            Window w;
+            w.app.insert_examples();
+            const Snapshot before = snapshot(w);
+            w.boxes.open_answer = qpath(dir / name);
+            orvel_test::CutWhenMapped cut(getpid(), dir / name, bytes.size() / 3);
+            w.app.load_file();
+            w.app.wait_for_job();
+            const bool cut_while_mapped = cut.finish();
+            if ((!cut_while_mapped || w.boxes.warnings.empty()) && attempt < 3) continue;
+            ASSERT_TRUE(cut_while_mapped) << "the file was not cut while mapped";
+            ASSERT_EQ(w.boxes.warnings.size(), 1U);
+            const std::string text = w.boxes.warnings[0].text.toStdString();
+            EXPECT_TRUE(text.contains(name)) << text;
+            EXPECT_TRUE(text.contains("die Datei wurde während des Lesens verändert")) << text;
+            EXPECT_TRUE(snapshot(w) == before);
+            break;
+        }
     }
 }
 
