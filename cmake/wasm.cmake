@@ -63,11 +63,12 @@ math(EXPR npm_minor "${PROJECT_VERSION_MINOR}")
 math(EXPR npm_patch "${PROJECT_VERSION_PATCH}")
 set(ORVEL_NPM_VERSION ${PROJECT_VERSION_MAJOR}.${npm_minor}.${npm_patch})
 configure_file(packaging/npm/package.json.in ${npm}/package.json @ONLY)
-foreach(file IN ITEMS orvel.d.ts README.md)
-  add_custom_command(OUTPUT ${npm}/${file}
-    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/packaging/npm/${file} ${npm}/${file}
-    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/npm/${file} VERBATIM)
-  list(APPEND npm_outputs ${npm}/${file})
+foreach(file IN ITEMS packaging/npm/orvel.d.ts packaging/npm/README.md LICENSE)
+  get_filename_component(name ${file} NAME)
+  add_custom_command(OUTPUT ${npm}/${name}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/${file} ${npm}/${name}
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${file} VERBATIM)
+  list(APPEND npm_outputs ${npm}/${name})
 endforeach()
 # The manual beside the page, so that build-wasm/web is the whole site for a static host.
 file(GLOB site_files RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/website ${CMAKE_CURRENT_SOURCE_DIR}/website/*)

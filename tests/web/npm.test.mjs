@@ -135,11 +135,11 @@ test('an XML document only the full parser reads is refused as such, and the mod
   assert.equal(orvel.pack('2007 TA418'), 'K07Tf8A');
 });
 
-test('npm pack makes the tarball of the module, its script, its declarations and README', () => {
+test('npm pack makes the tarball of the module, its script, its declarations, README and licence', () => {
   const run = spawnSync('npm', ['pack', '--dry-run', '--json'], { cwd: path.join(WASM_BUILD, 'npm') });
   assert.equal(run.status, 0, run.stderr.toString());
   const [pack] = JSON.parse(run.stdout.toString());
   assert.deepEqual(pack.files.map((file) => file.path).sort(),
-    ['README.md', 'orvel.d.ts', 'orvel.js', 'orvel.wasm', 'package.json']);
+    ['LICENSE', 'README.md', 'orvel.d.ts', 'orvel.js', 'orvel.wasm', 'package.json']);
   assert.equal(pack.name, 'orvel');
 });
