@@ -38,6 +38,10 @@ private:
     bool ascii_ = true;
 };
 
+// The offset just past the last complete line boundary of `text` at or after `from`, or npos. A CR as the last
+// byte is not complete (an LF may follow), nor is the start of a multi-byte boundary at the end.
+std::size_t end_of_last_line(std::string_view text, std::size_t from = 0) noexcept;
+
 // `raw` as valid UTF-8: `raw` itself when it is, otherwise its lenient decoding, written into `scratch`.
 std::string_view lenient(std::string_view raw, std::string& scratch);
 
