@@ -129,6 +129,10 @@ std::string english_message(ImportError::Kind kind, const std::string& file, std
             return file + " is damaged at byte " + std::to_string(offset) + " of its compressed data: " + detail;
         case ImportError::Kind::unsupported_archive:
             return file + " cannot be read: this Orvel was built without " + detail + " support.";
+        case ImportError::Kind::input_too_large:
+            return file + ": the input is larger than the import holds at once (" + detail + ").";
+        case ImportError::Kind::expanded_too_large:
+            return file + ": the input is larger than decompressed input may be (" + detail + ").";
     }
     return file + ": " + detail;
 }
@@ -165,6 +169,10 @@ std::string ImportError::message(Language lang) const {
         case Kind::unsupported_archive:
             return file_ + " kann nicht gelesen werden: dieses Orvel wurde ohne Unterstützung für " + detail_ +
                    " gebaut.";
+        case Kind::input_too_large:
+            return file_ + ": die Eingabe ist größer, als der Import auf einmal hält (" + detail_ + ").";
+        case Kind::expanded_too_large:
+            return file_ + ": die Eingabe ist größer, als entpackte Eingaben sein dürfen (" + detail_ + ").";
     }
     return file_ + ": " + detail_;
 }
@@ -299,6 +307,15 @@ bool LineCursor::next(std::string_view& line) noexcept {
     line = text_.substr(start);
     pos_ = size;
     return true;
+}
+
+std::size_t first_line_end(std::string_view text, std::size_t from) noexcept {
+    bool high = false;
+    for (std::size_t i = from;;) {
+        i = next_possible_boundary(text.data(), text.size(), i, high);
+        if (i >= text.size() || boundary_at(text.data(), text.size(), i) != 0) return i;
+        ++i;
+    }
 }
 
 std::size_t end_of_last_line(std::string_view text, std::size_t from) noexcept {
@@ -495,6 +512,7 @@ void table_deallocate(void* memory, std::size_t bytes) noexcept {
 
 namespace {
 thread_local std::uint64_t distinct_bytes_limit = MAX_DISTINCT_BYTES;
+thread_local std::uint64_t held_input_limit = MAX_HELD_INPUT_BYTES;
 thread_local LineSharing forced_sharing;
 
 // Below this a file reads in one go in a few milliseconds, less than starting threads would save.
@@ -554,12 +572,19 @@ std::uint64_t distinct_bytes_ceiling() noexcept {
     return distinct_bytes_limit;
 }
 
-DistinctBytesCeiling::DistinctBytesCeiling(std::uint64_t bytes) noexcept : previous_(distinct_bytes_limit) {
-    distinct_bytes_limit = bytes;
+DistinctBytesCeiling::DistinctBytesCeiling(std::uint64_t bytes) noexcept : ScopedLimit(distinct_bytes_limit, bytes) {}
+
+std::uint64_t held_input_ceiling() noexcept {
+    return held_input_limit;
 }
 
-DistinctBytesCeiling::~DistinctBytesCeiling() {
-    distinct_bytes_limit = previous_;
+HeldInputCeiling::HeldInputCeiling(std::uint64_t bytes) noexcept : ScopedLimit(held_input_limit, bytes) {}
+
+std::string size_text(std::uint64_t bytes) {
+    constexpr std::uint64_t MIB = std::uint64_t{1} << 20, GIB = std::uint64_t{1} << 30;
+    if (bytes >= GIB && bytes % GIB == 0) return std::to_string(bytes / GIB) + " GiB";
+    if (bytes >= MIB && bytes % MIB == 0) return std::to_string(bytes / MIB) + " MiB";
+    return std::to_string(bytes) + " bytes";
 }
 
 ConversionResult Recognizer::conversion(std::string_view normal) {
