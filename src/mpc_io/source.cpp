@@ -520,6 +520,7 @@ void LineChunks::too_large() const {
 void LineChunks::fill_all() {
     const std::uint64_t limit = held_input_ceiling();
     fill(static_cast<std::size_t>(limit));
+    if (buffer_.size() > limit) too_large();  // the first piece may hold more already
     if (ended_) return;
     // Exactly the limit so far: one byte more is one too many.
     char probe = 0;
