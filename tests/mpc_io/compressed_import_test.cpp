@@ -3,6 +3,7 @@
 // a stream is read to its end or the import fails, never in part; damaged archives fail with the file and the
 // offset, a compressed file that changes while read as changed; the orbit catalogue's rows give their packed
 // designations.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -384,6 +385,91 @@ TEST(StreamLimitTest, NamedPipeIsReadWhole) {
     const auto [designations, report] = read_designations_with_report(pipe.path());
     EXPECT_EQ(designations, (Texts{"K07Tf8A", "K08A00B"}));
     EXPECT_EQ(report.rows_read, 300 * (block.size() / 81) + 1);
+}
+
+// Pieces of a stream that comes in reads of any size, from one byte on: the lines of all pieces are the lines of the
+// whole text, except that a line longer than LONG_LINE_KEPT_BYTES keeps only its first bytes (up to a character's
+// start). Boundaries of every kind fall on every side of a read's edge.
+TEST(StreamLimitTest, PiecesHoldTheLinesOfTheWholeTextWhateverTheReads) {
+    class ChoppyStream final : public detail::ByteStream {
+    public:
+        // Reads of 1 to `most` bytes, none across `edge`.
+        ChoppyStream(std::string_view text, std::mt19937& random, std::size_t most, std::size_t edge = 0)
+            : text_(text), random_(random), most_(most), edge_(edge) {}
+        std::size_t read(char* data, std::size_t size) override {
+            std::size_t n =
+                std::min({size, text_.size() - pos_, std::uniform_int_distribution<std::size_t>(1, most_)(random_)});
+            if (pos_ < edge_) n = std::min(n, edge_ - pos_);
+            std::memcpy(data, text_.data() + pos_, n);
+            pos_ += n;
+            return n;
+        }
+
+    private:
+        std::string_view text_;
+        std::mt19937& random_;
+        std::size_t most_;
+        std::size_t edge_;
+        std::size_t pos_ = 0;
+    };
+    // The lines of the pieces of `text` read through `stream`.
+    const auto pieces_lines = [](detail::ByteStream& stream) {
+        detail::LineChunks chunks(stream, "-");
+        std::vector<std::string> lines;
+        for (std::string_view chunk; chunks.next(chunk);) {
+            detail::LineCursor cursor(chunk);
+            for (std::string_view line; cursor.next(line);)
+                lines.emplace_back(line);
+        }
+        return lines;
+    };
+    const auto lines_of = [](std::string_view text, std::vector<std::string>& lines) {
+        detail::LineCursor cursor(text);
+        for (std::string_view line; cursor.next(line);)
+            lines.emplace_back(line);
+    };
+    static constexpr std::string_view PIECES[] = {"K07Tf8A", " ",    "\n",     "\r",       "\r\n",
+                                                  "\v",      "\x1E", "\u0085", "\u2028",   "\u00E9",
+                                                  "\u2026",  "\xE2", "\xC2",   "\xE2\x80", "\x80"};
+    std::mt19937 random(4711);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(PIECES) - 1);
+    for (int round = 0; round < 300; ++round) {
+        const bool long_lines = round % 50 == 0;
+        std::string text;
+        for (int n = 0; n < (long_lines ? 40 : 400); ++n) {
+            text += PIECES[pick(random)];
+            // Now and then a line of letters or of two-byte characters well beyond what is kept.
+            if (long_lines && n % 10 == 5) {
+                text += "\n";
+                const std::string_view unit = n % 20 == 5 ? "A" : "\u00E9";
+                for (std::size_t size = 0; size < LONG_LINE_KEPT_BYTES + 777777; size += unit.size())
+                    text += unit;
+            }
+        }
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<std::string> expected;
+        lines_of(text, expected);
+        for (std::string& line : expected) {
+            if (line.size() <= LONG_LINE_KEPT_BYTES) continue;
+            std::size_t kept = LONG_LINE_KEPT_BYTES;
+            while ((static_cast<unsigned char>(line[kept]) & 0xC0) == 0x80)
+                --kept;
+            line.resize(kept);
+        }
+        ChoppyStream stream(text, random, long_lines ? 100000 : 7);
+        ASSERT_EQ(pieces_lines(stream), expected);
+    }
+    // The boundary that ends a line cut short, split by a read's edge after each of its bytes.
+    const std::string long_line(LONG_LINE_KEPT_BYTES + 4321, 'A');
+    for (const std::string_view boundary : {"\r\n", "\u2028", "\u0085"}) {
+        for (std::size_t split = 1; split < boundary.size(); ++split) {
+            SCOPED_TRACE(std::to_string(boundary.size()) + "-byte boundary split after " + std::to_string(split));
+            const std::string text = long_line + std::string(boundary) + "K07Tf8A\n";
+            ChoppyStream stream(text, random, 1 << 20, long_line.size() + split);
+            EXPECT_EQ(pieces_lines(stream),
+                      (std::vector<std::string>{long_line.substr(0, LONG_LINE_KEPT_BYTES), "K07Tf8A"}));
+        }
+    }
 }
 
 // The limit on what a compressed file may expand to, set or left at its default, and named in the message.
