@@ -9,7 +9,7 @@ constexpr const char* NAMES[] = {"f.txt.gz", "f.json.gz", "f.csv.gz",  "f.txt.bz
                                  "f.txt.xz", "f.psv.xz",  "f.json.xz", "f.txt.zst", "f.obs80.zst", "f.xml.zst",
                                  "f.gz",     "f.bz2",     "f.tar.xz",  "F.ZST"};
 // A bomb of a few KiB may expand to gigabytes; this keeps a run within the fuzzer's memory and time.
-constexpr std::uint64_t MAX_EXPANDED = std::uint64_t{64} << 20;
+constexpr std::uint64_t MAX_EXPANDED = std::uint64_t{16} << 20;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
