@@ -587,6 +587,14 @@ Route read_by_route(detail::LineChunks& chunks, ReadAs kind, const std::string& 
         detail::xml_candidates(chunks.whole(), name, rows);
         return {"xml", rows.rows};
     }
+    const auto read_as_table = [&](const detail::HeaderScan& header) {
+        const std::string_view text = chunks.current_and_rest();
+        Route route{std::string(detail::header_format_key(header)), 0};
+        detail::delimited_candidates(text, header, reading.sink(), &route.rows_read);
+        return route;
+    };
+    // A table is held whole from the start: no piece taken before, which might have cut a long line short.
+    if (kind == ReadAs::table) return read_as_table(detail::scan_for_header(chunks.current_and_rest()));
     std::string_view chunk;
     if (kind == ReadAs::obs80) {
         Route route{"obs80", 0};
@@ -605,14 +613,6 @@ Route read_by_route(detail::LineChunks& chunks, ReadAs kind, const std::string& 
             route.rows_read += detail::orbit_candidates(chunk, reading.sink());
         return route;
     }
-
-    const auto read_as_table = [&](const detail::HeaderScan& header) {
-        const std::string_view text = chunks.current_and_rest();
-        Route route{std::string(detail::header_format_key(header)), 0};
-        detail::delimited_candidates(text, header, reading.sink(), &route.rows_read);
-        return route;
-    };
-    if (kind == ReadAs::table) return read_as_table(detail::scan_for_header(chunks.current_and_rest()));
 
     detail::TextScan total;
     bool first = true;

@@ -602,7 +602,10 @@ bool LineChunks::next(std::string_view& chunk) {
 
 std::string_view LineChunks::current_and_rest() {
     if (in_memory_) return whole_.starts_with(UTF8_BOM) ? whole_.substr(UTF8_BOM.size()) : whole_;
+    const bool first = !started_;
+    started_ = true;
     fill_all();
+    if (first && buffer_.view().starts_with(UTF8_BOM)) buffer_.erase_front(UTF8_BOM.size());
     chunk_end_ = buffer_.size();
     return buffer_.view();
 }

@@ -351,6 +351,19 @@ TEST(StreamLimitTest, LongLinesAreSkippedAsTheyAreRead) {
             EXPECT_EQ(unnamed(streamed), unnamed(mapped));
         }
     }
+    // A table is held whole, its lines never cut: a header longer than what a line keeps still finds its column.
+    std::string header = "note", row = "x";
+    while (header.size() <= LONG_LINE_KEPT_BYTES) {
+        header += ",c";
+        row += ",";
+    }
+    const std::string table = header + ",provID\n" + row + ",2007 TA418\n";
+    EXPECT_EQ(read_designations_with_report(dir.write("wide.csv", table)).designations, Texts{"2007 TA418"});
+    for (const Route route : ROUTES) {
+        SCOPED_TRACE(std::string(route_name(route)) + ", a wide table");
+        EXPECT_EQ(import_through(route, dir, "wide.csv", table, ReadAs::table).designations, Texts{"2007 TA418"});
+    }
+
     const detail::HeldInputCeiling ceiling(LONG_LINE_KEPT_BYTES * 3);
     for (const Route route : ROUTES) {
         SCOPED_TRACE(route_name(route));

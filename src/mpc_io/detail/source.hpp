@@ -87,7 +87,8 @@ public:
     // The next piece, a byte-order mark at the very start dropped; false at the end. A view lives until the next
     // call.
     bool next(std::string_view& chunk);
-    // The current piece and everything after it as one text: the text from here on held whole.
+    // The current piece and everything after it as one text: the text from here on held whole (before any piece,
+    // the whole text without byte-order mark).
     std::string_view current_and_rest();
     // The whole text before any piece was taken, byte-order mark included (for the document readers).
     std::string_view whole();
