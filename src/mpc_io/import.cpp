@@ -17,6 +17,10 @@
 #include <unordered_set>
 #include <utility>
 
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/stat.h>
+#endif
+
 #include "detail/source.hpp"
 #include "mpc_io/input.hpp"
 #include "mpc_io/io.hpp"
@@ -651,12 +655,16 @@ void open_source(OpenedSource& source, const std::filesystem::path* path, const 
 }
 
 // Whether a path names something that is read as a stream although its name says no compression: a named pipe,
-// a process substitution (/dev/fd/N), a device. Only a regular file is mapped.
+// a process substitution (/dev/fd/N), a device. Only a regular file is mapped; where the system has no such
+// files, every named file is.
 bool is_stream(const std::filesystem::path& path) {
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    return !error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
-           !std::filesystem::is_directory(status);
+#if defined(__unix__) || defined(__APPLE__)
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+#else
+    (void)path;
+    return false;
+#endif
 }
 
 // Reads a file (or standard input when `path` is null) into a Reading. A plain file is mapped; a file, mapped or

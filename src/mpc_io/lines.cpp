@@ -24,15 +24,6 @@ namespace {
 using mpc_packed::UTF8_BOM;
 constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";
 
-// True when none of the eight bytes at `p` has its high bit set or lies below 0x20: plain printable ASCII.
-inline bool plain_ascii8(const char* p) noexcept {
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    constexpr std::uint64_t HIGH = 0x8080808080808080ULL;
-    const std::uint64_t below_space = (w - 0x2020202020202020ULL) & ~w & HIGH;
-    return ((w & HIGH) | below_space) == 0;
-}
-
 std::size_t first_invalid(std::string_view bytes) noexcept {
     return mpc_packed::first_invalid_utf8(bytes);
 }
