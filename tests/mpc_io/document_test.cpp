@@ -62,6 +62,10 @@ std::string_view kind_name(Kind kind) {
             return "damaged_archive";
         case Kind::unsupported_archive:
             return "unsupported_archive";
+        case Kind::input_too_large:
+            return "input_too_large";
+        case Kind::expanded_too_large:
+            return "expanded_too_large";
     }
     return "?";
 }
