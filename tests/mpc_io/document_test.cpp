@@ -62,6 +62,8 @@ std::string_view kind_name(Kind kind) {
             return "damaged_archive";
         case Kind::unsupported_archive:
             return "unsupported_archive";
+        case Kind::not_text:
+            return "not_text";
     }
     return "?";
 }
