@@ -70,21 +70,35 @@ void Utf16Decoder::unit(char16_t value, std::string& out) {
     }
 }
 
+namespace {
+
+// The bytes of UTF-16 that hold as many characters as the text test looks at in UTF-8, the byte-order mark included.
+constexpr std::size_t UTF16_TEST_BYTES = 2 * TEXT_TEST_BYTES + UTF16LE_BOM.size();
+
+// UTF-16 of text holds NUL bytes, its decoding none: a NUL character among the first is no text either (UTF-32,
+// whose byte-order mark starts like UTF-16's, is caught so).
+void require_utf16_text(std::string_view bytes, TextEncoding encoding, const std::string& name) {
+    Utf16Decoder decoder(encoding);
+    std::string decoded;
+    decoder.decode(bytes.substr(0, std::min(bytes.size(), UTF16_TEST_BYTES)), decoded);
+    require_text(decoded, name);
+}
+
+}  // namespace
+
 std::string_view readable_text(std::string_view bytes, const std::string& name, bool keep_utf16, std::string& decoded) {
     const TextEncoding encoding = encoding_of(bytes);
     if (encoding == TextEncoding::utf8) {
         require_text(bytes, name);
         return bytes;
     }
+    require_utf16_text(bytes, encoding, name);
     if (keep_utf16) return bytes;
     Utf16Decoder decoder(encoding);
     decoded.clear();
     decoded.reserve(bytes.size() / 2);
     decoder.decode(bytes, decoded);
     decoder.finish(decoded);
-    // UTF-16 of text holds NUL bytes, its decoding none: a NUL character there is no text either (UTF-32, whose
-    // byte-order mark starts like UTF-16's, comes out this way).
-    require_text(decoded, name);
     return decoded;
 }
 
@@ -161,13 +175,15 @@ std::unique_ptr<ByteStream> prefixed_stream(std::string head, std::unique_ptr<By
 std::unique_ptr<ByteStream> readable_stream(std::unique_ptr<ByteStream> raw, const std::string& name, bool keep_utf16) {
     std::string head = read_head(*raw, TEXT_TEST_BYTES);
     const TextEncoding encoding = encoding_of(head);
-    if (encoding == TextEncoding::utf8) require_text(head, name);
+    if (encoding == TextEncoding::utf8) {
+        require_text(head, name);
+        return prefixed_stream(std::move(head), std::move(raw));
+    }
+    head += read_head(*raw, UTF16_TEST_BYTES - head.size());
+    require_utf16_text(head, encoding, name);
     std::unique_ptr<ByteStream> whole = prefixed_stream(std::move(head), std::move(raw));
-    if (encoding == TextEncoding::utf8 || keep_utf16) return whole;
-    auto decoded = std::make_unique<Utf16Stream>(std::move(whole), encoding);
-    std::string decoded_head = read_head(*decoded, TEXT_TEST_BYTES);
-    require_text(decoded_head, name);
-    return prefixed_stream(std::move(decoded_head), std::move(decoded));
+    if (keep_utf16) return whole;
+    return std::make_unique<Utf16Stream>(std::move(whole), encoding);
 }
 
 }  // namespace mpc_io::detail
