@@ -37,6 +37,16 @@ constexpr auto LOOKUP_NAMES = [] {
     return names;
 }();
 constexpr std::uint8_t NO_RANK = 0xFF;
+// By rank: whether the name is one the XML reader collects too, which an ADES document's records give (all nine
+// are lookup names, so the rank tells without comparing a member name again).
+constexpr auto XML_COLLECTED_RANKS = [] {
+    std::array<bool, LOOKUP_NAMES.size()> collected{};
+    for (std::size_t rank = 0; rank < LOOKUP_NAMES.size(); ++rank)
+        collected[rank] =
+            std::ranges::find(XML_DESIGNATION_ELEMENTS, LOOKUP_NAMES[rank]) != XML_DESIGNATION_ELEMENTS.end();
+    return collected;
+}();
+static_assert(std::ranges::count(XML_COLLECTED_RANKS, true) == std::ssize(XML_DESIGNATION_ELEMENTS));
 constexpr std::size_t LONGEST_LOOKUP_NAME = std::ranges::max(LOOKUP_NAMES, {}, &std::string_view::size).size();
 // The ranks of the lookup names of each size, in rank order, each list ended by NO_RANK: most member names are
 // told apart by their size alone.
@@ -226,7 +236,12 @@ private:
         frame.has_context = frame.has_data = false;
         frame.collects = collects;
         if (member && ades_member_ == AdesMember::ades && depth_ == 2 && is_object) ades_depth_ = depth_;
-        if (member && ades_member_ == AdesMember::data) data_depth_ = depth_;
+        if (member && ades_member_ == AdesMember::data) {
+            data_depth_ = depth_;
+            // obsContext before obsData, as ADES writers order them: the document is one, and what the general
+            // walk would give is known to be dropped, so it is no longer held.
+            if (frames_[depth_ - 2].has_context) ades_block_ = true;
+        }
         if (is_object) {
             frame.lookup.clear();
             frame.held = held_.mark();
@@ -260,9 +275,9 @@ private:
         if (depth_ == 1) {
             ades_member_ = name == "ades" ? AdesMember::ades : AdesMember::other;
         } else if (data_depth_ != 0) {
-            ades_member_ = detail::is_xml_designation_element(name) ? AdesMember::collected
-                           : frame.collects && name == "#text"      ? AdesMember::text
-                                                                    : AdesMember::other;
+            ades_member_ = rank_ != NO_RANK && XML_COLLECTED_RANKS[rank_] ? AdesMember::collected
+                           : frame.collects && name == "#text"            ? AdesMember::text
+                                                                          : AdesMember::other;
         } else {
             ades_member_ = name == "obsData" ? AdesMember::data : AdesMember::other;
             frame.has_context = frame.has_context || name == "obsContext";
@@ -288,7 +303,10 @@ private:
 
     // A candidate goes to the innermost object that is still open, or out when there is none.
     void emit(std::string_view candidate) {
-        if (open_objects_ > 0) return held_.add(candidate);
+        if (open_objects_ > 0) {
+            if (!ades_block_) held_.add(candidate);
+            return;
+        }
         // A copy: a view into the document would tell the sink a place, and JSON candidates have none.
         scratch_.assign(candidate);
         give(scratch_);
@@ -314,7 +332,7 @@ private:
     AdesMember ades_member_ = AdesMember::other;
     std::size_t ades_depth_ = 0;  // the open frames while inside the top-level "ades" object, 0 outside it
     std::size_t data_depth_ = 0;  // the same for the value of an obsData member inside it
-    bool ades_block_ = false;     // an object with obsContext and obsData was met inside "ades"
+    bool ades_block_ = false;     // an object with obsContext and obsData was met (or entered) inside "ades"
     HeldCandidates ades_held_;    // the candidates of the ADES reading
 };
 
