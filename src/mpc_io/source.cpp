@@ -63,10 +63,7 @@ Compression compression_of(const std::filesystem::path& path) {
 Compression compression_of_content(std::string_view first_bytes) noexcept {
     const auto opens_with = [&](std::string_view signature) { return first_bytes.starts_with(signature); };
     if (opens_with("\x1F\x8B")) return Compression::gzip;
-    if (opens_with(std::string_view("\xFD"
-                                    "7zXZ\0",
-                                    6)))
-        return Compression::xz;
+    if (opens_with(std::string_view("\xFD\x37\x7A\x58\x5A\x00", 6))) return Compression::xz;
     if (opens_with("\x28\xB5\x2F\xFD")) return Compression::zstd;
     // "BZh", the block size '1' to '9', then the magic of the first block or of the stream's end: "BZh9" alone
     // could start a line of text.
