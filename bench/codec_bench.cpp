@@ -176,6 +176,7 @@ void report(benchmark::State& state, std::size_t conversions, std::size_t alloca
     state.SetItemsProcessed(static_cast<std::int64_t>(conversions));
     state.counters["allocs_per_conversion"] =
         benchmark::Counter(static_cast<double>(allocated) / static_cast<double>(conversions));
+    state.counters["result_bytes"] = static_cast<double>(sizeof(mpc_packed::ConversionResult));
 }
 
 template <typename Convert>

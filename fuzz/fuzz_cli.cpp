@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto outcome = parser.parse(args);
     if (outcome.kind == mpc_cli::ParseOutcome::Kind::error) {
         fuzz::check(!outcome.message.empty(), "an error has a reason");
-        (void)parser.error_text(outcome.message);
+        (void)parser.error_text(outcome.message, outcome.options.lang);
         return 0;
     }
     if (outcome.kind == mpc_cli::ParseOutcome::Kind::options && outcome.options.input.empty() &&

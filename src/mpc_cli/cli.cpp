@@ -3,13 +3,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <functional>
 #include <iostream>
+#include <system_error>
 #include <unordered_set>
 
 #include "mpc_io/input.hpp"
 #include "mpc_io/io.hpp"
 #include "mpc_packed/codec.hpp"
+#include "orvel/version.hpp"
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <unistd.h>
@@ -32,8 +36,9 @@ std::string_view description_for(mpc_io::Mode default_mode) {
            "designations.";
 }
 
-// Writes the tab-separated table in chunks, so that a million rows cost no more than their bytes.
-bool print_table(std::ostream& out, const std::vector<mpc_io::ConversionResult>& results, mpc_io::Language lang) {
+// Writes the tab-separated table in chunks of whole lines, so that a million rows cost no more than their bytes.
+void print_table(const std::function<void(std::string_view)>& sink,
+                 const std::vector<mpc_io::ConversionResult>& results, mpc_io::Language lang) {
     constexpr std::size_t CHUNK = 1 << 16;
     std::string buffer;
     buffer.reserve(CHUNK + 1024);
@@ -46,12 +51,10 @@ bool print_table(std::ostream& out, const std::vector<mpc_io::ConversionResult>&
         "\n",
         [&](std::string& bytes) {
             if (bytes.size() < CHUNK) return;
-            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            sink(bytes);
             bytes.clear();
         });
-    out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    out.flush();
-    return static_cast<bool>(out);
+    sink(buffer);
 }
 
 mpc_packed::RuleSet rules_of(const Options& options) {
@@ -77,28 +80,181 @@ std::string file_failure(const std::filesystem::filesystem_error& error, bool en
            reason;
 }
 
-// The bytes of the result file in a format of RESULT_FORMATS, as the file of that extension would hold them.
-std::string render_results(const std::vector<mpc_io::ConversionResult>& results, mpc_io::Language lang,
-                           mpc_io::ResultFormat format) {
-    const mpc_io::TableSource table{
-        mpc_io::output_columns(lang), results.size(),
-        [&](std::size_t row, std::size_t column) { return mpc_io::cell_text(results[row], column, lang); }};
-    return mpc_io::render_format(table, format);
-}
-
-// True when `out` is the process's standard output and that is a terminal.
-bool is_terminal(const std::ostream& out) {
-    if (&out != &std::cout) return false;
+// True when descriptor `fd` is a terminal. The console's own streams count only when `stream` is the process's
+// std::cout or std::cerr, so that a run into string streams never asks the process's descriptors.
+bool is_terminal(int fd, const std::ostream* stream) {
+    if (stream != nullptr && stream != &std::cout && stream != &std::cerr) return false;
 #if defined(__unix__) || defined(__APPLE__)
-    return ::isatty(STDOUT_FILENO) != 0;
+    return ::isatty(fd) != 0;
 #elif defined(_WIN32)
-    return ::_isatty(::_fileno(stdout)) != 0;
+    return ::_isatty(fd) != 0;
 #else
     return false;
 #endif
 }
 
+// The run's stream for descriptor `fd`: `out` for 1, `err` for 2, none for the others.
+std::ostream* stream_of(int fd, std::ostream& out, std::ostream& err) {
+    return fd == 1 ? &out : fd == 2 ? &err : nullptr;
+}
+
+// Where the results go when they go to a descriptor (-o -, -o /dev/stdout, -o /dev/fd/3, ...): standard output
+// and standard error through the run's streams, any other descriptor by the system's write. Bytes for a terminal
+// pass through TerminalText first. A failed write throws std::system_error with the system's reason.
+class DescriptorOutput {
+public:
+    DescriptorOutput(int fd, std::ostream& out, std::ostream& err)
+        : fd_(fd), stream_(stream_of(fd, out, err)), terminal_(is_terminal(fd, stream_)) {}
+
+    void write(std::string_view bytes) {
+        if (!terminal_) return put(bytes);
+        const std::string shown = escaper_.feed(bytes);
+        put(shown);
+    }
+    void finish() {
+        if (terminal_) put(escaper_.finish());
+        if (stream_ != nullptr) {
+            errno = 0;
+            stream_->flush();
+            if (!*stream_) throw std::system_error(errno, std::generic_category());
+        }
+    }
+
+private:
+    void put(std::string_view bytes) {
+        if (stream_ != nullptr) {
+            errno = 0;
+            stream_->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            if (!*stream_) throw std::system_error(errno, std::generic_category());
+            return;
+        }
+#if defined(__unix__) || defined(__APPLE__)
+        while (!bytes.empty()) {
+            const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) throw std::system_error(errno, std::generic_category());
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+#else
+        throw std::system_error(ENOTSUP, std::generic_category());
+#endif
+    }
+
+    int fd_;
+    std::ostream* stream_;
+    bool terminal_;
+    TerminalText escaper_;
+};
+
+// "standard output", "standard error" or "descriptor 3", as the messages name where the results went.
+std::string descriptor_name(int fd, bool english) {
+    if (fd == 1) return english ? "standard output" : "die Standardausgabe";
+    if (fd == 2) return english ? "standard error" : "die Standardfehlerausgabe";
+    return (english ? "descriptor " : "den Deskriptor ") + std::to_string(fd);
+}
+
+// The line that tells why an input gave nothing to convert: how many candidates were rejected, if any.
+std::string no_designation_found(const Options& options, const mpc_io::ImportReport& report, bool english) {
+    const std::string source = options.input == STANDARD_STREAM ? (english ? "standard input" : "Standardeingabe")
+                                                                : mpc_packed::to_valid_utf8(report.source_name);
+    const std::uint64_t rejected = report.rejected_count;
+    std::string why;
+    if (rejected == 0) {
+        why = english ? "no candidates" : "keine Kandidaten";
+    } else if (english) {
+        why = std::to_string(rejected) + (rejected == 1 ? " candidate" : " candidates") +
+              " rejected; --import-report lists them";
+    } else {
+        why = std::to_string(rejected) + (rejected == 1 ? " Kandidat" : " Kandidaten") +
+              " verworfen; --import-report listet sie auf";
+    }
+    return source + (english ? ": no designation found (" : ": keine Bezeichnung gefunden (") + why + ")";
+}
+
+// "\x1b" or "\u202e": the escape of a byte or a code point, in lower-case hexadecimal.
+void append_escape(std::string& out, std::string_view prefix, unsigned value, int digits) {
+    constexpr char HEX[] = "0123456789abcdef";
+    out += prefix;
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+        out += HEX[(value >> shift) & 0xF];
+}
+
+// The bytes a UTF-8 sequence takes by its lead byte, or 0 for a byte that leads none.
+std::size_t sequence_length(unsigned char lead) noexcept {
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
 }  // namespace
+
+std::string terminal_text(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[pos]);
+        if (byte >= 0x20 && byte < 0x7F) {
+            // The common case, taken a run at a time.
+            const std::size_t start = pos;
+            while (pos < text.size() && static_cast<unsigned char>(text[pos]) >= 0x20 &&
+                   static_cast<unsigned char>(text[pos]) < 0x7F)
+                ++pos;
+            out.append(text, start, pos - start);
+            continue;
+        }
+        if (byte < 0x80) {
+            if (byte == '\t' || byte == '\n') {
+                out += static_cast<char>(byte);
+            } else {
+                append_escape(out, "\\x", byte, 2);
+            }
+            ++pos;
+            continue;
+        }
+        const mpc_packed::Utf8Sequence sequence = mpc_packed::utf8_sequence_at(text, pos);
+        if (!sequence.valid) {
+            for (std::size_t i = 0; i < sequence.length; ++i)
+                append_escape(out, "\\x", static_cast<unsigned char>(text[pos + i]), 2);
+            pos += sequence.length;
+            continue;
+        }
+        std::size_t next = pos;
+        const char32_t c = mpc_packed::next_code_point(text, next);
+        const bool control = (c >= 0x80 && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+        if (control) {
+            append_escape(out, "\\u", static_cast<unsigned>(c), 4);
+        } else {
+            out.append(text, pos, next - pos);
+        }
+        pos = next;
+    }
+    return out;
+}
+
+std::string TerminalText::feed(std::string_view bytes) {
+    pending_.append(bytes);
+    // An unfinished sequence can only start in the last three bytes.
+    std::size_t cut = pending_.size();
+    for (std::size_t back = 1; back <= 3 && back <= pending_.size(); ++back) {
+        const std::size_t at = pending_.size() - back;
+        const auto byte = static_cast<unsigned char>(pending_[at]);
+        if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back for its lead
+        if (sequence_length(byte) > back) cut = at;
+        break;
+    }
+    std::string shown = terminal_text(std::string_view(pending_).substr(0, cut));
+    pending_.erase(0, cut);
+    return shown;
+}
+
+std::string TerminalText::finish() {
+    std::string shown = terminal_text(pending_);
+    pending_.clear();
+    return shown;
+}
 
 Parser build_parser(std::string_view program_name, mpc_io::Mode default_mode) {
     std::vector<OptionSpec> options = {
@@ -214,36 +370,55 @@ int main(std::string_view program_name, std::string_view default_mode, std::span
     const Parser parser =
         build_parser(program_name, mpc_packed::parse_mode(default_mode).value_or(mpc_io::Mode::auto_));
     const ParseOutcome parsed = parser.parse(args);
+    const mpc_io::Language lang = parsed.options.lang;
+    const bool english = lang == mpc_io::Language::en;
+    // Everything on standard error comes from the program or quotes the input; a terminal sees it escaped.
+    const bool err_terminal = is_terminal(2, &err);
+    const auto tell = [&](std::string_view text) {
+        if (err_terminal) {
+            err << terminal_text(text);
+        } else {
+            err << text;
+        }
+        err << std::flush;
+    };
+    const auto complain = [&](const std::string& message) { tell(parser.program_name() + ": " + message + "\n"); };
+
     if (parsed.kind == ParseOutcome::Kind::error) {
-        err << parser.error_text(parsed.message) << std::flush;
+        tell(parser.error_text(parsed.message, lang));
         return EXIT_USAGE;
     }
-    if (parsed.kind == ParseOutcome::Kind::help) {
-        out << parser.help() << std::flush;
+    if (parsed.kind == ParseOutcome::Kind::help || parsed.kind == ParseOutcome::Kind::version) {
+        if (parsed.kind == ParseOutcome::Kind::help) {
+            out << parser.help() << std::flush;
+        } else {
+            out << VERSION_NAME << ' ' << orvel::VERSION << '\n' << std::flush;
+        }
         if (!out) {
-            err << parser.program_name() << ": the help could not be written to standard output\n" << std::flush;
+            complain(english ? "the output could not be written to standard output"
+                             : "die Ausgabe konnte nicht auf die Standardausgabe geschrieben werden");
             return EXIT_OUTPUT_FAILED;
         }
         return EXIT_ALL_OK;
     }
     const Options& options = parsed.options;
-    const bool english = options.lang == mpc_io::Language::en;
-    const auto complain = [&](const std::string& message) {
-        err << parser.program_name() << ": " << message << "\n" << std::flush;
-    };
 
-    const bool to_standard_output = options.output.empty() || options.output == STANDARD_STREAM;
+    // The results go to a descriptor for "-" and for a name of one (/dev/stdout, /dev/fd/3): written where the
+    // descriptor stands, as the shell's redirection left it, never as a file renamed over what is behind it.
+    const std::optional<int> descriptor = options.output.empty() || options.output == STANDARD_STREAM
+                                              ? std::optional<int>(1)
+                                              : mpc_io::named_descriptor(options.output);
     // Refused before anything is read: an ODS package or an HTML table is no text for a terminal.
-    if (to_standard_output &&
-        (options.format == mpc_io::ResultFormat::ods || options.format == mpc_io::ResultFormat::xls) &&
-        is_terminal(out)) {
-        err << parser.error_text(english ? "--format " + std::string(mpc_io::result_format_name(*options.format)) +
-                                               " is not written to a terminal; redirect standard output to a file "
-                                               "or a pipe, or use -o FILE"
-                                         : "--format " + std::string(mpc_io::result_format_name(*options.format)) +
-                                               " wird nicht auf ein Terminal geschrieben; die Standardausgabe in "
-                                               "eine Datei oder Pipe umleiten oder -o DATEI nutzen")
-            << std::flush;
+    if (descriptor && (options.format == mpc_io::ResultFormat::ods || options.format == mpc_io::ResultFormat::xls) &&
+        is_terminal(*descriptor, stream_of(*descriptor, out, err))) {
+        const std::string format(mpc_io::result_format_name(*options.format));
+        tell(parser.error_text(english ? "--format " + format +
+                                             " is not written to a terminal; redirect standard output to a file "
+                                             "or a pipe, or use -o FILE"
+                                       : "--format " + format +
+                                             " wird nicht auf ein Terminal geschrieben; die Standardausgabe in "
+                                             "eine Datei oder Pipe umleiten oder -o DATEI nutzen",
+                               lang));
         return EXIT_USAGE;
     }
 
@@ -262,28 +437,40 @@ int main(std::string_view program_name, std::string_view default_mode, std::span
         return EXIT_INPUT_FAILED;
     }
     if (options.import_report) {
-        for (const auto& report : inputs.reports) {
-            err << report.source_name << ": " << report.summary(options.lang) << "\n";
-        }
-        err << std::flush;
+        std::string lines;
+        for (const auto& report : inputs.reports)
+            lines += report.source_name + ": " + report.summary(options.lang) + "\n";
+        tell(lines);
     }
     if (inputs.value_count == 0) {
+        // The help alone would not say whether the input was empty or an option mistyped.
+        if (!inputs.reports.empty()) complain(no_designation_found(options, inputs.reports.back(), english));
         out << parser.help() << std::flush;
         return EXIT_USAGE;
     }
 
     const auto& results = inputs.results;
-    if (!to_standard_output) {
+    if (!descriptor) {
         try {
             if (!options.format) {
                 mpc_io::write_table(options.output, results, options.lang);
             } else {
-                mpc_io::SafeFileWriter file(options.output);
-                file.write(render_results(results, options.lang, *options.format));
-                file.commit();
+                mpc_io::write_table(options.output, results, options.lang, *options.format);
             }
         } catch (const std::filesystem::filesystem_error& error) {
-            complain(file_failure(error, english, true));
+            // Said in full: the system's "Too many links" would not tell the user what to do.
+            if (error.code() == std::errc::too_many_links) {
+                complain(english ? "the result file " + display(options.output) +
+                                       " was not replaced: it has more than one hard link, and a new file would "
+                                       "leave the other names with the old content; remove the other links or "
+                                       "write to another name"
+                                 : "die Ergebnisdatei " + display(options.output) +
+                                       " wurde nicht ersetzt: sie hat mehr als einen harten Link, und eine neue "
+                                       "Datei ließe den anderen Namen den alten Inhalt; die anderen Links "
+                                       "entfernen oder unter einem anderen Namen schreiben");
+            } else {
+                complain(file_failure(error, english, true));
+            }
             return EXIT_OUTPUT_FAILED;
         } catch (const std::exception& error) {
             complain((english ? "the result file " : "die Ergebnisdatei ") + display(options.output) +
@@ -291,20 +478,19 @@ int main(std::string_view program_name, std::string_view default_mode, std::span
             return EXIT_OUTPUT_FAILED;
         }
     } else {
-        errno = 0;
-        bool written = false;
-        if (!options.format) {
-            written = print_table(out, results, options.lang);
-        } else {
-            const std::string bytes = render_results(results, options.lang, *options.format);
-            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-            out.flush();
-            written = static_cast<bool>(out);
-        }
-        if (!written) {
-            const int reason = errno;
-            complain((english ? "the results could not be written to standard output"
-                              : "die Ergebnisse konnten nicht auf die Standardausgabe geschrieben werden") +
+        DescriptorOutput target(*descriptor, out, err);
+        try {
+            const auto sink = [&](std::string_view bytes) { target.write(bytes); };
+            if (!options.format) {
+                print_table(sink, results, options.lang);
+            } else {
+                mpc_io::stream_table(sink, results, options.lang, *options.format);
+            }
+            target.finish();
+        } catch (const std::system_error& error) {
+            const int reason = error.code().value();
+            complain((english ? "the results could not be written to " : "die Ergebnisse konnten nicht auf ") +
+                     descriptor_name(*descriptor, english) + (english ? "" : " geschrieben werden") +
                      (reason != 0 ? std::string(": ") + std::strerror(reason) : std::string()));
             return EXIT_OUTPUT_FAILED;
         }
@@ -313,7 +499,36 @@ int main(std::string_view program_name, std::string_view default_mode, std::span
     return all_ok ? EXIT_ALL_OK : EXIT_SOME_ERROR;
 }
 
+namespace {
+
+// A signal that ends the process: the temporary file of a result file being written goes first, then the
+// signal ends the process as it would have (its status 128 + the signal's number to a shell).
+void end_on_signal(int signal) {
+    mpc_io::remove_unfinished_files();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void clean_up_on_signals() {
+#if defined(__unix__) || defined(__APPLE__)
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        struct sigaction action {};
+        // A signal the process was started to ignore (nohup, a shell's background job) stays ignored.
+        if (::sigaction(signal, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) continue;
+        action = {};
+        action.sa_handler = end_on_signal;
+        sigemptyset(&action.sa_mask);
+        // Reset and not deferred: the raise() in the handler ends the process at once.
+        action.sa_flags = SA_RESETHAND | SA_NODEFER;
+        ::sigaction(signal, &action, nullptr);
+    }
+#endif
+}
+
+}  // namespace
+
 int main(std::string_view program_name, std::string_view default_mode, std::span<const std::string> args) {
+    clean_up_on_signals();
     return main(program_name, default_mode, args, std::cout, std::cerr);
 }
 

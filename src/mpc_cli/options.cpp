@@ -1,6 +1,7 @@
 // The option parser: argparse's conventions (unique prefixes of long options, "--opt=value", usage line and
 // "prog: error: ..." on rejection), written out because no portable C++ library keeps them.
 #include <algorithm>
+#include <array>
 
 #include "mpc_cli/cli.hpp"
 #include "mpc_packed/codec.hpp"
@@ -10,6 +11,8 @@ namespace {
 
 constexpr std::size_t HELP_WIDTH = 80;
 constexpr std::size_t HELP_COLUMN = 24;  // where the help texts start
+// The options every parser has besides its own: they print and end the run.
+constexpr std::array<std::string_view, 2> BUILT_IN_OPTIONS = {"--help", "--version"};
 
 // Width of a text on a terminal, counted in code points.
 std::size_t display_width(std::string_view text) {
@@ -77,6 +80,25 @@ std::string quote(std::string_view text) {
     return "'" + mpc_packed::to_valid_utf8(text) + "'";
 }
 
+// The parser's own words in the run's language.
+std::string_view say(mpc_io::Language lang, std::string_view german, std::string_view english) {
+    return lang == mpc_io::Language::en ? english : german;
+}
+
+// The long options a "--name" given on the command line names: the one it spells out, or all it is a prefix of.
+std::vector<std::string_view> long_matches(std::string_view name, const std::vector<OptionSpec>& options) {
+    std::vector<std::string_view> matches;
+    for (const std::string_view long_name : BUILT_IN_OPTIONS) {
+        if (long_name == name) return {long_name};
+        if (long_name.starts_with(name)) matches.push_back(long_name);
+    }
+    for (const OptionSpec& o : options) {
+        if (o.long_name == name) return {o.long_name};
+        if (o.long_name.starts_with(name)) matches.push_back(o.long_name);
+    }
+    return matches;
+}
+
 }  // namespace
 
 Parser::Parser(std::string program_name, std::string description, mpc_io::Mode default_mode,
@@ -86,8 +108,8 @@ Parser::Parser(std::string program_name, std::string description, mpc_io::Mode d
       default_mode_(default_mode),
       options_(std::move(options)) {}
 
-std::string Parser::usage() const {
-    const std::string prefix = "usage: " + program_name_;
+std::string Parser::usage(mpc_io::Language lang) const {
+    const std::string prefix = std::string(say(lang, "Aufruf: ", "usage: ")) + program_name_;
     std::vector<std::string> parts = {"[-h]"};
     for (const OptionSpec& option : options_) {
         std::string part = "[" + std::string(option.long_name);
@@ -109,7 +131,7 @@ std::string Parser::usage() const {
 }
 
 std::string Parser::help() const {
-    std::string out = usage() + "\n";
+    std::string out = usage(mpc_io::Language::en) + "\n";
     for (const std::string& line : wrap(description_, HELP_WIDTH))
         out += line + "\n";
     out += "\noptions:\n";
@@ -149,14 +171,41 @@ std::string Parser::help() const {
     return out;
 }
 
-std::string Parser::error_text(std::string_view message) const {
-    return usage() + program_name_ + ": error: " + std::string(message) + "\n";
+std::string Parser::error_text(std::string_view message, mpc_io::Language lang) const {
+    return usage(lang) + program_name_ + std::string(say(lang, ": Fehler: ", ": error: ")) + std::string(message) +
+           "\n";
+}
+
+mpc_io::Language Parser::language_of(std::span<const std::string> args) const {
+    mpc_io::Language lang = mpc_io::Language::de;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (arg == "--") break;
+        if (!arg.starts_with("--")) continue;
+        const std::size_t equals = arg.find('=');
+        const auto matches = long_matches(arg.substr(0, equals), options_);
+        if (matches.size() != 1) continue;
+        const auto option = std::ranges::find(options_, matches.front(), &OptionSpec::long_name);
+        if (option == options_.end() || !option->takes_value) continue;
+        std::string_view value;
+        if (equals != std::string_view::npos) {
+            value = arg.substr(equals + 1);
+        } else if (i + 1 < args.size() && !looks_like_option(args[i + 1])) {
+            value = args[++i];
+        }
+        if (option->dest == "lang" && std::ranges::find(option->choices, value) != option->choices.end())
+            lang = mpc_io::parse_language(value);
+    }
+    return lang;
 }
 
 ParseOutcome Parser::parse(std::span<const std::string> args) const {
     ParseOutcome outcome;
     Options& options = outcome.options;
     options.mode = default_mode_;
+    // Known before the first error, so that every message of the run is in the language --lang asks for.
+    options.lang = language_of(args);
+    const mpc_io::Language lang = options.lang;
     std::vector<std::string> unrecognized;
 
     const auto fail = [&outcome](std::string message) {
@@ -185,28 +234,26 @@ ParseOutcome Parser::parse(std::span<const std::string> args) const {
             const std::size_t equals = arg.find('=');
             const std::string_view name = std::string_view(arg).substr(0, equals);
             if (equals != std::string::npos) attached = arg.substr(equals + 1);
-            std::vector<std::string_view> matches;
-            const auto consider = [&](std::string_view long_name) {
-                if (long_name == name) {
-                    matches = {long_name};
-                    return true;
-                }
-                if (long_name.starts_with(name)) matches.push_back(long_name);
-                return false;
-            };
-            bool exact = consider("--help");
-            for (const OptionSpec& o : options_) {
-                if (!exact) exact = consider(o.long_name);
-            }
+            const std::vector<std::string_view> matches = long_matches(name, options_);
             if (matches.size() > 1) {
                 std::string list;
                 for (std::string_view m : matches)
                     list += (list.empty() ? "" : ", ") + std::string(m);
-                return fail("ambiguous option: " + mpc_packed::to_valid_utf8(name) + " could match " + list);
+                return fail(std::string(say(lang, "mehrdeutige Option: ", "ambiguous option: ")) +
+                            mpc_packed::to_valid_utf8(name) + std::string(say(lang, " passt zu ", " could match ")) +
+                            list);
             }
             if (matches.empty()) {
                 unrecognized.push_back(arg);
                 continue;
+            }
+            if (matches.front() == "--version") {
+                if (attached)
+                    return fail(std::string(say(lang, "Argument --version: unerwarteter Wert ",
+                                                "argument --version: ignored explicit argument ")) +
+                                quote(*attached));
+                outcome.kind = ParseOutcome::Kind::version;
+                return outcome;
             }
             is_help = matches.front() == "--help";
             for (const OptionSpec& o : options_) {
@@ -226,13 +273,18 @@ ParseOutcome Parser::parse(std::span<const std::string> args) const {
         }
 
         if (is_help) {
-            if (attached) return fail("argument -h/--help: ignored explicit argument " + quote(*attached));
+            if (attached)
+                return fail(std::string(say(lang, "Argument -h/--help: unerwarteter Wert ",
+                                            "argument -h/--help: ignored explicit argument ")) +
+                            quote(*attached));
             outcome.kind = ParseOutcome::Kind::help;
             return outcome;
         }
         if (!option->takes_value) {
             if (attached)
-                return fail("argument " + option_names(*option) + ": ignored explicit argument " + quote(*attached));
+                return fail(std::string(say(lang, "Argument ", "argument ")) + option_names(*option) +
+                            std::string(say(lang, ": unerwarteter Wert ", ": ignored explicit argument ")) +
+                            quote(*attached));
             if (option->dest == "import_report") options.import_report = true;
             if (option->dest == "extended") options.extended = true;
             continue;
@@ -244,14 +296,16 @@ ParseOutcome Parser::parse(std::span<const std::string> args) const {
         } else if (i + 1 < args.size() && !looks_like_option(args[i + 1])) {
             value = args[++i];
         } else {
-            return fail("argument " + option_names(*option) + ": expected one argument");
+            return fail(std::string(say(lang, "Argument ", "argument ")) + option_names(*option) +
+                        std::string(say(lang, ": ein Wert erwartet", ": expected one argument")));
         }
         if (!option->choices.empty() && std::ranges::find(option->choices, value) == option->choices.end()) {
             std::string choices;
             for (std::string_view c : option->choices)
                 choices += (choices.empty() ? "" : ", ") + quote(c);
-            return fail("argument " + option_names(*option) + ": invalid choice: " + quote(value) + " (choose from " +
-                        choices + ")");
+            return fail(std::string(say(lang, "Argument ", "argument ")) + option_names(*option) +
+                        std::string(say(lang, ": ungültige Auswahl: ", ": invalid choice: ")) + quote(value) +
+                        std::string(say(lang, " (möglich sind ", " (choose from ")) + choices + ")");
         }
 
         if (option->dest == "convert") {
@@ -277,7 +331,7 @@ ParseOutcome Parser::parse(std::span<const std::string> args) const {
         std::string list;
         for (const std::string& a : unrecognized)
             list += (list.empty() ? "" : " ") + mpc_packed::to_valid_utf8(a);
-        return fail("unrecognized arguments: " + list);
+        return fail(std::string(say(lang, "unbekannte Argumente: ", "unrecognized arguments: ")) + list);
     }
     return outcome;
 }

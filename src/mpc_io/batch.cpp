@@ -1,6 +1,9 @@
 // Normal forms, de-duplication, batch conversion and the result table.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -159,52 +162,158 @@ std::vector<ConversionResult> PendingResults::convert(Mode mode, RuleSet rules) 
     return std::move(results_);
 }
 
+namespace {
+
+// A value as the de-duplication sees it: its hash, where it stands in the input, and (when it is short, as
+// designations are) its text, so that two values are told apart in the processor's cache instead of by reading the
+// caller's texts again, which lie all over memory.
+struct Entry {
+    static constexpr std::size_t INLINE = 20;
+    std::uint32_t hash;
+    std::uint32_t index;
+    std::uint32_t size;
+    std::array<char, INLINE> head;  // the text when it fits, padded with zeros; its first bytes otherwise
+};
+static_assert(sizeof(Entry) == 32);
+
+Entry entry_of(std::string_view value, std::uint32_t hash, std::size_t index) noexcept {
+    Entry entry{hash, static_cast<std::uint32_t>(index), static_cast<std::uint32_t>(value.size()), {}};
+    std::memcpy(entry.head.data(), value.data(), std::min(value.size(), Entry::INLINE));
+    return entry;
+}
+
+bool same_text(const Entry& a, const Entry& b, std::span<const std::string_view> values) noexcept {
+    if (a.hash != b.hash || a.size != b.size || a.head != b.head) return false;
+    return a.size <= Entry::INLINE || values[a.index] == values[b.index];
+}
+
+// The values dealt into buckets by the top bits of their hash, each bucket in input order and small enough that its
+// entries and its table stay in the processor's cache while it is de-duplicated.
+class Buckets {
+public:
+    Buckets(std::size_t count, std::size_t parts)
+        : bits_(static_cast<unsigned>(
+              std::bit_width(std::clamp<std::size_t>(std::bit_ceil(count / TARGET + 1), 1, MAX)) - 1)),
+          parts_(parts),
+          counts_(parts << bits_) {}
+
+    // Counts a value of `part` with this hash; every part counts its own values, on its own core.
+    void count(std::size_t part, std::uint32_t hash) noexcept { ++counts_[(part << bits_) + bucket_of(hash)]; }
+
+    // Marks in `first` the first appearance of each distinct non-empty value, once every value has been counted.
+    // The entries are dealt out and the buckets de-duplicated part by part, each part on its own core and reading
+    // only its own values, so the work shrinks as cores are added.
+    void mark_first_appearances(std::span<const std::string_view> values, std::span<const std::uint32_t> hashes,
+                                std::span<std::uint8_t> first);
+
+private:
+    static constexpr std::size_t TARGET = 2048;  // entries of about 64 KiB and a table of 16 KiB per bucket
+    static constexpr std::size_t MAX = std::size_t{1} << 16;
+    [[nodiscard]] std::size_t bucket_of(std::uint32_t hash) const noexcept {
+        return bits_ == 0 ? 0 : hash >> (32 - bits_);
+    }
+    [[nodiscard]] std::size_t buckets() const noexcept { return std::size_t{1} << bits_; }
+    void deal(std::span<const std::string_view> values, std::span<const std::uint32_t> hashes);
+    void deduplicate(std::size_t part, std::span<const std::string_view> values, std::span<std::uint8_t> first) const;
+
+    unsigned bits_;
+    std::size_t parts_;
+    std::vector<std::uint32_t> counts_;  // per part and bucket; then where the part writes its next entry
+    std::vector<std::uint32_t> begin_;   // where each bucket's entries start, and one past the last
+    std::vector<Entry> entries_;
+};
+
+void Buckets::deal(std::span<const std::string_view> values, std::span<const std::uint32_t> hashes) {
+    begin_.assign(buckets() + 1, 0);
+    std::uint32_t at = 0;
+    for (std::size_t b = 0; b < buckets(); ++b) {
+        begin_[b] = at;
+        for (std::size_t part = 0; part < parts_; ++part)
+            at += std::exchange(counts_[(part << bits_) + b], at);
+    }
+    begin_[buckets()] = at;
+    detail::reserve_untouched(entries_, at);
+    entries_.resize(at);
+    const std::size_t count = values.size();
+    in_parts(parts_, [&](std::size_t part) {
+        std::uint32_t* next = &counts_[part << bits_];
+        for (std::size_t i = count * part / parts_; i < count * (part + 1) / parts_; ++i) {
+            if (values[i].empty()) continue;
+            entries_[next[bucket_of(hashes[i])]++] = entry_of(values[i], hashes[i], i);
+        }
+    });
+}
+
+void Buckets::deduplicate(std::size_t part, std::span<const std::string_view> values,
+                          std::span<std::uint8_t> first) const {
+    std::vector<std::uint32_t> table;  // position in the bucket plus one; 0 marks a free slot
+    for (std::size_t b = buckets() * part / parts_; b < buckets() * (part + 1) / parts_; ++b) {
+        const std::span<const Entry> bucket(entries_.data() + begin_[b], begin_[b + 1] - begin_[b]);
+        const std::size_t slots = std::bit_ceil(std::max<std::size_t>(16, 2 * bucket.size()));
+        table.assign(slots, 0);
+        const std::size_t mask = slots - 1;
+        for (std::size_t k = 0; k < bucket.size(); ++k) {
+            std::size_t i = bucket[k].hash & mask;
+            bool seen = false;
+            for (; table[i] != 0 && !seen; i = (i + 1) & mask)
+                seen = same_text(bucket[table[i] - 1], bucket[k], values);
+            if (seen) continue;
+            table[i] = static_cast<std::uint32_t>(k + 1);
+            first[bucket[k].index] = 1;
+        }
+    }
+}
+
+void Buckets::mark_first_appearances(std::span<const std::string_view> values, std::span<const std::uint32_t> hashes,
+                                     std::span<std::uint8_t> first) {
+    deal(values, hashes);
+    in_parts(parts_, [&](std::size_t part) { deduplicate(part, values, first); });
+}
+
+// The positions whose mark is set, in order.
+std::vector<std::uint32_t> marked_positions(std::span<const std::uint8_t> marks) {
+    std::vector<std::uint32_t> positions;
+    detail::reserve_untouched(positions, marks.size());
+    positions.resize(marks.size());
+    // Without a branch: three quarters or more of a batch are usually marked, so a branch would often be wrong.
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        positions[n] = static_cast<std::uint32_t>(i);
+        n += marks[i];
+    }
+    positions.resize(n);
+    return positions;
+}
+
+}  // namespace
+
 std::vector<ConversionResult> convert_designation_views(std::vector<std::string_view> values, Mode mode,
                                                         RuleSet rules) {
     const std::size_t count = values.size();
-    // The normal form of every value and its hash, in one contiguous part per core. A value that is not normal
-    // already is replaced by a view of its normal form, kept in its part's store (a deque, whose texts never move).
+    // The normal form of every value, its hash and its bucket, in one contiguous part per core. A value that is not
+    // normal already is replaced by a view of its normal form, kept in its part's store (a deque, whose texts never
+    // move).
     const std::size_t parts = parts_for(count);
     std::vector<std::uint32_t> hashes;
     detail::reserve_untouched(hashes, count);
     hashes.resize(count);
     std::vector<std::deque<std::string>> normalized(parts);
+    Buckets buckets(count, parts);
     in_parts(parts, [&](std::size_t part) {
         std::string scratch;
         for (std::size_t i = count * part / parts; i < count * (part + 1) / parts; ++i) {
             const std::string_view normal = detail::normal_form(values[i], scratch);
             if (normal.data() == scratch.data()) values[i] = normalized[part].emplace_back(std::move(scratch));
-            hashes[i] = detail::TextIndex::hash_of(values[i]);
+            hashes[i] = detail::text_hash(values[i]);
+            if (!values[i].empty()) buckets.count(part, hashes[i]);
         }
     });
 
-    // The first appearance of each distinct value. Each core takes the values whose hash falls to it, so that
-    // equal values meet in the same part, and marks where each of its distinct values first appears; the index's
-    // slots are fetched a few values ahead, since nearly every look-up misses the processor's caches.
     std::vector<std::uint8_t> first_appearance(count);
-    const auto part_of = [parts](std::uint32_t hash) { return (std::uint64_t{hash} * parts) >> 32; };
-    in_parts(parts, [&](std::size_t part) {
-        constexpr std::size_t AHEAD = 8;
-        detail::TextIndex index;
-        index.reserve(count / parts + count / 32);  // the hashes share the values out nearly evenly
-        std::vector<std::uint32_t> firsts;
-        detail::reserve_untouched(firsts, count / parts + count / 32);
-        const auto text_at = [&](std::size_t k) { return values[firsts[k]]; };
-        for (std::size_t i = 0; i < count; ++i) {
-            if (i + AHEAD < count && part_of(hashes[i + AHEAD]) == part) index.prefetch(hashes[i + AHEAD]);
-            if (part_of(hashes[i]) != part || values[i].empty()) continue;
-            if (index.insert_hashed(values[i], hashes[i], firsts.size(), text_at)) {
-                firsts.push_back(static_cast<std::uint32_t>(i));
-                first_appearance[i] = 1;
-            }
-        }
-    });
+    buckets.mark_first_appearances(values, hashes, first_appearance);
+    buckets = Buckets(0, 1);
     hashes = {};
-    std::vector<std::uint32_t> distinct;
-    detail::reserve_untouched(distinct, count);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (first_appearance[i] != 0) distinct.push_back(static_cast<std::uint32_t>(i));
-    }
+    const std::vector<std::uint32_t> distinct = marked_positions(first_appearance);
     first_appearance = {};
 
     // Every converter gives a normal form back as the result's input text.

@@ -9,7 +9,21 @@
 #include <system_error>
 
 #include "detail/zip.hpp"
+#include "mpc_io/input.hpp"
 #include "mpc_io/io.hpp"
+
+#ifdef ORVEL_HAVE_ZLIB
+#include <zlib.h>
+#endif
+#ifdef ORVEL_HAVE_BZIP2
+#include <bzlib.h>
+#endif
+#ifdef ORVEL_HAVE_LZMA
+#include <lzma.h>
+#endif
+#ifdef ORVEL_HAVE_ZSTD
+#include <zstd.h>
+#endif
 
 namespace mpc_io {
 namespace {
@@ -502,13 +516,200 @@ std::string render(ResultFormat format, const TableSource& table) {
     return bytes;
 }
 
-// Writes a file of `format` through a SafeFileWriter as it is made: a failure leaves the target as it was.
+// A compressor in the format of a result file's last extension: it takes the file's bytes in pieces and passes
+// the compressed bytes on to `sink`; finish() ends the stream. The levels are those of the command-line tools'
+// defaults, so a file is as large as `gzip`, `bzip2`, `xz` or `zstd` would make it.
+class Compressor {
+public:
+    Compressor(Compression compression, const std::filesystem::path& target, Sink sink);
+    Compressor(const Compressor&) = delete;
+    Compressor& operator=(const Compressor&) = delete;
+    ~Compressor();
+
+    void write(std::string_view bytes) { step(bytes, false); }
+    void finish() { step({}, true); }
+
+private:
+    // Feeds `bytes` to the encoder and passes on what it gives; with `last`, until the stream is ended.
+    void step(std::string_view bytes, bool last);
+    [[noreturn]] void fail() const {
+        throw std::filesystem::filesystem_error("cannot compress file", target_,
+                                                std::make_error_code(std::errc::io_error));
+    }
+
+    Compression compression_;
+    std::filesystem::path target_;
+    Sink sink_;
+    std::string buffer_ = std::string(1 << 16, '\0');
+#ifdef ORVEL_HAVE_ZLIB
+    z_stream zlib_{};
+#endif
+#ifdef ORVEL_HAVE_BZIP2
+    bz_stream bzip2_{};
+#endif
+#ifdef ORVEL_HAVE_LZMA
+    lzma_stream lzma_ = LZMA_STREAM_INIT;
+#endif
+#ifdef ORVEL_HAVE_ZSTD
+    ZSTD_CStream* zstd_ = nullptr;
+#endif
+};
+
+Compressor::Compressor(Compression compression, const std::filesystem::path& target, Sink sink)
+    : compression_(compression), target_(target), sink_(std::move(sink)) {
+    if (!compression_supported(compression)) {
+        throw std::filesystem::filesystem_error("cannot compress file", target,
+                                                std::make_error_code(std::errc::not_supported));
+    }
+    bool ready = false;
+    switch (compression) {
+        case Compression::gzip:
+#ifdef ORVEL_HAVE_ZLIB
+            // 15 + 16: the largest window, with the gzip header and trailer.
+            ready = deflateInit2(&zlib_, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+#endif
+            break;
+        case Compression::bzip2:
+#ifdef ORVEL_HAVE_BZIP2
+            ready = BZ2_bzCompressInit(&bzip2_, 9, 0, 0) == BZ_OK;
+#endif
+            break;
+        case Compression::xz:
+#ifdef ORVEL_HAVE_LZMA
+            ready = lzma_easy_encoder(&lzma_, 6, LZMA_CHECK_CRC64) == LZMA_OK;
+#endif
+            break;
+        case Compression::zstd:
+#ifdef ORVEL_HAVE_ZSTD
+            zstd_ = ZSTD_createCStream();
+            ready = zstd_ != nullptr && !ZSTD_isError(ZSTD_initCStream(zstd_, 3));
+#endif
+            break;
+        case Compression::none:
+            break;
+    }
+    if (!ready) throw std::bad_alloc();
+}
+
+Compressor::~Compressor() {
+    switch (compression_) {
+        case Compression::gzip:
+#ifdef ORVEL_HAVE_ZLIB
+            deflateEnd(&zlib_);
+#endif
+            break;
+        case Compression::bzip2:
+#ifdef ORVEL_HAVE_BZIP2
+            BZ2_bzCompressEnd(&bzip2_);
+#endif
+            break;
+        case Compression::xz:
+#ifdef ORVEL_HAVE_LZMA
+            lzma_end(&lzma_);
+#endif
+            break;
+        case Compression::zstd:
+#ifdef ORVEL_HAVE_ZSTD
+            ZSTD_freeCStream(zstd_);
+#endif
+            break;
+        case Compression::none:
+            break;
+    }
+}
+
+void Compressor::step(std::string_view bytes, bool last) {
+    char* const out = buffer_.data();
+    const std::size_t room = buffer_.size();
+    // Each encoder's call gives how many bytes of `out` it filled and whether it is done with what it was given.
+    bool done = false;
+    while (!done) {
+        std::size_t made = 0;
+        switch (compression_) {
+            case Compression::gzip: {
+#ifdef ORVEL_HAVE_ZLIB
+                // zlib counts in unsigned int: a larger piece is fed in parts.
+                const std::size_t piece = std::min<std::size_t>(bytes.size(), 1u << 30);
+                zlib_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+                zlib_.avail_in = static_cast<uInt>(piece);
+                zlib_.next_out = reinterpret_cast<Bytef*>(out);
+                zlib_.avail_out = static_cast<uInt>(room);
+                const bool end = last && piece == bytes.size();
+                const int status = deflate(&zlib_, end ? Z_FINISH : Z_NO_FLUSH);
+                if (status == Z_STREAM_ERROR) fail();
+                bytes.remove_prefix(piece - zlib_.avail_in);
+                made = room - zlib_.avail_out;
+                done = end ? status == Z_STREAM_END : bytes.empty() && zlib_.avail_out != 0;
+#endif
+                break;
+            }
+            case Compression::bzip2: {
+#ifdef ORVEL_HAVE_BZIP2
+                const std::size_t piece = std::min<std::size_t>(bytes.size(), 1u << 30);
+                bzip2_.next_in = const_cast<char*>(bytes.data());
+                bzip2_.avail_in = static_cast<unsigned>(piece);
+                bzip2_.next_out = out;
+                bzip2_.avail_out = static_cast<unsigned>(room);
+                const bool end = last && piece == bytes.size();
+                const int status = BZ2_bzCompress(&bzip2_, end ? BZ_FINISH : BZ_RUN);
+                if (status < 0) fail();
+                bytes.remove_prefix(piece - bzip2_.avail_in);
+                made = room - bzip2_.avail_out;
+                done = end ? status == BZ_STREAM_END : bytes.empty() && bzip2_.avail_out != 0;
+#endif
+                break;
+            }
+            case Compression::xz: {
+#ifdef ORVEL_HAVE_LZMA
+                lzma_.next_in = reinterpret_cast<const std::uint8_t*>(bytes.data());
+                lzma_.avail_in = bytes.size();
+                lzma_.next_out = reinterpret_cast<std::uint8_t*>(out);
+                lzma_.avail_out = room;
+                const lzma_ret status = lzma_code(&lzma_, last ? LZMA_FINISH : LZMA_RUN);
+                if (status != LZMA_OK && status != LZMA_STREAM_END) fail();
+                bytes.remove_prefix(bytes.size() - lzma_.avail_in);
+                made = room - lzma_.avail_out;
+                done = last ? status == LZMA_STREAM_END : bytes.empty() && lzma_.avail_out != 0;
+#endif
+                break;
+            }
+            case Compression::zstd: {
+#ifdef ORVEL_HAVE_ZSTD
+                ZSTD_inBuffer in{bytes.data(), bytes.size(), 0};
+                ZSTD_outBuffer to{out, room, 0};
+                const std::size_t left = ZSTD_compressStream2(zstd_, &to, &in, last ? ZSTD_e_end : ZSTD_e_continue);
+                if (ZSTD_isError(left)) fail();
+                bytes.remove_prefix(in.pos);
+                made = to.pos;
+                done = last ? left == 0 : bytes.empty() && to.pos < room;
+#endif
+                break;
+            }
+            case Compression::none:
+                done = true;
+                break;
+        }
+        if (made > 0) sink_(std::string_view(out, made));
+    }
+}
+
+// Writes a file of `format` through a SafeFileWriter as it is made: a failure leaves the target as it was. A
+// name that ends in a compression's extension gets the bytes compressed in that format.
 template <typename AppendCell>
 void write_format(const std::filesystem::path& path, ResultFormat format, const Columns& columns, std::size_t row_count,
                   AppendCell&& append_cell) {
     SafeFileWriter writer(path);
-    emit_format(
-        format, columns, row_count, append_cell, [&](std::string_view chunk) { writer.write(chunk); }, Threads::two);
+    const Sink to_file = [&](std::string_view chunk) { writer.write(chunk); };
+    const Compression compression = compression_of(path);
+    if (compression == Compression::none) {
+        emit_format(format, columns, row_count, append_cell, to_file, Threads::two);
+    } else {
+        Compressor compressor(compression, path, to_file);
+        emit_format(
+            format, columns, row_count, append_cell, [&](std::string_view chunk) { compressor.write(chunk); },
+            Threads::two);
+        compressor.finish();
+    }
     writer.commit();
 }
 
@@ -779,11 +980,28 @@ ResultFormat result_format_of(const std::filesystem::path& path) {
     return ResultFormat::txt;
 }
 
+ResultFormat result_file_format(const std::filesystem::path& path) {
+    return result_format_of(judged_name(path));
+}
+
 void write_table(const std::filesystem::path& path, std::span<const ConversionResult> results, Language lang) {
+    write_table(path, results, lang, result_file_format(path));
+}
+
+void write_table(const std::filesystem::path& path, std::span<const ConversionResult> results, Language lang,
+                 ResultFormat format) {
     // Every format is written as it is made, each cell appended straight from its result, so that a million
     // results never stand as a million rows of texts, nor as the whole file, at once.
-    write_format(path, result_format_of(path), output_columns(lang), results.size(),
+    write_format(path, format, output_columns(lang), results.size(),
                  [&](std::string& cell, std::size_t r, std::size_t c) { append_cell_text(cell, results[r], c, lang); });
+}
+
+void stream_table(const std::function<void(std::string_view)>& sink, std::span<const ConversionResult> results,
+                  Language lang, ResultFormat format) {
+    emit_format(
+        format, output_columns(lang), results.size(),
+        [&](std::string& cell, std::size_t r, std::size_t c) { append_cell_text(cell, results[r], c, lang); }, sink,
+        Threads::two);
 }
 
 }  // namespace mpc_io

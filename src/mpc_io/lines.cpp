@@ -347,27 +347,11 @@ Recognizer::Facts& Recognizer::judged(std::string_view normal, bool recognized) 
     return facts;
 }
 
-namespace {
-constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
-}  // namespace
-
 void* table_allocate(std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    if (bytes >= HUGE_PAGE) {
-        const std::size_t rounded = (bytes + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-        void* memory = std::aligned_alloc(HUGE_PAGE, rounded);
-        if (memory == nullptr) throw std::bad_alloc();
-        ::madvise(memory, rounded, MADV_HUGEPAGE);  // a hint: without huge pages the table works all the same
-        return memory;
-    }
-#endif
     return ::operator new(bytes);
 }
 
-void table_deallocate(void* memory, std::size_t bytes) noexcept {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    if (bytes >= HUGE_PAGE) return std::free(memory);
-#endif
+void table_deallocate(void* memory, std::size_t /*bytes*/) noexcept {
     // Unsized: clang (the fuzz build) offers the sized form only with -fsized-deallocation.
     ::operator delete(memory);
 }

@@ -1,6 +1,9 @@
 // Writing a file whole or not at all. This is the platform unit of the writers.
 #include <atomic>
+#include <charconv>
 #include <chrono>
+#include <climits>
+#include <cstring>
 #include <random>
 #include <system_error>
 
@@ -78,9 +81,72 @@ void sync_folder(const fs::path& file, const fs::path& target) {
     if (error != 0) fail(target, error);
 }
 
+// The temporary files of the writers not yet committed, for remove_unfinished_files() in a signal handler: a
+// fixed table of plain bytes and lock-free flags, since a handler may neither allocate nor lock.
+struct UnfinishedFile {
+    std::atomic<bool> taken{false};  // the slot belongs to a writer
+    std::atomic<bool> ready{false};  // `path` is complete and names a file that may exist
+    char path[PATH_MAX] = {};
+};
+static_assert(std::atomic<bool>::is_always_lock_free);
+UnfinishedFile unfinished_files[16];
+
+// The slot that now holds `path`, or -1 when the path is too long or every slot is taken (that file is then
+// only removed by the writer itself).
+int remember_unfinished(const fs::path& path) {
+    std::error_code error;
+    const std::string absolute = fs::absolute(path, error).string();
+    if (error || absolute.size() >= PATH_MAX) return -1;
+    for (int i = 0; i < static_cast<int>(std::size(unfinished_files)); ++i) {
+        UnfinishedFile& slot = unfinished_files[i];
+        if (slot.taken.exchange(true)) continue;
+        std::memcpy(slot.path, absolute.c_str(), absolute.size() + 1);
+        slot.ready.store(true);
+        return i;
+    }
+    return -1;
+}
+
+void forget_unfinished(int& slot) {
+    if (slot < 0) return;
+    unfinished_files[slot].ready.store(false);
+    unfinished_files[slot].taken.store(false);
+    slot = -1;
+}
+
 }  // namespace
 
-SafeFileWriter::SafeFileWriter(const fs::path& target) : target_(target), destination_(follow_links(target)) {
+void remove_unfinished_files() noexcept {
+    for (UnfinishedFile& slot : unfinished_files) {
+        if (slot.ready.load()) ::unlink(slot.path);
+    }
+}
+
+std::optional<int> named_descriptor(const fs::path& path) {
+    const std::string name = path.lexically_normal().string();
+    if (name == "/dev/stdin") return 0;
+    if (name == "/dev/stdout") return 1;
+    if (name == "/dev/stderr") return 2;
+    for (const std::string_view folder : {"/dev/fd/", "/proc/self/fd/"}) {
+        if (!name.starts_with(folder)) continue;
+        const std::string_view number = std::string_view(name).substr(folder.size());
+        int fd = 0;
+        const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), fd);
+        if (error == std::errc() && end == number.data() + number.size() && !number.empty() && fd >= 0) return fd;
+    }
+    return std::nullopt;
+}
+
+SafeFileWriter::SafeFileWriter(const fs::path& target) : target_(target) {
+    if (const auto descriptor = named_descriptor(target)) {
+        // What stands behind the descriptor (the shell's file, a pipe, a terminal) is written where the
+        // descriptor is, never replaced by a rename.
+        fd_ = ::fcntl(*descriptor, F_DUPFD_CLOEXEC, 3);
+        if (fd_ < 0) fail(target_, errno);
+        destination_ = target;
+        return;
+    }
+    destination_ = follow_links(target);
     struct stat info {};
     const bool exists = ::stat(destination_.c_str(), &info) == 0;
     if (exists && S_ISDIR(info.st_mode)) fail(target_, EISDIR);
@@ -90,23 +156,38 @@ SafeFileWriter::SafeFileWriter(const fs::path& target) : target_(target), destin
         if (fd_ < 0) fail(target_, errno);
         return;
     }
+    if (exists) {
+        // The rename needs only the folder's permission; the file's own (mode, owner, ACL) is what the shell's
+        // ">" asks for, so it is asked here too, for the user the process acts as.
+        if (::faccessat(AT_FDCWD, destination_.c_str(), W_OK, AT_EACCESS) != 0) fail(target_, errno);
+        // A new file under one name would leave the other names with the old content: refused, see the header.
+        if (info.st_nlink > 1) fail(target_, EMLINK);
+    }
     for (int attempt = 0; fd_ < 0; ++attempt) {
         temporary_ = temporary_name(destination_);
+        unfinished_ = remember_unfinished(temporary_);
         fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ < 0 && (errno != EEXIST || attempt > 100)) {
+        if (fd_ < 0) {
             const int error = errno;
-            temporary_.clear();
-            fail(target_, error);
+            forget_unfinished(unfinished_);
+            if (error != EEXIST || attempt > 100) {
+                temporary_.clear();
+                fail(target_, error);
+            }
         }
     }
-    // The replacement keeps the permissions of the file it replaces; a new file gets the usual ones (0666
-    // less the umask, as open gave it).
-    if (exists) (void)::fchmod(fd_, info.st_mode & 07777);
+    if (!exists) return;
+    // The replacement keeps the owner and group of the file it replaces where the process may give them (root
+    // may; another user may keep at least a group of its own), then its permissions: a change of owner clears
+    // the set-user-ID bits, so the mode comes last. A new file gets the usual ones (0666 less the umask).
+    if (::fchown(fd_, info.st_uid, info.st_gid) != 0) (void)::fchown(fd_, static_cast<uid_t>(-1), info.st_gid);
+    (void)::fchmod(fd_, info.st_mode & 07777);
 }
 
 SafeFileWriter::~SafeFileWriter() {
     if (fd_ >= 0) ::close(fd_);
     if (!committed_ && !temporary_.empty()) ::unlink(temporary_.c_str());
+    forget_unfinished(unfinished_);
 }
 
 void SafeFileWriter::write(std::string_view bytes) {
@@ -131,6 +212,7 @@ void SafeFileWriter::commit() {
     }
     if (::rename(temporary_.c_str(), destination_.c_str()) != 0) fail(target_, errno);
     committed_ = true;
+    forget_unfinished(unfinished_);
     // The rename lives in the folder: until the folder is flushed too, a power cut can bring back the old
     // file, or no file at all where there was none. A file system that cannot flush a folder (EINVAL) keeps
     // its names in order by itself.
@@ -138,6 +220,12 @@ void SafeFileWriter::commit() {
 }
 
 #else
+
+void remove_unfinished_files() noexcept {}
+
+std::optional<int> named_descriptor(const fs::path&) {
+    return std::nullopt;
+}
 
 SafeFileWriter::SafeFileWriter(const fs::path& target) : target_(target), destination_(target) {
     std::error_code error;

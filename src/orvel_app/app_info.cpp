@@ -55,10 +55,14 @@ fs::path resource_path(std::string_view relative) {
     return base / fs::path(relative);
 }
 
-std::optional<fs::path> find_website_index() {
+std::array<fs::path, 3> website_index_candidates() {
     const fs::path root = app_root();
-    for (const fs::path& candidate : {root / "website" / "index.html", root.parent_path() / "website" / "index.html",
-                                      resource_path("website/index.html")}) {
+    return {root / "website" / "index.html", root.parent_path() / "website" / "index.html",
+            resource_path("website/index.html")};
+}
+
+std::optional<fs::path> find_website_index() {
+    for (const fs::path& candidate : website_index_candidates()) {
         if (entry_exists(candidate)) return candidate;
     }
     return std::nullopt;

@@ -71,7 +71,9 @@ bool choose_platform(bool allow_offscreen) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         return true;
     }
-    std::cerr << window_text(mpc_io::Language::de, "no_display") << "\n";
+    // Said in both languages: there is no --lang for the window, and the user may read either.
+    std::cerr << window_text(mpc_io::Language::de, "no_display") << " orvel-cli arbeitet ohne Bildschirm.\n"
+              << window_text(mpc_io::Language::en, "no_display") << " orvel-cli works without one.\n";
     return false;
 #else
     (void)allow_offscreen;
@@ -144,15 +146,28 @@ int main(std::span<const std::string> args) {
     if (has(args, "--self-test")) return run_self_test();
     if (has(args, "--gui-smoke")) return run_gui_smoke();
     if (has(args, "--open-website")) {
+        // The message in the language of a --lang beside the switch, German without one.
+        const mpc_io::Language lang = mpc_cli::build_parser(app_info::APP_ID).language_of(args);
+        const bool english = lang == mpc_io::Language::en;
         switch (app_info::open_local_website()) {
             case app_info::WebsiteOpen::opened:
                 return 0;
-            case app_info::WebsiteOpen::not_found:
+            case app_info::WebsiteOpen::not_found: {
+                std::string looked_at;
+                const auto candidates = app_info::website_index_candidates();
+                for (auto it = candidates.begin(); it != candidates.end(); ++it) {
+                    // A portable folder's resource folder is its root, already named.
+                    if (std::find(candidates.begin(), it, *it) != it) continue;
+                    looked_at += (looked_at.empty() ? "" : ", ") + mpc_packed::to_valid_utf8(it->string());
+                }
+                std::cerr << (english ? "Orvel: the local website was not found; looked for "
+                                      : "Orvel: die lokale Webseite wurde nicht gefunden; gesucht: ")
+                          << looked_at << "\n";
                 return 1;
+            }
             case app_info::WebsiteOpen::browser_failed: {
                 const auto index = app_info::find_website_index();
-                std::cerr << fill(window_text(mpc_io::Language::de, "browser_failed"),
-                                  {{"path", index ? index->string() : ""}})
+                std::cerr << fill(window_text(lang, "browser_failed"), {{"path", index ? index->string() : ""}})
                           << "\n";
                 return 1;
             }

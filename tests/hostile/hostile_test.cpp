@@ -343,6 +343,14 @@ bool is_one_line(std::string_view text) {
     return text.ends_with('\n') && std::ranges::count(text, '\n') == 1;
 }
 
+// The report's one line, then, for a run that found nothing, the one line that says so about `name`.
+bool is_report_of(std::string_view text, int status, std::string_view name) {
+    if (status != 2) return is_one_line(text);
+    const std::size_t second = text.find('\n') + 1;
+    return is_one_line(text.substr(0, second)) && is_one_line(text.substr(second)) &&
+           text.substr(second).starts_with("Orvel: " + std::string(name) + ": no designation found (");
+}
+
 // The Input cells of the table on standard output.
 std::vector<std::string> inputs_of(std::string_view table) {
     std::vector<std::string> inputs;
@@ -714,7 +722,7 @@ TEST_P(HugeLineTest, IsOneRejectedCandidate) {
 
     EXPECT_FALSE(run.timed_out) << run;
     EXPECT_EQ(run.status, row.status) << run;
-    EXPECT_TRUE(is_one_line(run.err)) << run;
+    EXPECT_TRUE(is_report_of(run.err, run.status, row.file)) << run;
     EXPECT_NE(run.err.find("1 candidates rejected (for example " + std::string(64, row.fill) + std::string(ELLIPSIS)),
               std::string::npos)
         << run;
@@ -772,7 +780,7 @@ TEST_F(HostileTest, JunkUnderEveryExtensionIsNoDocumentOrNoDesignation) {
             } else {
                 EXPECT_EQ(run.status, 2) << run;
                 EXPECT_TRUE(run.out.starts_with("usage:")) << run;
-                EXPECT_TRUE(is_one_line(run.err) && run.err.starts_with(name + ": ")) << run;
+                EXPECT_TRUE(is_report_of(run.err, run.status, name) && run.err.starts_with(name + ": ")) << run;
                 EXPECT_NE(run.err.find(content.nothing_read ? ZERO_COUNTS : " 0 designations recognized"),
                           std::string::npos)
                     << run;

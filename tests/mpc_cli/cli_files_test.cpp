@@ -365,14 +365,21 @@ TEST(NoDesignationTest, ReportThenHelpAndNoResultFile) {
         std::vector<std::string> args;
         std::string err;
     };
+    // The report when asked for, then one line that says why nothing was converted.
+    const std::string nothing_found =
+        "Orvel: nothing.txt: keine Bezeichnung gefunden (2 Kandidaten verworfen; --import-report listet sie auf)\n";
     const Case cases[] = {
-        {{"-i", "{dir}/nothing.txt", "-o", "{dir}/result.csv"}, ""},
+        {{"-i", "{dir}/nothing.txt", "-o", "{dir}/result.csv"}, nothing_found},
         {{"-i", "{dir}/nothing.txt", "--import-report", "-o", "{dir}/result.csv"},
          "nothing.txt: Text erkannt: 2 Zeilen/Datensätze gelesen, 2 Kandidaten gefunden, 0 Bezeichnungen erkannt, 0 "
-         "Dubletten entfernt, 2 Kandidaten verworfen (z. B. Ceres, Vesta).\n"},
+         "Dubletten entfernt, 2 Kandidaten verworfen (z. B. Ceres, Vesta).\n" +
+             nothing_found},
+        {{"--lang", "en", "-i", "{dir}/nothing.txt"},
+         "Orvel: nothing.txt: no designation found (2 candidates rejected; --import-report lists them)\n"},
         {{"--lang", "en", "-i", "{dir}/empty.txt", "--import-report", "-o", "{dir}/result.json"},
          "empty.txt: text detected: 0 rows/records read, 0 candidates found, 0 designations recognized, 0 duplicates "
-         "removed, 0 candidates rejected.\n"},
+         "removed, 0 candidates rejected.\nOrvel: empty.txt: no designation found (no candidates)\n"},
+        {{"-i", "{dir}/empty.txt"}, "Orvel: empty.txt: keine Bezeichnung gefunden (keine Kandidaten)\n"},
     };
     const auto before = folder_names(folder.path());
     for (const auto& c : cases) {

@@ -222,6 +222,7 @@ struct RejectionCase {
     std::vector<std::string> args;
     std::string_view offending;  // the argument the message must name
     std::string_view reason = {};
+    std::string_view reason_de = {};  // the same in German, the language without --lang
 };
 
 // Named in gtest's messages by its row name, not by a dump of its bytes.
@@ -231,41 +232,74 @@ void PrintTo(const RejectionCase& row, std::ostream* os) {
 
 class RejectedArgumentsTest : public testing::TestWithParam<RejectionCase> {};
 
+// The whole message in one language: German without --lang, English with "--lang=en" anywhere in the arguments.
 TEST_P(RejectedArgumentsTest, UsageAndErrorOnStandardErrorOnly) {
     const auto& c = GetParam();
-    for (const std::string_view program : {"Orvel", "orvel-cli"}) {
-        SCOPED_TRACE(program);
-        const auto result = run(c.args, "auto", program);
-        EXPECT_EQ(result.status, EXIT_USAGE);
-        EXPECT_EQ(result.out, "");
-        EXPECT_TRUE(result.err.starts_with(build_parser(program).usage())) << result.err;
-        EXPECT_NE(result.err.find(std::string(program) + ": error: "), std::string::npos) << result.err;
-        EXPECT_NE(result.err.find(c.offending), std::string::npos) << result.err;
-        EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
+    struct Language {
+        mpc_io::Language lang;
+        std::string_view error;
+        std::string_view reason;
+    };
+    for (const Language& language : {Language{mpc_io::Language::de, ": Fehler: ", c.reason_de},
+                                     Language{mpc_io::Language::en, ": error: ", c.reason}}) {
+        std::vector<std::string> args = c.args;
+        if (language.lang == mpc_io::Language::en) args.insert(args.begin(), "--lang=en");
+        for (const std::string_view program : {"Orvel", "orvel-cli"}) {
+            SCOPED_TRACE(std::string(program) + " " + std::string(mpc_io::language_code(language.lang)));
+            const auto result = run(args, "auto", program);
+            EXPECT_EQ(result.status, EXIT_USAGE);
+            EXPECT_EQ(result.out, "");
+            EXPECT_TRUE(result.err.starts_with(build_parser(program).usage(language.lang))) << result.err;
+            EXPECT_NE(result.err.find(std::string(program) + std::string(language.error)), std::string::npos)
+                << result.err;
+            EXPECT_NE(result.err.find(c.offending), std::string::npos) << result.err;
+            EXPECT_NE(result.err.find(language.reason), std::string::npos) << result.err;
+            const std::string_view other_words = language.lang == mpc_io::Language::en ? "Argument" : "argument";
+            EXPECT_EQ(result.err.find(other_words), std::string::npos) << result.err;
+        }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rejections, RejectedArgumentsTest,
-    testing::Values(RejectionCase{"ConvertWithoutValue", {"--convert"}, "--convert"},
-                    RejectionCase{"ConvertLastWithoutValue", {"--convert", "1491", "--convert"}, "--convert"},
-                    RejectionCase{"LangWithoutValue", {"--convert", "1491", "--lang"}, "--lang"},
-                    RejectionCase{"BareDesignation", {"2007 TA418"}, "2007 TA418", "unrecognized arguments"},
-                    RejectionCase{"BareDesignationAfterConvert",
-                                  {"--convert", "1491", "K07Tf8A"},
-                                  "K07Tf8A",
-                                  "unrecognized arguments"},
-                    RejectionCase{"LangOutsideChoices", {"--lang", "fr", "--convert", "1491"}, "fr"},
-                    RejectionCase{"LangChoiceIsCaseSensitive", {"--lang=EN", "--convert", "1491"}, "EN"},
-                    RejectionCase{"ModeOutsideChoices", {"--convert", "1491", "--mode", "Pack"}, "Pack"},
-                    RejectionCase{"AmbiguousPrefix", {"--i", "a.txt", "--convert", "1491"}, "--i"},
-                    RejectionCase{"UnknownLongOption", {"--verbose", "--convert", "1491"}, "--verbose"},
-                    RejectionCase{"UnknownShortOption", {"-x", "--convert", "1491"}, "-x"},
-                    RejectionCase{"EntrySwitchesAreNotOptions", {"--self", "--convert", "1491"}, "--self"},
-                    RejectionCase{"ExtendedTakesNoValue",
-                                  {"--extended=yes", "--convert", "1491"},
-                                  "--extended",
-                                  "ignored explicit argument 'yes'"}),
+    testing::Values(
+        RejectionCase{"ConvertWithoutValue", {"--convert"}, "--convert", "expected one argument", "ein Wert erwartet"},
+        RejectionCase{"ConvertLastWithoutValue", {"--convert", "1491", "--convert"}, "--convert"},
+        RejectionCase{"LangWithoutValue", {"--convert", "1491", "--lang"}, "--lang"},
+        RejectionCase{
+            "BareDesignation", {"2007 TA418"}, "2007 TA418", "unrecognized arguments", "unbekannte Argumente"},
+        RejectionCase{"BareDesignationAfterConvert",
+                      {"--convert", "1491", "K07Tf8A"},
+                      "K07Tf8A",
+                      "unrecognized arguments",
+                      "unbekannte Argumente"},
+        RejectionCase{"LangOutsideChoices",
+                      {"--lang", "fr", "--convert", "1491"},
+                      "fr",
+                      "invalid choice: 'fr' (choose "
+                      "from 'de', 'en')",
+                      "ungültige Auswahl: 'fr' (möglich sind 'de', 'en')"},
+        RejectionCase{"LangChoiceIsCaseSensitive", {"--lang=EN", "--convert", "1491"}, "EN"},
+        RejectionCase{"ModeOutsideChoices", {"--convert", "1491", "--mode", "Pack"}, "Pack"},
+        RejectionCase{"AmbiguousPrefix",
+                      {"--i", "a.txt", "--convert", "1491"},
+                      "--i",
+                      "ambiguous option: --i could "
+                      "match --input, --import-report",
+                      "mehrdeutige Option: --i passt zu --input, --import-report"},
+        RejectionCase{"UnknownLongOption", {"--verbose", "--convert", "1491"}, "--verbose"},
+        RejectionCase{"UnknownShortOption", {"-x", "--convert", "1491"}, "-x"},
+        RejectionCase{"EntrySwitchesAreNotOptions", {"--self", "--convert", "1491"}, "--self"},
+        RejectionCase{"ExtendedTakesNoValue",
+                      {"--extended=yes", "--convert", "1491"},
+                      "--extended",
+                      "ignored explicit argument 'yes'",
+                      "unerwarteter Wert 'yes'"},
+        RejectionCase{"VersionTakesNoValue",
+                      {"--version=2"},
+                      "--version",
+                      "ignored explicit argument '2'",
+                      "unerwarteter Wert '2'"}),
     [](const testing::TestParamInfo<RejectionCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -287,9 +287,11 @@ TEST(ConvertDesignationsTest, LongListsKeepFirstAppearanceOnEveryCore) {
     std::vector<std::string> values;
     for (int i = 0; i < 120000; ++i) {
         const int n = (i * 7919) % 90000;  // every value comes back a few times
-        values.push_back(n % 3 == 0   ? " " + std::to_string(n) + " "
-                         : n % 3 == 1 ? "2007  TA" + std::to_string(n % 600)
-                                      : "x" + std::to_string(n));
+        // The last kind is longer than a short text's room and shares its first 24 bytes with every other.
+        values.push_back(n % 4 == 0   ? " " + std::to_string(n) + " "
+                         : n % 4 == 1 ? "2007  TA" + std::to_string(n % 600)
+                         : n % 4 == 2 ? "x" + std::to_string(n)
+                                      : "(433) a long shared name " + std::to_string(n % 5000));
     }
     for (const Mode mode : {Mode::auto_, Mode::pack, Mode::unpack}) {
         SCOPED_TRACE(mpc_packed::mode_name(mode));

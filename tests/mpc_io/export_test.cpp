@@ -23,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include "mpc_io/detail/zip.hpp"
+#include "mpc_io/input.hpp"
 #include "mpc_io/io.hpp"
 #include "mpc_packed/codec.hpp"
 
@@ -1130,6 +1131,69 @@ TEST(ExportRoundTripTest, ImportReadsTheInputColumnBack) {
             EXPECT_EQ(read.candidates, SAMPLE_INPUTS);
             EXPECT_EQ(read.format_key, c.format_key);
         }
+    }
+}
+
+// A name ending in a compression's extension gets the file of the name before it, compressed, which the import
+// reads back as it reads the plain file.
+TEST(ExportRoundTripTest, CompressedNamesAreCompressedAndReadBack) {
+    struct Case {
+        std::string_view file_name;
+        std::string_view magic;
+        std::string_view format_key;
+    };
+    const Case cases[] = {
+        {"results.csv.gz", "\x1f\x8b", "table"},
+        {"results.json.bz2", "BZh", "json"},
+        {"results.xml.xz",
+         "\xfd"
+         "7zXZ",
+         "xml"},
+        {"results.zst", "\x28\xb5\x2f\xfd", "table"},
+        {"RESULTS.TXT.GZ", "\x1f\x8b", "table"},
+    };
+    const ScratchDir dir;
+    const auto results = sample_results();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file_name);
+        if (!compression_supported(compression_of(c.file_name))) continue;
+        const auto path = dir / c.file_name;
+        write_table(path, results, Language::en);
+        EXPECT_TRUE(read_bytes(path).starts_with(c.magic));
+        const auto read = read_candidates_for_report(path);
+        EXPECT_EQ(read.candidates, SAMPLE_INPUTS);
+        EXPECT_EQ(read.format_key, c.format_key);
+    }
+    EXPECT_EQ(result_file_format("results.ods.gz"), ResultFormat::ods);
+    EXPECT_EQ(result_file_format("results.gz"), ResultFormat::txt);
+    EXPECT_EQ(result_file_format("results.csv.txt"), ResultFormat::txt);
+}
+
+// A table passed on in pieces is the file's bytes, in every format.
+TEST(ExportStreamTest, PiecesAreTheRenderedBytes) {
+    std::vector<ConversionResult> results;
+    for (int i = 0; i < 40000; ++i)
+        results.push_back(mpc_packed::convert_auto(std::to_string(i + 1)));
+    for (const std::string_view name : RESULT_FORMAT_NAMES) {
+        SCOPED_TRACE(name);
+        const ResultFormat format = *parse_result_format(name);
+        std::string streamed;
+        std::size_t pieces = 0;
+        stream_table(
+            [&](std::string_view bytes) {
+                streamed += bytes;
+                ++pieces;
+            },
+            results, Language::de, format);
+        const TableSource table{output_columns(Language::de), results.size(),
+                                [&](std::size_t r, std::size_t c) { return cell_text(results[r], c, Language::de); }};
+        const std::string rendered = render_format(table, format);
+        if (format == ResultFormat::ods) {
+            EXPECT_EQ(streamed.size(), rendered.size());  // the ZIP entries' times may differ by a second
+        } else {
+            EXPECT_EQ(streamed, rendered);
+        }
+        EXPECT_GT(pieces, 1U);
     }
 }
 

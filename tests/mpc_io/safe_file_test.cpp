@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <set>
 #include <span>
@@ -394,11 +395,111 @@ TEST(SafeFileTest, ReplacedFileKeepsItsPermissions) {
         const auto target = dir / "results.txt";
         write_bytes(target, "old");
         fs::permissions(target, static_cast<fs::perms>(mode));
+        if ((mode & 0200u) == 0 && ::geteuid() != 0) {
+            // Only root may write a read-only file, as with the shell's ">".
+            EXPECT_EQ(write_table_status(target, many_results(2), std::errc::permission_denied), THREW_EXPECTED);
+            fs::remove(target);
+            continue;
+        }
         write_table(target, many_results(2));
         EXPECT_EQ(permissions_of(target), static_cast<fs::perms>(mode));
         EXPECT_NE(read_bytes(target), "old");
         fs::remove(target);
     }
+}
+
+// Root replacing another user's file gives the new file that user and group, so the user can still read it.
+TEST(SafeFileTest, ReplacedFileKeepsItsOwnerAndGroup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+    const ScratchDir dir;
+    const auto target = dir / "results.csv";
+    write_bytes(target, "old");
+    constexpr uid_t USER = 65534;  // nobody
+    constexpr gid_t GROUP = 65534;
+    ASSERT_EQ(::chown(target.c_str(), USER, GROUP), 0);
+    fs::permissions(target, static_cast<fs::perms>(04640));  // set-user-ID too, which a change of owner clears
+    write_table(target, many_results(2));
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, USER);
+    EXPECT_EQ(info.st_gid, GROUP);
+    EXPECT_EQ(info.st_mode & 07777, 04640u);
+    EXPECT_NE(read_bytes(target), "old");
+}
+
+// A second hard link would keep the old content under its name: the write is refused and both names stay.
+TEST(SafeFileTest, HardLinkedTargetIsRefused) {
+    const ScratchDir dir;
+    write_bytes(dir / "results.csv", "old");
+    fs::create_hard_link(dir / "results.csv", dir / "other.csv");
+    const Names before = entries_below(dir.path());
+    EXPECT_EQ(write_table_status(dir / "results.csv", many_results(2), std::errc::too_many_links), THREW_EXPECTED);
+    EXPECT_EQ(read_bytes(dir / "results.csv"), "old");
+    EXPECT_EQ(fs::hard_link_count(dir / "other.csv"), 2U);
+    EXPECT_EQ(entries_below(dir.path()), before);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Descriptors and signals
+
+TEST(SafeFileTest, NamedDescriptors) {
+    const struct {
+        const char* path;
+        std::optional<int> fd;
+    } cases[] = {
+        {"/dev/stdin", 0},        {"/dev/stdout", 1},   {"/dev/stderr", 2},   {"/dev/fd/3", 3},
+        {"/proc/self/fd/12", 12}, {"/dev/./stdout", 1}, {"/dev/fd/", {}},     {"/dev/fd/3x", {}},
+        {"/dev/fd/-1", {}},       {"dev/stdout", {}},   {"/proc/1/fd/1", {}}, {"/dev/stdout2", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(named_descriptor(c.path), c.fd);
+    }
+}
+
+// A path naming a descriptor is written at the descriptor's place, as ">>" would: the file behind it keeps what
+// it had, and nothing is renamed over it.
+TEST(SafeFileTest, DescriptorPathWritesWhereTheDescriptorStands) {
+    const ScratchDir dir;
+    const auto log = dir / "log.txt";
+    write_bytes(log, "earlier\n");
+    const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    const Names before = entries_below(dir.path());
+    for (const std::string& path : {"/dev/fd/" + std::to_string(fd), "/proc/self/fd/" + std::to_string(fd)}) {
+        SCOPED_TRACE(path);
+        save(path, "line\n");
+    }
+    // The descriptor stays the caller's.
+    EXPECT_EQ(::write(fd, "last\n", 5), 5);
+    ::close(fd);
+    EXPECT_EQ(read_bytes(log), "earlier\nline\nline\nlast\n");
+    EXPECT_EQ(entries_below(dir.path()), before);
+    EXPECT_EQ(write_table_status("/dev/fd/" + std::to_string(fd), many_results(1), std::errc::bad_file_descriptor),
+              THREW_EXPECTED);
+}
+
+// What a signal handler does before the process ends: the temporary files of unfinished writers go, the
+// committed files stay.
+TEST(SafeFileTest, UnfinishedFilesRemovedOnRequest) {
+    const ScratchDir dir;
+    write_bytes(dir / "kept.csv", "old");
+    const Names before = entries_below(dir.path());
+    SafeFileWriter first(dir / "kept.csv");
+    SafeFileWriter second(dir / "new.csv");
+    first.write("partial");
+    {
+        SafeFileWriter done(dir / "done.csv");
+        done.write("whole");
+        done.commit();
+    }
+    EXPECT_EQ(entries_below(dir.path()).size(), before.size() + 3);  // two temporary files and done.csv
+    remove_unfinished_files();
+    Names expected = before;
+    expected.insert("done.csv");
+    EXPECT_EQ(entries_below(dir.path()), expected);
+    EXPECT_EQ(read_bytes(dir / "kept.csv"), "old");
+    EXPECT_EQ(read_bytes(dir / "done.csv"), "whole");
 }
 
 TEST(SafeFileTest, NewFileGetsTheUsualPermissions) {

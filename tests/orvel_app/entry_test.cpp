@@ -130,9 +130,9 @@ TEST(EntryDispatch, InexactSwitchesAndBareValuesGoToTheConsole) {
         const Captured run = run_main(args);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
-        // The console names the program by its id.
-        EXPECT_TRUE(run.err.starts_with("usage: Orvel ")) << run.err;
-        EXPECT_NE(run.err.find("Orvel: error: "), std::string::npos) << run.err;
+        // The console names the program by its id, in German without --lang.
+        EXPECT_TRUE(run.err.starts_with("Aufruf: Orvel ")) << run.err;
+        EXPECT_NE(run.err.find("Orvel: Fehler: "), std::string::npos) << run.err;
     }
 }
 
@@ -185,10 +185,11 @@ struct ProcessRun {
     std::string err;
 };
 
-ProcessRun run_orvel(const QStringList& args, const QProcessEnvironment& environment) {
+ProcessRun run_orvel(const QStringList& args, const QProcessEnvironment& environment,
+                     const fs::path& program = orvel_program()) {
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.start(QString::fromStdString(orvel_program().string()), args);
+    process.start(QString::fromStdString(program.string()), args);
     ProcessRun run;
     if (!process.waitForStarted(10000) || !process.waitForFinished(60000)) {
         process.kill();
@@ -293,12 +294,39 @@ TEST_F(Program, OpenWebsiteWithoutAnOpenerFails) {
     EXPECT_NE(run.err, "");
 }
 
+// A copy of the program in a folder with no website beside it or above it says where it looked.
+TEST_F(Program, OpenWebsiteWithoutTheManualNamesThePlacesLookedAt) {
+    ScratchDir dir;
+    fs::create_directories(dir / "bin");
+    fs::copy_file(orvel_program(), dir / "bin" / "orvel");
+    const std::string places =
+        (dir / "bin" / "website" / "index.html").string() + ", " + (dir / "website" / "index.html").string() + "\n";
+    const struct {
+        QStringList args;
+        std::string err;
+    } cases[] = {
+        {{"--open-website"}, "Orvel: die lokale Webseite wurde nicht gefunden; gesucht: " + places},
+        {{"--lang", "en", "--open-website"}, "Orvel: the local website was not found; looked for " + places},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const ProcessRun run = run_orvel(c.args, headless_environment(), dir / "bin" / "orvel");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_FALSE(run.crashed);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.err);
+    }
+}
+
 TEST_F(Program, WindowWithoutADisplayEndsWithAMessage) {
     const ProcessRun run = run_orvel({}, headless_environment());
     EXPECT_EQ(run.status, 1);
     EXPECT_FALSE(run.crashed);
     EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err, "");
+    // In both languages, with the way out.
+    EXPECT_EQ(run.err,
+              "Orvel: kein Bildschirm für das Fenster verfügbar. orvel-cli arbeitet ohne Bildschirm.\n"
+              "Orvel: no display is available for the window. orvel-cli works without one.\n");
 }
 
 }  // namespace

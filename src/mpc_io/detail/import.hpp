@@ -152,8 +152,8 @@ inline bool same_text(std::string_view a, std::string_view b) noexcept {
     return a == b;
 }
 
-// Memory for a large table of random access: from 2 MiB on, aligned and asked to be backed by huge pages where the
-// system offers them, since a lookup in a table of some MiB otherwise misses the address translation cache too.
+// Memory for a large table of random access. (Huge pages for it measured no faster here, and slower on a first run
+// after some idle seconds.)
 void* table_allocate(std::size_t bytes);
 void table_deallocate(void* memory, std::size_t bytes) noexcept;
 template <typename T>

@@ -23,6 +23,9 @@ inline constexpr int EXIT_USAGE = 2;          // no designation given, or the ar
 inline constexpr int EXIT_INPUT_FAILED = 3;   // the input file could not be read or understood
 inline constexpr int EXIT_OUTPUT_FAILED = 4;  // the results could not be written
 
+// What --version prints, before the version and a line end.
+inline constexpr std::string_view VERSION_NAME = "orvel-cli";
+
 // ---------------------------------------------------------------------------------------------------------------
 // Options
 
@@ -57,27 +60,30 @@ struct Options {
 };
 
 struct ParseOutcome {
-    enum class Kind { options, help, error };
+    enum class Kind { options, help, version, error };
     Kind kind = Kind::options;
-    Options options;      // for Kind::options
-    std::string message;  // for Kind::error: the reason, without the program name
+    Options options;      // for Kind::options; for the others only its lang, which --lang gives wherever it stands
+    std::string message;  // for Kind::error: the reason, without the program name, in the language of --lang
 };
 
 // An option parser in the manner of Python's argparse: long options may be shortened to any unique prefix, take
 // their value in the next argument or after "=", short options take it attached or in the next argument; there
-// are no positional arguments.
+// are no positional arguments. Besides its own options it knows -h/--help and --version, which end the parse.
 class Parser {
 public:
     Parser(std::string program_name, std::string description, mpc_io::Mode default_mode,
            std::vector<OptionSpec> options);
 
     [[nodiscard]] ParseOutcome parse(std::span<const std::string> args) const;
-    // "usage: Orvel [-h] [--convert CONVERT] ..." with its line end.
-    [[nodiscard]] std::string usage() const;
+    // "usage: Orvel [-h] [--convert CONVERT] ..." with its line end; "Aufruf: ..." in German.
+    [[nodiscard]] std::string usage(mpc_io::Language lang = mpc_io::Language::en) const;
     // The usage line, the description, every option with its help text, and the exit statuses.
     [[nodiscard]] std::string help() const;
-    // The usage line and "Orvel: error: {message}", as written to standard error.
-    [[nodiscard]] std::string error_text(std::string_view message) const;
+    // The usage line and "Orvel: error: {message}" ("Orvel: Fehler: ..."), as written to standard error.
+    [[nodiscard]] std::string error_text(std::string_view message, mpc_io::Language lang) const;
+    // The language the last valid --lang of `args` names (prefixes and "=" as parse() reads them), German
+    // without one.
+    [[nodiscard]] mpc_io::Language language_of(std::span<const std::string> args) const;
 
     [[nodiscard]] const std::string& program_name() const noexcept { return program_name_; }
     [[nodiscard]] const std::vector<OptionSpec>& options() const noexcept { return options_; }
@@ -93,6 +99,27 @@ private:
 // mode chooses the help's description and is the default of --mode.
 Parser build_parser(std::string_view program_name = DEFAULT_PROGRAM_NAME,
                     mpc_io::Mode default_mode = mpc_io::Mode::auto_);
+
+// ---------------------------------------------------------------------------------------------------------------
+// Text for a terminal
+
+// Text as a terminal may show it: what a terminal would act upon instead of showing (C0 controls other than TAB
+// and LF, DEL, the C1 controls, the bidirectional embeddings, overrides and isolates U+202A to U+202E and U+2066
+// to U+2069) becomes a visible escape, "\x1b" for a byte of C0 or DEL, "\u009b" or "\u202e" for a code point;
+// a byte that is no part of valid UTF-8 becomes "\xff" the same way. Everything else passes unchanged.
+std::string terminal_text(std::string_view text);
+
+// terminal_text over a text that comes in pieces: a UTF-8 sequence cut between two pieces is judged whole.
+class TerminalText {
+public:
+    // The shown form of `bytes`, less an unfinished sequence at their end, which waits for the next piece.
+    std::string feed(std::string_view bytes);
+    // The shown form of what still waits.
+    std::string finish();
+
+private:
+    std::string pending_;
+};
 
 // ---------------------------------------------------------------------------------------------------------------
 // A run

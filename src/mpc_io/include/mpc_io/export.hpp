@@ -69,9 +69,20 @@ void write_xml(const std::filesystem::path& path, std::span<const Row> rows, con
 void write_xls_html(const std::filesystem::path& path, std::span<const Row> rows, const Columns& columns);
 void write_ods(const std::filesystem::path& path, std::span<const Row> rows, const Columns& columns);
 
-// Writes the results as the file's extension says (".json", ".csv", ".xml", ".ods", ".xls", any other
-// tab-separated text), in a language.
+// The format of a result file named `path`: that of its extension, or for a compressed name (".gz", ".bz2",
+// ".xz", ".zst") that of the name before it ("res.csv.gz" is CSV).
+ResultFormat result_file_format(const std::filesystem::path& path);
+
+// Writes the results as the file's name says (result_file_format), in a language. A name that ends in ".gz",
+// ".bz2", ".xz" or ".zst" gets the file compressed in that format.
 void write_table(const std::filesystem::path& path, std::span<const ConversionResult> results,
                  Language lang = Language::de);
+// The same in a format given, whatever the name's extension; a compression's extension still compresses.
+void write_table(const std::filesystem::path& path, std::span<const ConversionResult> results, Language lang,
+                 ResultFormat format);
+// The bytes the result file of `format` holds, passed to `sink` in order as they are made (about a mebibyte at
+// a time), so that no large table stands whole in memory. Rethrows what `sink` throws.
+void stream_table(const std::function<void(std::string_view)>& sink, std::span<const ConversionResult> results,
+                  Language lang, ResultFormat format);
 
 }  // namespace mpc_io

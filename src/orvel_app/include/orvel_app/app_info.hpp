@@ -2,6 +2,7 @@
 // website.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -23,7 +24,10 @@ std::filesystem::path app_root();
 // layout, which the build tree mirrors), otherwise the root itself (a portable folder). Existence of the result
 // is not tested.
 std::filesystem::path resource_path(std::string_view relative);
-// The first existing website/index.html: in the root, in its parent, in the resource folder.
+// Where the website's start page may be, in the order looked at: website/index.html in the root, in its parent,
+// in the resource folder.
+std::array<std::filesystem::path, 3> website_index_candidates();
+// The first of website_index_candidates that exists.
 std::optional<std::filesystem::path> find_website_index();
 
 enum class WebsiteOpen {
