@@ -180,7 +180,9 @@ SafeFileWriter::SafeFileWriter(const fs::path& target) : target_(target) {
     // The replacement keeps the owner and group of the file it replaces where the process may give them (root
     // may; another user may keep at least a group of its own), then its permissions: a change of owner clears
     // the set-user-ID bits, so the mode comes last. A new file gets the usual ones (0666 less the umask).
-    if (::fchown(fd_, info.st_uid, info.st_gid) != 0) (void)::fchown(fd_, static_cast<uid_t>(-1), info.st_gid);
+    if (::fchown(fd_, info.st_uid, info.st_gid) != 0 && ::fchown(fd_, static_cast<uid_t>(-1), info.st_gid) != 0) {
+        // Neither may be given: the replacement keeps the writer's owner and group, as a new file would.
+    }
     (void)::fchmod(fd_, info.st_mode & 07777);
 }
 

@@ -31,7 +31,7 @@ fi
 # The libraries for other programs: the example program built against the installed tree, once through the CMake
 # package and once through pkg-config, converts as the programs do.
 examples="$(cd "$(dirname "$0")/../../examples" && pwd)"
-for f in include/orvel/mpc_packed/codec.hpp include/orvel/mpc_io/io.hpp include/orvel/orvel/version.hpp; do
+for f in include/orvel/mpc_packed/codec.hpp include/orvel/mpc_io/io.hpp include/orvel/version.hpp; do
   [ -e "$prefix/$f" ] || fail "not installed: $f"
 done
 libdir=$(dirname "$(find "$prefix" -name liborvel_codec.a | head -n 1)")
@@ -77,5 +77,14 @@ if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$prefix/share/applications/orvel.desktop" || fail "desktop-file-validate"
 else
   echo "desktop-file-validate is not installed (desktop-file-utils): the desktop entry was not validated"
+fi
+metainfo="$prefix/share/metainfo/io.github.orvel_project.orvel.metainfo.xml"
+[ -e "$metainfo" ] || fail "not installed: share/metainfo/io.github.orvel_project.orvel.metainfo.xml"
+version=$(sed -n 's/.*VERSION = "\(.*\)";/\1/p' "$prefix/include/orvel/version.hpp")
+grep -q "<release version=\"$version\"" "$metainfo" || fail "metainfo: no release $version"
+if command -v appstreamcli >/dev/null; then
+  appstreamcli validate --no-net "$metainfo" >/dev/null || { appstreamcli validate --no-net "$metainfo"; fail "appstreamcli validate"; }
+else
+  echo "appstreamcli is not installed (appstream): the AppStream entry was not validated"
 fi
 echo "installed tree checked"

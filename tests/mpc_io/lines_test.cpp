@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -214,7 +215,8 @@ TEST_F(FileBytesTest, BusErrorOutsideAMappedFileStillEndsTheProcess) {
         {
             const int fd = ::open(unguarded.c_str(), O_RDONLY);
             auto* data = static_cast<const volatile char*>(::mmap(nullptr, 3 * 4096, PROT_READ, MAP_PRIVATE, fd, 0));
-            ::ftruncate(::open(unguarded.c_str(), O_WRONLY), 0);
+            // A truncation that fails ends the child normally, which fails the death test.
+            if (::ftruncate(::open(unguarded.c_str(), O_WRONLY), 0) != 0) std::_Exit(0);
             std::fprintf(stderr, "%d\n", data[2 * 4096]);
         },
         "");

@@ -121,7 +121,7 @@ struct ConvertedImport {
 // The conversions of a file's recognised designations, in order of first appearance, and the report:
 // convert_designations of read_designations_with_report's designations in `mode`, made in one pass. In mode auto
 // the conversions that recognised the designations are the results; no designation is converted twice.
-ConvertedImport import_and_convert(const std::filesystem::path& path, Mode mode = Mode::auto_,
+ConvertedImport import_and_convert(const std::filesystem::path& path, mpc_packed::Mode mode = mpc_packed::Mode::auto_,
                                    const ImportOptions& options = {});
 
 }  // namespace mpc_io

@@ -15,8 +15,8 @@ inline constexpr std::string_view APP_NAME = "Orvel";
 inline constexpr std::string_view APP_ID = "Orvel";
 inline constexpr std::string_view VERSION = orvel::VERSION;
 // Shown in the About box only; nothing sends mail to it or opens it.
-inline constexpr std::string_view APP_EMAIL = "orvel@example.org";
-inline constexpr std::string_view WEBSITE_URL = "https://orvel.example.org/";
+inline constexpr std::string_view APP_EMAIL = "orvel-project@users.noreply.github.com";
+inline constexpr std::string_view WEBSITE_URL = "https://github.com/orvel-project/orvel";
 
 // The folder of the running executable, links resolved.
 std::filesystem::path app_root();
