@@ -104,13 +104,20 @@ TEST(InterruptedRead, InputCutShortWhileReadEndsWithStatus3AndOneLine) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path input = dir / c.name;
-        const std::string bytes = orvel_test::large_input(c.kind, 4 << 20);
-        put(input, bytes);
-        const pid_t pid =
-            start_cli({"-i", input.string(), "-o", (dir / "out.csv").string(), "--lang", c.lang}, dir / "err.txt");
-        orvel_test::CutWhenMapped cut(pid, input, bytes.size() / 3);
-        const Ending ending = wait_for(pid);
-        ASSERT_TRUE(cut.finish()) << "the file was not cut while mapped";
+        // On a busy machine the watcher may only get to cut the file after the program has read it whole and
+        // checked it: that run shows nothing, so it is tried again on a larger file, which takes longer to read.
+        Ending ending;
+        for (int size = 4 << 20, attempt = 0; attempt < 4; size *= 2, ++attempt) {
+            const std::string bytes = orvel_test::large_input(c.kind, size);
+            put(input, bytes);
+            const pid_t pid =
+                start_cli({"-i", input.string(), "-o", (dir / "out.csv").string(), "--lang", c.lang}, dir / "err.txt");
+            orvel_test::CutWhenMapped cut(pid, input, bytes.size() / 3);
+            ending = wait_for(pid);
+            const bool cut_while_mapped = cut.finish();
+            if (cut_while_mapped && ending.status != 0) break;
+            fs::remove(dir / "out.csv");
+        }
         EXPECT_EQ(ending.signal, 0) << strsignal(ending.signal);
         EXPECT_EQ(ending.status, 3);
         EXPECT_EQ(slurp(dir / "err.txt"), std::string(mpc_cli::DEFAULT_PROGRAM_NAME) + ": " + input.string() + ": " +

@@ -20,10 +20,14 @@ done
 "$prefix/bin/orvel-cli" --convert 67P | grep -q $'^67P\tok\tpack\tnummerierter periodischer Komet\t0067P\t' \
   || fail "orvel-cli --convert 67P"
 
-# The Python module, when built, goes to Debian's dist-packages for the prefix /usr and imports from there.
-if compgen -G "$build/python/orvel*.so" >/dev/null; then
-  module=$(compgen -G "$prefix/lib/python3/dist-packages/orvel*.so" || true)
-  [ -n "$module" ] || fail "not installed: lib/python3/dist-packages/orvel*.so"
+# The Python package, when built, goes to Debian's dist-packages for the prefix /usr and imports from there.
+if compgen -G "$build/python/orvel/_orvel*.so" >/dev/null; then
+  package="$prefix/lib/python3/dist-packages/orvel"
+  module=$(compgen -G "$package/_orvel*.so" || true)
+  [ -n "$module" ] || fail "not installed: lib/python3/dist-packages/orvel/_orvel*.so"
+  for f in __init__.py __init__.pyi py.typed; do
+    [ -e "$package/$f" ] || fail "not installed: lib/python3/dist-packages/orvel/$f"
+  done
   PYTHONPATH="$prefix/lib/python3/dist-packages" python3 -c \
     'import orvel, sys; sys.exit(orvel.pack("2007 TA418") != "K07Tf8A")' || fail "import orvel"
 fi

@@ -1,5 +1,7 @@
 """The Python module orvel: conversions, errors as exceptions, the import and the result files."""
+import inspect
 import os
+import pydoc
 import subprocess
 import tempfile
 import unittest
@@ -11,7 +13,7 @@ FIXTURES = os.path.join(os.path.dirname(__file__), "..", "fixtures")
 
 
 class ConvertTest(unittest.TestCase):
-    def test_one_result_per_value_in_order(self):
+    def test_one_result_per_value_in_order(self) -> None:
         results = orvel.convert(["K07Tf8A", " 2007   TA418 ", "K07Tf8A", "Ceres", "90377"])
         self.assertEqual([r.input for r in results], ["K07Tf8A", "2007 TA418", "K07Tf8A", "Ceres", "90377"])
         self.assertEqual([r.status for r in results], ["ok", "ok", "ok", "error", "ambiguous"])
@@ -20,7 +22,7 @@ class ConvertTest(unittest.TestCase):
         self.assertEqual(results[0].object_type, "provisorischer Kleinplanet")
         self.assertEqual(results[0].note, "Umwandlung erfolgreich.")
 
-    def test_languages_and_rows(self):
+    def test_languages_and_rows(self) -> None:
         result = orvel.convert(["K07Tf8A"], lang="en")[0]
         self.assertEqual(result.object_type, "provisional minor planet")
         # A named tuple: the six fields in column order.
@@ -28,15 +30,16 @@ class ConvertTest(unittest.TestCase):
             tuple(result),
             ("K07Tf8A", "ok", "unpack", "provisional minor planet", "2007 TA418", "Conversion successful."))
         self.assertIsInstance(result, orvel.Result)
-        self.assertEqual(orvel.convert(["K07Tf8A"], lang="fr")[0].note, "Umwandlung erfolgreich.")
+        with self.assertRaises(ValueError):
+            orvel.convert(["K07Tf8A"], lang="fr")  # type: ignore[arg-type]
 
-    def test_modes(self):
+    def test_modes(self) -> None:
         self.assertEqual(orvel.convert(["K07Tf8A"], mode="pack")[0].output, "K07Tf8A")
         self.assertEqual(orvel.convert(["1491"], mode="unpack")[0].output, "1491")
         with self.assertRaises(ValueError):
-            orvel.convert(["1"], mode="sideways")
+            orvel.convert(["1"], mode="sideways")  # type: ignore[arg-type]
 
-    def test_extended_rules_turn_only_errors_into_conversions(self):
+    def test_extended_rules_turn_only_errors_into_conversions(self) -> None:
         standard, extended = orvel.convert(["_QC0000", "K07Tf8A"]), orvel.convert(["_QC0000", "K07Tf8A"], extended=True)
         self.assertEqual(standard[0].status, "error")
         self.assertEqual((extended[0].status, extended[0].output), ("ok", "2026 CA620"))
@@ -49,13 +52,13 @@ class ConvertTest(unittest.TestCase):
 
 
 class PackTest(unittest.TestCase):
-    def test_pack_and_unpack(self):
+    def test_pack_and_unpack(self) -> None:
         self.assertEqual(orvel.pack("2007 TA418"), "K07Tf8A")
         self.assertEqual(orvel.unpack("K07Tf8A"), "2007 TA418")
         self.assertEqual(orvel.pack("67P"), "0067P")
         self.assertEqual(orvel.unpack("00001"), "1")
 
-    def test_errors_carry_the_reasons(self):
+    def test_errors_carry_the_reasons(self) -> None:
         for function in (orvel.pack, orvel.unpack):
             with self.subTest(function=function.__name__):
                 with self.assertRaises(ValueError) as caught:
@@ -64,7 +67,7 @@ class PackTest(unittest.TestCase):
 
 
 class ImportTest(unittest.TestCase):
-    def test_read_designations_and_report(self):
+    def test_read_designations_and_report(self) -> None:
         imported = orvel.read_designations(os.path.join(FIXTURES, "import_five_lines.txt"))
         self.assertEqual(imported.designations, ["K07Tf8A", "2007 TA418"])
         self.assertEqual(imported.report.format_key, "text")
@@ -74,7 +77,7 @@ class ImportTest(unittest.TestCase):
         english = orvel.read_designations(os.path.join(FIXTURES, "import_five_lines.txt"), lang="en")
         self.assertTrue(english.summary.startswith("text detected: 5 rows"))
 
-    def test_read_as_and_failures(self):
+    def test_read_as_and_failures(self) -> None:
         with tempfile.TemporaryDirectory() as folder:
             path = os.path.join(folder, "list.txt")
             with open(path, "w", encoding="utf-8") as f:
@@ -83,11 +86,11 @@ class ImportTest(unittest.TestCase):
             with self.assertRaises(ValueError):
                 orvel.read_designations(path, read_as="xml")
             with self.assertRaises(ValueError):
-                orvel.read_designations(path, read_as="yaml")
+                orvel.read_designations(path, read_as="yaml")  # type: ignore[arg-type]
             with self.assertRaises(FileNotFoundError):
                 orvel.read_designations(os.path.join(folder, "missing.txt"))
 
-    def test_write_table_as_the_console_writes_it(self):
+    def test_write_table_as_the_console_writes_it(self) -> None:
         results = orvel.convert(["K07Tf8A", "Ceres"], lang="en")
         with tempfile.TemporaryDirectory() as folder:
             for extension in ("csv", "json", "xml", "txt", "xls", "ods"):
@@ -113,10 +116,12 @@ class ImportTest(unittest.TestCase):
 
 
 class DocumentationTest(unittest.TestCase):
-    def test_help_shows_the_functions(self):
-        self.assertIn("Minor Planet Center", orvel.__doc__)
+    def test_help_shows_the_functions(self) -> None:
+        self.assertIn("Minor Planet Center", orvel.__doc__ or "")
+        shown = pydoc.plain(pydoc.render_doc(orvel))
         for name in ("convert", "pack", "unpack", "read_designations", "write_table"):
-            self.assertTrue(getattr(orvel, name).__doc__.startswith(name + "("), name)
+            self.assertIn(name + str(inspect.signature(getattr(orvel, name))), shown, name)
+            self.assertTrue(getattr(orvel, name).__doc__, name)
 
 
 if __name__ == "__main__":
