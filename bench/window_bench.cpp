@@ -1,7 +1,8 @@
-// Times the window on a million designations: loading a file (read and convert on the worker, fill the table and
-// the editor), converting the filled editor again, and sorting a column. For each it prints
-// the longest time the GUI thread did not get to its event loop (a timer asks every 2 ms), the time until the table
-// shows, and the peak memory. Runs on Qt's offscreen platform.
+// Times the window on two million designations (2.5 million lines): loading a file (read and convert on the worker,
+// fill the table and the editor), converting the filled editor again, sorting a column, exporting the table as ODS, and
+// in the editor select-all with copy and delete, and a paste of half as many lines. For each it prints the longest time
+// the GUI thread did not get to its event loop (a timer asks every 2 ms) and the time until the work shows; and
+// the memory after the load and after clearing it. Runs on Qt's offscreen platform.
 //
 //   build/bin/window_bench [--lines N] [--dir DIR]
 #include <algorithm>
@@ -12,9 +13,13 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <thread>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QTableView>
 #include <QTimer>
 
@@ -76,7 +81,7 @@ void write_designations(const std::filesystem::path& path, long lines) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    long lines = 1'000'000;
+    long lines = 2'500'000;  // four in five are designations: two million rows
     std::filesystem::path dir = std::filesystem::temp_directory_path();
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
@@ -92,7 +97,11 @@ int main(int argc, char** argv) {
     std::cout << "file:          " << path.string() << " (" << lines << " lines, "
               << std::filesystem::file_size(path) / (1024.0 * 1024.0) << " MiB)\n";
 
+    const auto export_path = dir / ("orvel_window_bench_" + std::to_string(lines) + ".ods");
     orvel_app::Dialogs quiet = orvel_app::Dialogs::standard();
+    quiet.save_file = [&](QWidget*, const QString&, const QString&, const QString&, const QString&) {
+        return QString::fromStdString(export_path.string());
+    };
     quiet.warning = [](QWidget*, const QString& title, const QString& text) {
         std::cerr << title.toStdString() << ": " << text.toStdString() << "\n";
     };
@@ -133,6 +142,10 @@ int main(int argc, char** argv) {
     std::cout << "                longest GUI stall " << stall_until_shown * 1000 << " ms until shown, "
               << longest_stall * 1000 << " ms with the editor filling\n";
     std::cout << "status:         " << window.status_text().toStdString() << "\n";
+    {
+        const auto [peak, now] = memory_mib();
+        std::cout << "memory:         after the load: peak " << peak << " MiB, now " << now << " MiB\n";
+    }
 
     start_watch();
     start = Clock::now();
@@ -157,9 +170,66 @@ int main(int argc, char** argv) {
                   << process_cpu_seconds() - cpu_before << " s processor time), longest GUI stall "
                   << longest_stall * 1000 << " ms\n";
     }
+    const auto wait_until_idle = [&] {
+        while (window.busy() || window.filling_input())
+            QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QApplication::processEvents();
+    };
+
+    start_watch();
+    start = Clock::now();
+    window.export_rows();
+    wait_until_idle();
+    std::cout << "export ODS:     " << seconds_since(start) << " s until saved ("
+              << std::filesystem::file_size(export_path) / (1024.0 * 1024.0) << " MiB), longest GUI stall "
+              << longest_stall * 1000 << " ms\n";
+    std::filesystem::remove(export_path);
+
+    {
+        const auto [peak, now] = memory_mib();
+        std::cout << "memory:         after the load, sorts and export: peak " << peak << " MiB, now " << now
+                  << " MiB\n";
+    }
+
+    // The editor's own keys, as the user presses them.
+    QPlainTextEdit* editor = window.input_text();
+    editor->setFocus();
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers, const char* what) {
+        start_watch();
+        start = Clock::now();
+        QKeyEvent down(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(editor, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, modifiers);
+        QApplication::sendEvent(editor, &up);
+        wait_until_idle();
+        std::cout << what << seconds_since(start) << " s until done, longest GUI stall " << longest_stall * 1000
+                  << " ms\n";
+    };
+    press(Qt::Key_A, Qt::ControlModifier, "select all:     ");
+    press(Qt::Key_C, Qt::ControlModifier, "copy editor:    ");
+    std::cout << "                " << QApplication::clipboard()->text().size() << " characters copied\n";
+    press(Qt::Key_Delete, Qt::NoModifier, "delete all:     ");
+    std::cout << "                " << editor->document()->blockCount() << " lines left\n";
+
+    QString pasted;
+    for (long i = 0; i < lines / 2; ++i)
+        pasted += QString::number(100'000 + i) + '\n';
+    QApplication::clipboard()->setText(pasted);
+    press(Qt::Key_V, Qt::ControlModifier, "paste editor:   ");
+    std::cout << "                " << editor->document()->blockCount() << " lines in the editor\n";
+
+    start_watch();
+    window.clear_all();
+    wait_until_idle();
+    std::cout << "clear:          longest GUI stall " << longest_stall * 1000 << " ms\n";
+    // The old results and documents are freed on workers: give them a moment.
+    for (int i = 0; i < 50; ++i) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     watch.stop();
     const auto [peak, now] = memory_mib();
-    std::cout << "memory:         peak " << peak << " MiB, now " << now << " MiB\n";
+    std::cout << "memory:         after clearing: peak " << peak << " MiB, now " << now << " MiB\n";
     std::filesystem::remove(path);
     return 0;
 }

@@ -996,6 +996,11 @@ void write_table(const std::filesystem::path& path, std::span<const ConversionRe
                  [&](std::string& cell, std::size_t r, std::size_t c) { append_cell_text(cell, results[r], c, lang); });
 }
 
+void write_table(const std::filesystem::path& path, const TableSource& table) {
+    write_format(path, result_file_format(path), table.columns, table.row_count,
+                 [&](std::string& cell, std::size_t r, std::size_t c) { cell += table.cell(r, c); });
+}
+
 void stream_table(const std::function<void(std::string_view)>& sink, std::span<const ConversionResult> results,
                   Language lang, ResultFormat format) {
     emit_format(

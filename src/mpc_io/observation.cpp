@@ -226,6 +226,21 @@ std::optional<std::string_view> record_designation(const RecordColumns& record, 
     return std::nullopt;
 }
 
+// The packed designation of a numbered comet's fragment in a record, written to `made`: columns 1 to 5 hold the
+// comet's number ("0141P"), columns 6 to 10 are blank and columns 11 and 12 hold one or two small letters, which
+// the MPC writes there for a fragment without a provisional designation ("0141P      h" gives "0141Ph").
+bool record_fragment(std::string_view line, std::string& made) {
+    const std::string_view number = line.substr(0, 5), letters = trim(line.substr(10, 2), true);
+    const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (!std::ranges::all_of(number.substr(0, 4), is_digit) || (number[4] != 'P' && number[4] != 'D') ||
+        line.substr(5, 5) != "     " || letters.empty() ||
+        !std::ranges::all_of(letters, [](char c) { return c >= 'a' && c <= 'z'; })) {
+        return false;
+    }
+    made.assign(number).append(letters);
+    return true;
+}
+
 // The field of a record that names its object, recognised or not: columns 1 to 5 when they hold a number,
 // otherwise columns 1 to 12 (a provisional designation, with a comet's type letter in column 5 when present).
 std::string_view record_field(const RecordColumns& record) noexcept {
@@ -273,14 +288,18 @@ private:
     std::size_t begin_ = 0, end_ = 0;
 };
 
-// Hands the recognised designation of `line` to `sink` and tells whether the line had one, remembering it for the
-// lines after it.
-bool add_designation(std::string_view line, bool ascii, RepeatedToken& repeated, detail::Recognizer& recognizer,
-                     detail::CandidateSink& sink) {
-    const auto designation = detail::extract_designation(line, ascii, recognizer);
-    repeated.remember(line, ascii, designation);
-    if (designation) sink.add(*designation);
-    return designation.has_value();
+// Hands the recognised designation of `line`, one of the lines of `bytes`, to `sink` and tells whether the line had
+// one, remembering it for the lines after it. `made` holds a designation made of a record's columns.
+bool add_designation(std::string_view bytes, std::string_view line, bool ascii, RepeatedToken& repeated,
+                     detail::Recognizer& recognizer, detail::CandidateSink& sink, std::string& made) {
+    const auto designation = detail::extract_designation(line, ascii, recognizer, made);
+    const bool in_line = designation && designation->data() >= line.data() &&
+                         designation->data() + designation->size() <= line.data() + line.size();
+    repeated.remember(line, ascii, in_line ? designation : std::nullopt);
+    if (!designation) return false;
+    if (!in_line) sink.locate(static_cast<std::uint64_t>(line.data() - bytes.data()));
+    sink.add(*designation);
+    return true;
 }
 
 template <typename Read>
@@ -301,7 +320,8 @@ bool looks_like_observation_tail(std::string_view tail) noexcept {
 
 std::optional<std::string> extract_from_obs80_line(std::string_view line) {
     detail::Recognizer recognizer;
-    const auto found = detail::extract_designation(line, is_ascii(line), recognizer);
+    std::string made;
+    const auto found = detail::extract_designation(line, is_ascii(line), recognizer, made);
     return found ? std::optional<std::string>(*found) : std::nullopt;
 }
 
@@ -336,7 +356,8 @@ std::vector<std::string> read_obs80_designations(const std::filesystem::path& pa
 
 namespace detail {
 
-std::optional<std::string_view> extract_designation(std::string_view line, bool ascii, Recognizer& recognizer) {
+std::optional<std::string_view> extract_designation(std::string_view line, bool ascii, Recognizer& recognizer,
+                                                    std::string& made) {
     const std::string_view trimmed = trim(line, ascii);
     if (trimmed.empty()) return std::nullopt;
     const auto [token, token_tail] = first_token(trimmed, ascii);
@@ -345,7 +366,11 @@ std::optional<std::string_view> extract_designation(std::string_view line, bool 
     if (!field.empty() && looks_like_tail(field_tail, ascii) && recognizer.recognized(field)) return field;
     // Records that neither route reads: a discovery asterisk, a program code before the note, or the number and
     // the provisional designation side by side.
-    if (const auto record = record_columns(line)) return record_designation(*record, recognizer);
+    if (const auto record = record_columns(line)) {
+        if (recognizer.rules() == RuleSet::extended && record_fragment(line, made) && recognizer.recognized(made))
+            return std::string_view(made);
+        return record_designation(*record, recognizer);
+    }
     return std::nullopt;
 }
 
@@ -353,11 +378,12 @@ TextScan text_candidates(std::string_view bytes, CandidateSink& sink, Recognizer
     TextScan scan;
     PrefetchingLines lines(bytes, recognizer);
     RepeatedToken repeated;
+    std::string made;
     for (std::string_view line; lines.next(line);) {
         ++scan.non_blank_lines;
         // A repeat follows a line that had a designation, which told already that the text holds observations.
         if (repeated.add_if_repeat(line, lines.ascii(), sink)) continue;
-        if (add_designation(line, lines.ascii(), repeated, recognizer, sink)) {
+        if (add_designation(bytes, line, lines.ascii(), repeated, recognizer, sink, made)) {
             scan.any_observation = true;
             continue;
         }
@@ -371,11 +397,14 @@ std::uint64_t obs80_candidates(std::string_view bytes, CandidateSink& sink, Reco
     std::uint64_t non_blank = 0;
     PrefetchingLines lines(bytes, recognizer);
     RepeatedToken repeated;
+    std::string made;
     for (std::string_view line; lines.next(line);) {
         ++non_blank;
         const bool ascii = lines.ascii();
-        if (repeated.add_if_repeat(line, ascii, sink) || add_designation(line, ascii, repeated, recognizer, sink))
+        if (repeated.add_if_repeat(line, ascii, sink) ||
+            add_designation(bytes, line, ascii, repeated, recognizer, sink, made)) {
             continue;
+        }
         // Observation lines whose designation is not recognised still give it, to be rejected and counted.
         if (const auto record = record_columns(line)) {
             if (const std::string_view field = record_field(*record); !field.empty()) sink.add(field);

@@ -8,9 +8,10 @@
 #include <iterator>
 #include <string>
 
-#include "mpc_packed/codec.hpp"
 #include "detail/rows.hpp"
 #include "detail/scan.hpp"
+#include "detail/survey.hpp"
+#include "mpc_packed/codec.hpp"
 
 namespace mpc_packed::detail {
 namespace {
@@ -343,6 +344,8 @@ bool pack_from_digit(std::string_view t, ConversionResult& r, Output& out) {
         b.skip_blanks();
         return pack_body(b, static_cast<int>(number), '\0', r, out);
     }
+    // A survey designation is refused by the chains, with the reason that says so.
+    if (digits <= 4 && may_end_in_survey_name(t) && scan_unpacked_survey(t)) return false;
     return at_name(b) && pack_number(number, r, out);
 }
 

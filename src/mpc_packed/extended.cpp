@@ -4,6 +4,7 @@
 
 #include "detail/rows.hpp"
 #include "detail/scan.hpp"
+#include "detail/survey.hpp"
 #include "mpc_packed/codec.hpp"
 
 namespace mpc_packed {
@@ -37,9 +38,9 @@ constexpr bool is_any_comet_type_ci(char32_t c) noexcept {
 constexpr bool is_any_century_letter(char32_t c) noexcept {
     return c >= U'A' && c <= U'L';
 }
-// [JSUN]: the planets of provisional satellite designations.
+// [JSUNP]: the planets of provisional satellite designations.
 constexpr bool is_satellite_planet(char32_t c) noexcept {
-    return c == U'J' || c == U'S' || c == U'U' || c == U'N';
+    return c == U'J' || c == U'S' || c == U'U' || c == U'N' || c == U'P';
 }
 
 // Labels a result of the unpack side.
@@ -178,78 +179,118 @@ RowStatus pack_row_cometified(std::string_view trimmed, ConversionResult& out, C
 }
 
 // ---------------------------------------------------------------------------------------------------------------
-// Provisional comet designations with the type letters A and I or the century letters A to H
+// Provisional comet designations beyond the standard ones: the type letters A and I, the years 1 to 1799, and
+// fragments of two letters
 
 struct CometBody {
     int year;
     char32_t half_month;
     int sequence;
-    char32_t fragment;  // "0" for none, otherwise a small letter
+    char32_t fragment;      // "0" for none, otherwise a small letter
+    char32_t fragment_two;  // the second small letter of a two-letter fragment, or END
 };
 
-// ([A-L])(\d{2})([A-HJ-Y])([0-9A-Za-z])(\d)([0a-z]) to the end.
-std::optional<CometBody> take_packed_comet_body(Cursor& cursor) noexcept {
-    const char32_t century = cursor.take_when(is_any_century_letter);
-    const std::int64_t year = century == END ? -1 : cursor.take_digits(2, 2);
-    const char32_t half = year < 0 ? END : cursor.take_when(detail::is_half_month_letter);
+// Which years a comet's body may have: the century letters A to L only (1000 to 2199), or besides them the
+// three digits of the years 1 to 999 ("C240V010", C/240 V1), which only a comet with its type letter has.
+enum class Years { from_1000, from_1 };
+
+// ([A-L]\d{2}|\d{3})([A-HJ-Y])([0-9A-Za-z])(\d)([0a-z]|[a-z]{2}) to the end; the three digits only with
+// Years::from_1, and a year from 1.
+std::optional<CometBody> take_packed_comet_body(Cursor& cursor, Years years = Years::from_1000) noexcept {
+    std::int64_t year = -1;
+    if (const char32_t century = cursor.take_when(is_any_century_letter); century != END) {
+        const std::int64_t in_century = cursor.take_digits(2, 2);
+        if (in_century >= 0) year = static_cast<std::int64_t>(century - U'A' + 10) * 100 + in_century;
+    } else if (years == Years::from_1) {
+        year = cursor.take_digits(3, 3);
+    }
+    const char32_t half = year < 1 ? END : cursor.take_when(detail::is_half_month_letter);
     const char32_t high = half == END ? END : cursor.take_when(detail::is_base62);
     const int low = high == END ? -1 : cursor.take_digit();
     const char32_t fragment = low < 0 ? END : cursor.take_when(detail::is_comet_fragment_char);
+    const char32_t fragment_two = fragment == U'0' ? END : cursor.take_when(detail::is_ascii_lower);
     if (fragment == END || !cursor.done()) return std::nullopt;
-    return CometBody{static_cast<int>(century - U'A' + 10) * 100 + static_cast<int>(year), half,
-                     *base62_value(high) * 10 + low, fragment};
+    return CometBody{static_cast<int>(year), half, *base62_value(high) * 10 + low, fragment, fragment_two};
 }
 
 void append_unpacked_comet_body(std::string& out, const CometBody& body) {
-    detail::append_decimal(out, body.year, 4);
+    detail::append_decimal(out, body.year, body.year >= 1000 ? 4 : 1);
     out.push_back(' ');
     out.push_back(static_cast<char>(body.half_month));
     detail::append_decimal(out, body.sequence);
     if (body.fragment != U'0') {
         out.push_back('-');
         out.push_back(static_cast<char>(detail::to_ascii_upper(body.fragment)));
+        if (body.fragment_two != END) out.push_back(static_cast<char>(detail::to_ascii_upper(body.fragment_two)));
     }
 }
 
-// (\d{4})\s+([A-HJ-Y])(\d{1,3})(?:-([A-Z]))? to the end, ignoring case, for a year from 1000 to 2199 and a
-// sequence number up to 619.
-std::optional<CometBody> take_unpacked_comet_body(Cursor& cursor) noexcept {
-    const std::int64_t year = cursor.take_digits(4, 4);
-    if (year < 1000 || year > 2199 || cursor.skip_white_space() == 0) return std::nullopt;
+// (\d{4}|[1-9]\d{0,2})\s+([A-HJ-Y])(\d{1,3})(?:-([A-Z]{1,2}))? to the end, ignoring case, for a year from 1000 to
+// 2199 (from 1 to 999 as well with Years::from_1, written without leading zeros) and a sequence number up to 619.
+std::optional<CometBody> take_unpacked_comet_body(Cursor& cursor, Years years = Years::from_1000) noexcept {
+    std::int64_t year = 0;
+    int digits = 0;
+    for (int d; digits < 4 && (d = cursor.take_digit()) >= 0; ++digits) {
+        if (digits == 0 && d == 0) return std::nullopt;
+        year = year * 10 + d;
+    }
+    const bool four_digits = digits == 4 && year <= 2199;
+    const bool three_digits = years == Years::from_1 && digits >= 1 && digits <= 3;
+    if ((!four_digits && !three_digits) || cursor.skip_white_space() == 0) return std::nullopt;
     const char32_t half = cursor.take_when(detail::is_half_month_letter_ci);
     const std::int64_t sequence = half == END ? -1 : cursor.take_digits(1, 3);
     if (sequence < 0 || sequence > 619) return std::nullopt;
     char32_t fragment = U'0';
+    char32_t fragment_two = END;
     if (cursor.take_if(U'-')) {
-        fragment = cursor.take_when(detail::is_ascii_letter);
+        fragment = detail::to_ascii_lower(cursor.take_when(detail::is_ascii_letter));
         if (fragment == END) return std::nullopt;
+        fragment_two = detail::to_ascii_lower(cursor.take_when(detail::is_ascii_letter));
     }
     if (!cursor.done()) return std::nullopt;
-    return CometBody{static_cast<int>(year), detail::to_ascii_upper(half), static_cast<int>(sequence),
-                     detail::to_ascii_lower(fragment)};
+    return CometBody{static_cast<int>(year), detail::to_ascii_upper(half), static_cast<int>(sequence), fragment,
+                     fragment_two};
 }
 
 void append_packed_comet_body(std::string& out, const CometBody& body) {
-    out.push_back(static_cast<char>('A' + body.year / 100 - 10));
-    detail::append_decimal(out, body.year % 100, 2);
+    if (body.year >= 1000) {
+        out.push_back(static_cast<char>('A' + body.year / 100 - 10));
+        detail::append_decimal(out, body.year % 100, 2);
+    } else {
+        detail::append_decimal(out, body.year, 3);
+    }
     out.push_back(static_cast<char>(body.half_month));
     out.push_back(BASE62[static_cast<std::size_t>(body.sequence / 10)]);
     out.push_back(static_cast<char>('0' + body.sequence % 10));
     out.push_back(static_cast<char>(body.fragment));
+    if (body.fragment_two != END) out.push_back(static_cast<char>(body.fragment_two));
 }
 
-// The standard rules cover the types C, P, D and X from 1800 on.
-bool is_standard_comet(char32_t type, int year) noexcept {
-    return detail::is_comet_type(type) && year >= 1800;
+// The standard rules cover the types C, P, D and X from 1800 on, with one fragment letter at most.
+bool is_standard_comet(char32_t type, const CometBody& body) noexcept {
+    return detail::is_comet_type(type) && body.year >= 1800 && body.fragment_two == END;
+}
+// Without a type letter only a fragment of two letters is beyond the standard rules; the years stay 1800 to 2199.
+bool is_extended_untyped_comet(const CometBody& body) noexcept {
+    return body.year >= 1800 && body.fragment_two != END;
 }
 
 RowStatus unpack_row_extended_comet(std::string_view trimmed, ConversionResult& out, ConversionError&) {
     Cursor cursor(trimmed);
     const char32_t type = cursor.take_when(is_any_comet_type);
-    if (type == END) return RowStatus::skipped;
-    const auto body = take_packed_comet_body(cursor);
-    if (!body || is_standard_comet(type, body->year)) return RowStatus::skipped;
-    out.output_text.assign({static_cast<char>(type), '/'});
+    if (type != END) {
+        if (const auto body = take_packed_comet_body(cursor, Years::from_1)) {
+            if (is_standard_comet(type, *body)) return RowStatus::skipped;
+            out.output_text.assign({static_cast<char>(type), '/'});
+            append_unpacked_comet_body(out.output_text, *body);
+            return unpacked(out, TYPE_COMET, FORM_PACKED);
+        }
+    }
+    // I is a type letter and a century letter: I30J01aa is 1830 J1-AA.
+    Cursor untyped(trimmed);
+    const auto body = take_packed_comet_body(untyped);
+    if (!body || !is_extended_untyped_comet(*body)) return RowStatus::skipped;
+    out.output_text.clear();
     append_unpacked_comet_body(out.output_text, *body);
     return unpacked(out, TYPE_COMET, FORM_PACKED);
 }
@@ -257,12 +298,19 @@ RowStatus unpack_row_extended_comet(std::string_view trimmed, ConversionResult& 
 RowStatus pack_row_extended_comet(std::string_view trimmed, ConversionResult& out, ConversionError&) {
     Cursor cursor(trimmed);
     const char32_t type = detail::to_ascii_upper(cursor.take_when(is_any_comet_type_ci));
-    if (type == END) return RowStatus::skipped;
+    if (type == END) {
+        Cursor untyped(trimmed);
+        const auto body = take_unpacked_comet_body(untyped);
+        if (!body || !is_extended_untyped_comet(*body)) return RowStatus::skipped;
+        out.output_text.clear();
+        append_packed_comet_body(out.output_text, *body);
+        return packed(out, TYPE_COMET);
+    }
     cursor.skip_white_space();
     if (!cursor.take_if(U'/')) return RowStatus::skipped;
     cursor.skip_white_space();
-    const auto body = take_unpacked_comet_body(cursor);
-    if (!body || is_standard_comet(type, body->year)) return RowStatus::skipped;
+    const auto body = take_unpacked_comet_body(cursor, Years::from_1);
+    if (!body || is_standard_comet(type, *body)) return RowStatus::skipped;
     out.output_text.assign(1, static_cast<char>(type));
     append_packed_comet_body(out.output_text, *body);
     return packed(out, TYPE_COMET);
@@ -289,6 +337,16 @@ std::optional<PackedNumber> take_unpacked_comet_number(Cursor& cursor) noexcept 
     const char32_t type = number > 0 ? detail::to_ascii_upper(cursor.take()) : END;
     if (type != U'P' && type != U'D' && type != U'I') return std::nullopt;
     return PackedNumber{number, type};
+}
+
+// (\d{1,4})([PDI])\s*/\s* at the cursor: the number of a comet before its provisional designation or its name.
+std::optional<PackedNumber> take_unpacked_comet_number_and_slash(Cursor& cursor) noexcept {
+    const auto n = take_unpacked_comet_number(cursor);
+    if (!n) return std::nullopt;
+    cursor.skip_white_space();
+    if (!cursor.take_if(U'/')) return std::nullopt;
+    cursor.skip_white_space();
+    return n;
 }
 
 Term numbered_type(char32_t type) noexcept {
@@ -338,11 +396,8 @@ RowStatus pack_row_numbered_provisional(std::string_view trimmed, ConversionResu
     // (\d{1,4})([PDI])\s*/\s*, then a comet's provisional designation (\d{4})\s+([A-HJ-Y])(\d{1,3})(?:-([A-Z]))? or
     // an asteroid-style one, ignoring case.
     Cursor cursor(trimmed);
-    const auto n = take_unpacked_comet_number(cursor);
+    const auto n = take_unpacked_comet_number_and_slash(cursor);
     if (!n) return RowStatus::skipped;
-    cursor.skip_white_space();
-    if (!cursor.take_if(U'/')) return RowStatus::skipped;
-    cursor.skip_white_space();
     Cursor asteroid_style = cursor;
     out.output_text.clear();
     detail::append_decimal(out.output_text, n->number, 4);
@@ -360,44 +415,84 @@ RowStatus pack_row_numbered_provisional(std::string_view trimmed, ConversionResu
 }
 
 // ---------------------------------------------------------------------------------------------------------------
-// Survey designations
+// Fragments of numbered comets
 
-struct Survey {
-    std::string_view packed;    // the first two characters of the packed form
-    std::string_view unpacked;  // the name after the number
-};
-// The Palomar-Leiden survey and the three Trojan surveys.
-constexpr Survey SURVEYS[] = {{"PL", "P-L"}, {"T1", "T-1"}, {"T2", "T-2"}, {"T3", "T-3"}};
+RowStatus unpack_row_numbered_fragment(std::string_view trimmed, ConversionResult& out, ConversionError&) {
+    // (\d{4})([PD])([a-z]{1,2}), a number from 1.
+    Cursor cursor(trimmed);
+    const auto n = take_packed_comet_number(cursor);
+    if (!n || n->type == U'I') return RowStatus::skipped;
+    const char32_t first = cursor.take_when(detail::is_ascii_lower);
+    const char32_t second = cursor.take_when(detail::is_ascii_lower);
+    if (first == END || !cursor.done()) return RowStatus::skipped;
+    out.output_text = detail::decimal(n->number);
+    out.output_text.push_back(static_cast<char>(n->type));
+    out.output_text.push_back('-');
+    out.output_text.push_back(static_cast<char>(detail::to_ascii_upper(first)));
+    if (second != END) out.output_text.push_back(static_cast<char>(detail::to_ascii_upper(second)));
+    return unpacked(out, TYPE_NUMBERED_COMET, FORM_PACKED_COMET_NUMBER);
+}
+
+RowStatus pack_row_numbered_fragment(std::string_view trimmed, ConversionResult& out, ConversionError&) {
+    // (\d{1,4})([PD])-([A-Z]{1,2}), ignoring case and not beginning with "0".
+    Cursor cursor(trimmed);
+    const auto n = take_unpacked_comet_number(cursor);
+    if (!n || n->type == U'I' || !cursor.take_if(U'-')) return RowStatus::skipped;
+    const char32_t first = cursor.take_when(detail::is_ascii_letter);
+    const char32_t second = cursor.take_when(detail::is_ascii_letter);
+    if (first == END || !cursor.done()) return RowStatus::skipped;
+    out.output_text.clear();
+    detail::append_decimal(out.output_text, n->number, 4);
+    out.output_text.push_back(static_cast<char>(n->type));
+    out.output_text.push_back(static_cast<char>(detail::to_ascii_lower(first)));
+    if (second != END) out.output_text.push_back(static_cast<char>(detail::to_ascii_lower(second)));
+    return packed(out, TYPE_NUMBERED_COMET);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Survey designations
 
 RowStatus unpack_row_survey(std::string_view trimmed, ConversionResult& out, ConversionError&) {
     // (PL|T1|T2|T3)S(\d{4}), a number from 1.
-    for (const Survey& survey : SURVEYS) {
-        if (!trimmed.starts_with(survey.packed)) continue;
+    for (const detail::Survey& survey : detail::SURVEYS) {
+        if (!trimmed.starts_with(survey.code)) continue;
         Cursor cursor(trimmed.substr(2));
         const std::int64_t number = cursor.take_if(U'S') ? cursor.take_digits(4, 4) : -1;
         if (number < 1 || !cursor.done()) return RowStatus::skipped;
         out.output_text = detail::decimal(number);
         out.output_text.push_back(' ');
-        out.output_text += survey.unpacked;
+        out.output_text += survey.name;
         return unpacked(out, TYPE_PROVISIONAL_MINOR, FORM_PACKED);
     }
     return RowStatus::skipped;
 }
 
 RowStatus pack_row_survey(std::string_view trimmed, ConversionResult& out, ConversionError&) {
-    // (\d{1,4})\s+(P-L|T-1|T-2|T-3), ignoring case, a number from 1.
+    const auto survey = detail::scan_unpacked_survey(trimmed);
+    if (!survey) return RowStatus::skipped;
+    out.output_text.assign(survey->survey->code);
+    out.output_text.push_back('S');
+    detail::append_decimal(out.output_text, survey->number, 4);
+    return packed(out, TYPE_PROVISIONAL_MINOR);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Old-style designations of the years before 1925, which the MPC writes with "A" for the "1" of the year
+// ("A908 CJ" = 1908 CJ); an input form only, packed like the provisional designation of its year
+
+RowStatus pack_row_old_style(std::string_view trimmed, ConversionResult& out, ConversionError&) {
+    // A(\d{3})\s+([A-HJ-Y])([A-Z]), ignoring case, a year from 1800 to 1924.
     Cursor cursor(trimmed);
-    const std::int64_t number = cursor.take_digits(1, 4);
-    if (number < 1 || cursor.skip_white_space() == 0) return RowStatus::skipped;
-    const std::string name = ascii_lower(cursor.rest());
-    for (const Survey& survey : SURVEYS) {
-        if (name != ascii_lower(survey.unpacked)) continue;
-        out.output_text.assign(survey.packed);
-        out.output_text.push_back('S');
-        detail::append_decimal(out.output_text, number, 4);
-        return packed(out, TYPE_PROVISIONAL_MINOR);
-    }
-    return RowStatus::skipped;
+    if (detail::to_ascii_upper(cursor.take()) != U'A') return RowStatus::skipped;
+    const std::int64_t year = 1000 + cursor.take_digits(3, 3);
+    if (year < 1800 || year > 1924 || cursor.skip_white_space() == 0) return RowStatus::skipped;
+    const char32_t half = cursor.take_when(detail::is_half_month_letter_ci);
+    const char32_t second = cursor.take_when(detail::is_ascii_letter);
+    if (half == END || second == END || !cursor.done()) return RowStatus::skipped;
+    out.output_text.clear();
+    detail::append_packed_provisional(out.output_text, static_cast<int>(year), detail::to_ascii_upper(half),
+                                      detail::to_ascii_upper(second), 0);
+    return packed(out, TYPE_PROVISIONAL_MINOR);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -435,8 +530,71 @@ RowStatus pack_row_provisional_satellite(std::string_view trimmed, ConversionRes
     const std::int64_t number = cursor.take_digits(1, 3);
     if (number < 1 || number > 619 || !cursor.done()) return RowStatus::skipped;
     out.output_text = "S";
-    append_packed_comet_body(out.output_text, {static_cast<int>(year), planet, static_cast<int>(number), U'0'});
+    append_packed_comet_body(out.output_text, {static_cast<int>(year), planet, static_cast<int>(number), U'0', END});
     return packed(out, TYPE_SATELLITE);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Comet designations with the comet's name, an input form only: the name is dropped, as the standard rules drop a
+// minor planet's ("(433) Eros")
+
+// The first character of a name: a letter, or any character beyond ASCII that is neither a digit nor white space.
+bool begins_name(std::string_view text) noexcept {
+    const char32_t c = Cursor(text).peek();
+    if (c == END || text.find('\n') != std::string_view::npos) return false;
+    return detail::is_ascii_letter(c) || (c >= 0x80 && digit_value(c) < 0 && !is_white_space(c));
+}
+
+RowStatus pack_row_named_numbered_comet(std::string_view trimmed, ConversionResult& out, ConversionError&) {
+    // (\d{1,4})([PDI])\s*/\s*(.+), ignoring case and not beginning with "0", where the name begins with a letter
+    // ("1P/Halley", "9P/Tempel 1"). A provisional designation after the "/" is the row of numbered comets with
+    // their provisional designation.
+    Cursor cursor(trimmed);
+    const auto n = take_unpacked_comet_number_and_slash(cursor);
+    if (!n || !begins_name(cursor.rest())) return RowStatus::skipped;
+    out.output_text.clear();
+    detail::append_decimal(out.output_text, n->number, 4);
+    out.output_text.push_back(static_cast<char>(n->type));
+    return packed(out, numbered_type(n->type));
+}
+
+// The extended forms a comet designation followed by its name may have.
+constexpr ChainRow COMET_PACK_ROWS[] = {
+    pack_row_cometified,           pack_row_extended_comet,    pack_row_interstellar,
+    pack_row_numbered_provisional, pack_row_numbered_fragment, pack_row_named_numbered_comet,
+};
+
+bool is_comet_type_word(Term object_type) noexcept {
+    return object_type == TYPE_COMET || object_type == TYPE_NUMBERED_COMET || object_type == TYPE_NUMBERED_INTERSTELLAR;
+}
+
+RowStatus pack_row_named_comet(std::string_view trimmed, ConversionResult& out, ConversionError& error) {
+    // (.+?)\s+\((.+)\): a comet designation of the standard or the extended rules and the name in parentheses
+    // ("C/1995 O1 (Hale-Bopp)").
+    if (!trimmed.ends_with(')')) return RowStatus::skipped;
+    Cursor cursor(trimmed);
+    std::string_view designation;
+    while (!cursor.done()) {
+        const std::size_t blank = cursor.pos();
+        if (cursor.skip_white_space() == 0) {
+            cursor.take();
+        } else if (cursor.peek() == U'(') {
+            designation = trimmed.substr(0, blank);
+            break;
+        }
+    }
+    // The name: at least one character that is not white space between the parentheses.
+    if (designation.empty() || trim(trimmed.substr(cursor.pos() + 1, trimmed.size() - cursor.pos() - 2)).empty())
+        return RowStatus::skipped;
+    if (auto standard = pack_unpacked(designation); standard && is_comet_type_word(standard->object_type)) {
+        out.output_text = std::move(standard->output_text);
+        return packed(out, standard->object_type);
+    }
+    for (const ChainRow row : COMET_PACK_ROWS) {
+        if (row(designation, out, error) == RowStatus::converted && is_comet_type_word(out.object_type))
+            return RowStatus::converted;
+    }
+    return RowStatus::skipped;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -444,12 +602,27 @@ RowStatus pack_row_provisional_satellite(std::string_view trimmed, ConversionRes
 
 // The forms in the order they are tried; every text has the shape of at most one of them.
 constexpr ChainRow UNPACK_ROWS[] = {
-    unpack_row_extended_provisional, unpack_row_cometified, unpack_row_extended_comet,        unpack_row_interstellar,
-    unpack_row_numbered_provisional, unpack_row_survey,     unpack_row_provisional_satellite,
+    unpack_row_extended_provisional,
+    unpack_row_cometified,
+    unpack_row_extended_comet,
+    unpack_row_interstellar,
+    unpack_row_numbered_provisional,
+    unpack_row_numbered_fragment,
+    unpack_row_survey,
+    unpack_row_provisional_satellite,
 };
 constexpr ChainRow PACK_ROWS[] = {
-    pack_row_extended_provisional, pack_row_cometified, pack_row_extended_comet,        pack_row_interstellar,
-    pack_row_numbered_provisional, pack_row_survey,     pack_row_provisional_satellite,
+    pack_row_extended_provisional,
+    pack_row_cometified,
+    pack_row_extended_comet,
+    pack_row_interstellar,
+    pack_row_numbered_provisional,
+    pack_row_numbered_fragment,
+    pack_row_survey,
+    pack_row_provisional_satellite,
+    pack_row_old_style,
+    pack_row_named_numbered_comet,
+    pack_row_named_comet,
 };
 
 constexpr std::string_view MSG_NOT_EXTENDED_PACKED = "Eingabe ist keine erweiterte packed designation.";
@@ -477,13 +650,14 @@ void extend(ConversionResult& result, std::string_view text, Mode mode) {
     ConversionResult found;
     ConversionError ignored;
     const bool pack_first = mode == Mode::pack;
-    if (run_side(pack_first ? PACK_ROWS : UNPACK_ROWS, trimmed, found, ignored, {}) ||
+    const std::span<const ChainRow> pack_rows = PACK_ROWS, unpack_rows = UNPACK_ROWS;
+    if (run_side(pack_first ? pack_rows : unpack_rows, trimmed, found, ignored, {}) ||
         (mode == Mode::auto_ && run_side(PACK_ROWS, trimmed, found, ignored, {}))) {
         found.input_text.assign(trimmed);
         result = std::move(found);
         return;
     }
-    if (mode == Mode::auto_ || !run_side(pack_first ? UNPACK_ROWS : PACK_ROWS, trimmed, found, ignored, {})) return;
+    if (mode == Mode::auto_ || !run_side(pack_first ? unpack_rows : pack_rows, trimmed, found, ignored, {})) return;
     // Already in the requested form: the text comes back unchanged, as the standard modes do it.
     found.input_text.assign(text);
     found.output_text.assign(trimmed);

@@ -1,9 +1,10 @@
 // Base-62 digits and permanent minor-planet numbers.
 #include <limits>
 
-#include "mpc_packed/codec.hpp"
 #include "detail/rows.hpp"
 #include "detail/scan.hpp"
+#include "detail/survey.hpp"
+#include "mpc_packed/codec.hpp"
 
 namespace mpc_packed {
 namespace {
@@ -241,6 +242,22 @@ Expected<UnpackedMinorNumber> unpack_minor_number(std::string_view text) {
 
 namespace detail {
 
+std::optional<SurveyDesignation> scan_unpacked_survey(std::string_view trimmed) noexcept {
+    if (!may_end_in_survey_name(trimmed)) return std::nullopt;
+    Cursor cursor(trimmed);
+    const std::int64_t number = cursor.take_digits(1, 4);
+    if (number < 1 || cursor.skip_white_space() == 0) return std::nullopt;
+    const std::string_view name = cursor.rest();
+    if (name.size() != 3) return std::nullopt;
+    for (const Survey& survey : SURVEYS) {
+        bool same = true;
+        for (std::size_t i = 0; i < 3 && same; ++i)
+            same = to_ascii_upper(static_cast<unsigned char>(name[i])) == static_cast<unsigned char>(survey.name[i]);
+        if (same) return SurveyDesignation{&survey, number};
+    }
+    return std::nullopt;
+}
+
 RowStatus unpack_row_minor_number(std::string_view trimmed, ConversionResult& out, ConversionError& error) {
     const auto packed = scan_packed_number(trimmed);
     if (!packed) return RowStatus::skipped;
@@ -263,8 +280,12 @@ RowStatus pack_row_minor_number(std::string_view trimmed, ConversionResult& out,
     } else {
         run = take_digit_run(cursor);
         if (run) {
-            // \d+ alone, or (\d+)\s+.+ with a leading number outside the years 1800 to 2199.
+            // \d+ alone, or (\d+)\s+.+ with a leading number outside the years 1800 to 2199. A survey
+            // designation is no number with a name: read so, it would name another object.
             if (!cursor.done()) {
+                if (detail::scan_unpacked_survey(trimmed)) {
+                    return fail(error, ConversionError::constant(MSG_SURVEY_DESIGNATION));
+                }
                 const bool year_like = run->value >= 1800 && run->value <= 2199;
                 if (year_like || !is_name_part(cursor.rest())) run.reset();
             }

@@ -1,21 +1,32 @@
 #include "orvel_app/result_model.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <future>
 
 #include <QBrush>
 #include <QColor>
 #include <QFontDatabase>
+#include <QGuiApplication>
 
 #include "mpc_io/io.hpp"
+#include "orvel_app/texts.hpp"
 
 namespace orvel_app {
 namespace {
 
 // The columns that hold designations, shown in a fixed-width font so that O and 0, l and 1 stand apart.
-constexpr bool is_designation_column(int column) noexcept {
-    return column == 0 || column == 4;  // input, output
+constexpr bool is_designation_column(Column column) noexcept {
+    return column == Column::input || column == Column::output;
+}
+
+// The relative luminance of a colour, as the contrast ratio of the web's accessibility guidelines defines it.
+double luminance(const QColor& colour) {
+    const auto linear = [](double channel) {
+        return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
 }
 
 // A sort key: the first sixteen bytes of the case-folded text as two big-endian integers (zero-padded), and the
@@ -120,6 +131,16 @@ std::vector<std::uint32_t> sorted_order(const std::vector<mpc_packed::Conversion
     return order;
 }
 
+RowColours row_colours(std::string_view status, const QPalette& palette) {
+    const bool error = status == mpc_packed::STATUS_ERROR;
+    if (!error && status != mpc_packed::STATUS_AMBIGUOUS) return {};
+    // A dark palette (its base darker than its text) gets dark tints under its own light text; a light one the
+    // light tints under dark text, whatever text colour it has.
+    const bool dark = luminance(palette.color(QPalette::Base)) < luminance(palette.color(QPalette::Text));
+    if (dark) return {QColor(0xf2, 0xf2, 0xf2), QColor(error ? ERROR_ROW_COLOUR_DARK : AMBIGUOUS_ROW_COLOUR_DARK)};
+    return {QColor(0x1c, 0x27, 0x33), QColor(error ? ERROR_ROW_COLOUR : AMBIGUOUS_ROW_COLOUR)};
+}
+
 QString wrap_for_tool_tip(const QString& text, qsizetype width) {
     QString out;
     qsizetype line = 0;
@@ -137,46 +158,88 @@ QString wrap_for_tool_tip(const QString& text, qsizetype width) {
     return out;
 }
 
-ResultTableModel::ResultTableModel(const std::vector<mpc_packed::ConversionResult>& results, QObject* parent)
-    : QAbstractTableModel(parent),
-      results_(results),
-      fixed_font_(QFontDatabase::systemFont(QFontDatabase::FixedFont)) {}
+ResultTableModel::ResultTableModel(QObject* parent)
+    : QAbstractTableModel(parent), fixed_font_(QFontDatabase::systemFont(QFontDatabase::FixedFont)) {}
 
-void ResultTableModel::reset(mpc_io::Language lang) {
+std::shared_ptr<const Results> ResultTableModel::set_results(Results results) {
     beginResetModel();
-    lang_ = lang;
+    std::shared_ptr<const Results> old = std::exchange(results_, std::make_shared<Results>(std::move(results)));
+    order_.clear();
+    apply_filter();
     endResetModel();
+    return old;
+}
+
+void ResultTableModel::set_language(mpc_io::Language lang) {
+    // The same rows in other words: the selection and the current cell stay.
+    lang_ = lang;
+    if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, COLUMN_COUNT - 1));
+    emit headerDataChanged(Qt::Horizontal, 0, COLUMN_COUNT - 1);
 }
 
 void ResultTableModel::set_order(std::vector<std::uint32_t> order) {
     beginResetModel();
     order_ = std::move(order);
+    apply_filter();
     endResetModel();
 }
 
+std::vector<std::uint32_t> ResultTableModel::shown_positions() const {
+    if (filter_ == StatusFilter::all) return order_;
+    std::vector<std::uint32_t> positions(visible_.size());
+    for (std::size_t row = 0; row < visible_.size(); ++row)
+        positions[row] = static_cast<std::uint32_t>(position(row));
+    return positions;
+}
+
+void ResultTableModel::set_filter(StatusFilter filter) {
+    if (filter == filter_) return;
+    beginResetModel();
+    filter_ = filter;
+    apply_filter();
+    endResetModel();
+}
+
+void ResultTableModel::apply_filter() {
+    visible_.clear();
+    if (filter_ == StatusFilter::all) {
+        visible_.shrink_to_fit();
+        return;
+    }
+    const mpc_packed::Term wanted = filter_ == StatusFilter::errors ? mpc_packed::Term(mpc_packed::STATUS_ERROR)
+                                                                    : mpc_packed::Term(mpc_packed::STATUS_AMBIGUOUS);
+    const std::size_t count = results_->size();
+    for (std::size_t row = 0; row < count; ++row) {
+        if ((*results_)[order_.empty() ? row : order_[row]].status == wanted)
+            visible_.push_back(static_cast<std::uint32_t>(row));
+    }
+}
+
 int ResultTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(results_.size());
+    return parent.isValid() ? 0 : static_cast<int>(shown_count());
 }
 
 int ResultTableModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(mpc_io::COLUMNS_DE.size());
+    return parent.isValid() ? 0 : COLUMN_COUNT;
 }
 
 QVariant ResultTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
     const auto& result = shown(static_cast<std::size_t>(index.row()));
+    const auto column = static_cast<Column>(index.column());
     switch (role) {
         case Qt::DisplayRole:
-            return QString::fromStdString(mpc_io::cell_text(result, static_cast<std::size_t>(index.column()), lang_));
+            return QString::fromStdString(mpc_io::cell_text(result, column_index(column), lang_));
         case Qt::ToolTipRole:
-            return wrap_for_tool_tip(
-                QString::fromStdString(mpc_io::cell_text(result, static_cast<std::size_t>(index.column()), lang_)));
+            return wrap_for_tool_tip(QString::fromStdString(mpc_io::cell_text(result, column_index(column), lang_)));
         case Qt::FontRole:
-            return is_designation_column(index.column()) ? QVariant(fixed_font_) : QVariant();
+            return is_designation_column(column) ? QVariant(fixed_font_) : QVariant();
         case Qt::BackgroundRole:
-            if (result.status == mpc_packed::STATUS_ERROR) return QBrush(QColor(ERROR_ROW_COLOUR));
-            if (result.status == mpc_packed::STATUS_AMBIGUOUS) return QBrush(QColor(AMBIGUOUS_ROW_COLOUR));
-            return {};
+        case Qt::ForegroundRole: {
+            const RowColours colours = row_colours(result.status.view(), QGuiApplication::palette());
+            const QColor& colour = role == Qt::BackgroundRole ? colours.background : colours.text;
+            return colour.isValid() ? QVariant(QBrush(colour)) : QVariant();
+        }
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
         default:
@@ -186,13 +249,19 @@ QVariant ResultTableModel::data(const QModelIndex& index, int role) const {
 
 QVariant ResultTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
-    if (role == Qt::DisplayRole) {
-        return QString::fromUtf8(
-            mpc_io::output_columns(lang_)[static_cast<std::size_t>(section)].data(),
-            static_cast<qsizetype>(mpc_io::output_columns(lang_)[static_cast<std::size_t>(section)].size()));
+    const std::string_view name = mpc_io::output_columns(lang_)[static_cast<std::size_t>(section)];
+    switch (role) {
+        case Qt::DisplayRole:
+            return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+        case Qt::ToolTipRole: {
+            const std::string_view help = header_help(lang_, name);
+            return QString::fromUtf8(help.data(), static_cast<qsizetype>(help.size()));
+        }
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+        default:
+            return {};
     }
-    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
-    return {};
 }
 
 }  // namespace orvel_app

@@ -1,10 +1,14 @@
 #include "orvel_app/texts.hpp"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "orvel_app/app_info.hpp"
 
 namespace orvel_app {
+
+// A key left empty is an entry the array was declared for but never given.
+static_assert(std::ranges::none_of(TEXT, [](const WindowText& text) { return text.key.empty(); }));
 
 std::string window_text(mpc_io::Language lang, std::string_view key) {
     const bool english = lang == mpc_io::Language::en;
@@ -18,8 +22,16 @@ std::string window_text(mpc_io::Language lang, std::string_view key) {
                         : "Packt und entpackt MPC-Objektbezeichnungen nach den Regeln des Minor Planet Center.");
     }
     const auto it = std::ranges::find(TEXT, key, &WindowText::key);
-    if (it == TEXT.end()) return std::string(key);
+    if (it == TEXT.end()) throw std::out_of_range("no window text for the key " + std::string(key));
     return std::string(english ? it->en : it->de);
+}
+
+std::string plural_text(mpc_io::Language lang, std::string_view key, std::uint64_t count) {
+    if (count == 1) {
+        const std::string singular = std::string(key) + "_one";
+        if (std::ranges::find(TEXT, singular, &WindowText::key) != TEXT.end()) return window_text(lang, singular);
+    }
+    return window_text(lang, key);
 }
 
 std::string_view header_help(mpc_io::Language lang, std::string_view column) {

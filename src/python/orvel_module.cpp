@@ -737,14 +737,12 @@ PYBIND11_MODULE(_orvel, m) {
             py::gil_scoped_release unlocked;
             const mpc_io::TableSource table{mpc_io::output_columns(chosen), results.size(),
                                             [&](std::size_t row, std::size_t column) { return results[row][column]; }};
-            std::string bytes = mpc_io::render_format(table, mpc_io::result_format_of(path));
-            mpc_io::SafeFileWriter file(path);
-            file.write(bytes);
-            file.commit();
+            mpc_io::write_table(path, table);
         },
         py::arg("path"), py::arg("results"), py::arg("lang") = "de",
         "write_table(path, results, lang='de')\n--\n\n"
         "Writes Results from convert() as the path's extension says: .json, .csv, .xml, .ods, .xls, or\n"
-        "tab-separated text. lang names the column headings; the cells are written as they are, so give\n"
+        "tab-separated text; a name ending in .gz, .bz2, .xz or .zst is compressed (res.csv.gz: gzip of\n"
+        "CSV). lang names the column headings; the cells are written as they are, so give\n"
         "the lang the results were converted with. The file is replaced whole or not at all.");
 }

@@ -831,10 +831,10 @@ TEST(RealFileTest, AdesMasterOldTestMpc) {
 }
 
 // The ADES XML made from the file above. 54 permID, provID and trkSub elements hold text, in document order.
-// Unpacked forms are recognised, among them "5059 T-3" (the number 5059 followed by text) and "Jupiter 1";
-// rejected are "P/2001 MD7", "141P-B", "141P-H", "73P-BC", "S/1610 J 1" (twice), "A/1996 N2" and the tracklet
-// ids AB1023 and AB10234. Repeats: 1 and "Jupiter 1" three times each, 3 twice, 7 three times, 9 twice,
-// "D/1993 F2" three times: 10 duplicates.
+// Unpacked forms are recognised, among them "Jupiter 1"; rejected are the survey designation "5059 T-3" (the
+// provID of 483390, not the minor planet 5059), "P/2001 MD7", "141P-B", "141P-H", "73P-BC", "S/1610 J 1" (twice),
+// "A/1996 N2" and the tracklet ids AB1023 and AB10234. Repeats: 1 and "Jupiter 1" three times each, 3 twice, 7
+// three times, 9 twice, "D/1993 F2" three times: 10 duplicates.
 TEST(RealFileTest, AdesMasterOldTestMpcAsXml) {
     const auto path = SHARED_DATA / "ades-master" / "attic_old_tests_mpc_tests_results_test.mpc.xml";
     SKIP_UNLESS_PRESENT(path);
@@ -843,17 +843,16 @@ TEST(RealFileTest, AdesMasterOldTestMpcAsXml) {
                                          "xml",
                                          54,
                                          54,
-                                         35,
+                                         34,
                                          10,
-                                         8,
-                                         {"P/2001 MD7", "141P-B", "141P-H"}}));
-    EXPECT_EQ(
-        real.designations,
-        (Texts{"1",         "5",           "105896",    "2000 SG187", "8359",        "8459",        "483390",
-               "5059 T-3",  "D/1993 F2-W", "P/2009 Y2", "X/1979 O2",  "9P",          "18D",         "20D",
-               "D/1913 S1", "217P",        "84P",       "P/1985 M1",  "P/1994 P1-B", "Jupiter 1",   "7968",
-               "C/1996 X4", "3",           "7",         "9",          "19",          "1902 UG",     "620000",
-               "620061",    "3140113",     "15396335",  "D/1993 F2",  "D/1993 F2-A", "D/1993 F2-B", "D/1993 F2-C"}));
+                                         9,
+                                         {"5059 T-3", "P/2001 MD7", "141P-B"}}));
+    EXPECT_EQ(real.designations,
+              (Texts{"1",           "5",         "105896",    "2000 SG187",  "8359",        "8459",       "483390",
+                     "D/1993 F2-W", "P/2009 Y2", "X/1979 O2", "9P",          "18D",         "20D",        "D/1913 S1",
+                     "217P",        "84P",       "P/1985 M1", "P/1994 P1-B", "Jupiter 1",   "7968",       "C/1996 X4",
+                     "3",           "7",         "9",         "19",          "1902 UG",     "620000",     "620061",
+                     "3140113",     "15396335",  "D/1993 F2", "D/1993 F2-A", "D/1993 F2-B", "D/1993 F2-C"}));
     expect_report_follows_from_candidates(path);
 }
 

@@ -13,8 +13,8 @@
 
 #include "expect.hpp"
 #include "mpc_packed/codec.hpp"
-#include "mpc_packed/detail/rows.hpp"
 #include "mpc_packed/detail/result_builder.hpp"
+#include "mpc_packed/detail/rows.hpp"
 
 namespace mpc_packed {
 
@@ -582,6 +582,38 @@ TEST_F(GatedDispatchTest, EveryModeMatchesTheChainsRowByRow) {
     }
     // The valid third converts in every mode; enough of the rest converts to exercise the gates too.
     EXPECT_GT(converted, 60000);
+}
+
+// Survey designations and the fragment forms are refused by the chains or left to them; the direct conversion of
+// ASCII texts must do the same, for them and for the texts a character away from them.
+TEST_F(GatedDispatchTest, SurveyAndFragmentTextsMatchTheChains) {
+    using detail::ChainMode;
+    constexpr std::string_view SURVEYS[] = {"P-L", "T-1", "T-2", "T-3", "p-l", "t-3", "T-4", "P-L-"};
+    const std::pair<Mode, ChainMode> MODES[] = {{convert_auto, ChainMode::automatic},
+                                                {convert_force_pack, ChainMode::force_pack},
+                                                {convert_force_unpack, ChainMode::force_unpack}};
+    for (int i = 0; i < 20000; ++i) {
+        std::string text;
+        const int number = uniform(0, 3) == 0 ? uniform(0, 20) : uniform(0, 10001);
+        switch (i % 3) {
+            case 0:
+                text = std::to_string(number) + (uniform(0, 3) ? " " : "\u00A0") + std::string(pick(SURVEYS));
+                break;
+            case 1:
+                text = std::to_string(number) + pick(std::string_view("PDI")) + "-" +
+                       std::string(static_cast<std::size_t>(uniform(1, 3)), pick(std::string_view("ABhz")));
+                break;
+            default:
+                text = std::to_string(1800 + uniform(0, 399)) + " " + pick(std::string_view("AJY")) +
+                       std::to_string(uniform(0, 99)) + "-" + std::string(static_cast<std::size_t>(uniform(1, 2)), 'A');
+                break;
+        }
+        if (uniform(0, 2) == 0) text = mutated(text);
+        for (const auto& [gated, mode] : MODES) {
+            ASSERT_EQ(gated(text), detail::convert_with_every_row(text, mode))
+                << "text \"" << text << "\" in mode " << static_cast<int>(mode);
+        }
+    }
 }
 
 }  // namespace

@@ -84,11 +84,39 @@ const Form FORMS[] = {
     {"0001PG82Q010", "1P/1682 Q1", TYPE_NUMBERED_COMET, FORM_PACKED_COMET_NUMBER},
     {"0217PK01M07D", "217P/2001 MD7", TYPE_NUMBERED_COMET, FORM_PACKED_COMET_NUMBER},
     {"0300P_QC0000", "300P/2026 CA620", TYPE_NUMBERED_COMET, FORM_PACKED_COMET_NUMBER},
-    // Survey designations (the numbers the standard rules do not read as a number with a name).
+    // Survey designations.
     {"PLS2040", "2040 P-L", TYPE_PROVISIONAL_MINOR},
+    {"T1S3138", "3138 T-1", TYPE_PROVISIONAL_MINOR},
+    {"T2S1010", "1010 T-2", TYPE_PROVISIONAL_MINOR},
+    {"T3S4101", "4101 T-3", TYPE_PROVISIONAL_MINOR},
+    {"PLS6344", "6344 P-L", TYPE_PROVISIONAL_MINOR},
+    {"PLS0001", "1 P-L", TYPE_PROVISIONAL_MINOR},
     {"T1S2199", "2199 T-1", TYPE_PROVISIONAL_MINOR},
     {"T2S1800", "1800 T-2", TYPE_PROVISIONAL_MINOR},
     {"T3S2101", "2101 T-3", TYPE_PROVISIONAL_MINOR},
+    // Fragments of numbered comets, one or two letters.
+    {"0073Pb", "73P-B", TYPE_NUMBERED_COMET, FORM_PACKED_COMET_NUMBER},
+    {"0141Ph", "141P-H", TYPE_NUMBERED_COMET, FORM_PACKED_COMET_NUMBER},
+    {"0073Pbc", "73P-BC", TYPE_NUMBERED_COMET, FORM_PACKED_COMET_NUMBER},
+    {"9999Dz", "9999D-Z", TYPE_NUMBERED_COMET, FORM_PACKED_COMET_NUMBER},
+    // Two-letter fragments of provisional comets, with and without a type letter, and after a comet's number.
+    {"PJ30J01aa", "P/1930 J1-AA", TYPE_COMET},
+    {"PJ30J01az", "P/1930 J1-AZ", TYPE_COMET},
+    {"CK23S01ab", "C/2023 S1-AB", TYPE_COMET},
+    {"CH50M01ab", "C/1750 M1-AB", TYPE_COMET},
+    {"J30J01aa", "1930 J1-AA", TYPE_COMET},
+    {"I30J01aa", "1830 J1-AA", TYPE_COMET},
+    {"0073PJ95S01bc", "73P/1995 S1-BC", TYPE_NUMBERED_COMET, FORM_PACKED_COMET_NUMBER},
+    // Comets of the years 1 to 999.
+    {"C240V010", "C/240 V1", TYPE_COMET},
+    {"C837F010", "C/837 F1", TYPE_COMET},
+    {"C574A010", "C/574 A1", TYPE_COMET},
+    {"X001A000", "X/1 A0", TYPE_COMET},
+    {"P999Yz9b", "P/999 Y619-B", TYPE_COMET},
+    {"I066A01cd", "I/66 A1-CD", TYPE_COMET},
+    // Pluto's provisional satellites.
+    {"SK05P010", "S/2005 P 1", TYPE_SATELLITE, FORM_PACKED_SATELLITE},
+    {"SK11P040", "S/2011 P 4", TYPE_SATELLITE, FORM_PACKED_SATELLITE},
     // Provisional satellite designations.
     {"SK19S220", "S/2019 S 22", TYPE_SATELLITE, FORM_PACKED_SATELLITE},
     {"SK03J020", "S/2003 J 2", TYPE_SATELLITE, FORM_PACKED_SATELLITE},
@@ -99,6 +127,36 @@ const Form FORMS[] = {
     {"CH50M010", "C/1750 M1", TYPE_COMET},
     {"CH99Y010", "C/1799 Y1", TYPE_COMET},
     {"PA00A000", "P/1000 A0", TYPE_COMET},
+};
+
+// Forms the extended rules read but never write: each packs to `packed`, which unpacks to `unpacked`.
+struct InputForm {
+    std::string_view input;
+    std::string_view packed;
+    std::string_view unpacked;
+    Term object_type;
+};
+const InputForm INPUT_FORMS[] = {
+    // Old-style designations before 1925, "A" standing for the "1" of the year.
+    {"A908 CJ", "J08C00J", "1908 CJ", TYPE_PROVISIONAL_MINOR},
+    {"A873 OA", "I73O00A", "1873 OA", TYPE_PROVISIONAL_MINOR},
+    {"A801 AA", "I01A00A", "1801 AA", TYPE_PROVISIONAL_MINOR},
+    {"A924 YZ", "J24Y00Z", "1924 YZ", TYPE_PROVISIONAL_MINOR},
+    {"a908  cj", "J08C00J", "1908 CJ", TYPE_PROVISIONAL_MINOR},
+    // Comet designations with the comet's name.
+    {"1P/Halley", "0001P", "1P", TYPE_NUMBERED_COMET},
+    {"9P/Tempel 1", "0009P", "9P", TYPE_NUMBERED_COMET},
+    {"2I/Borisov", "0002I", "2I", TYPE_NUMBERED_INTERSTELLAR},
+    {"1p / halley", "0001P", "1P", TYPE_NUMBERED_COMET},
+    {"C/1995 O1 (Hale-Bopp)", "CJ95O010", "C/1995 O1", TYPE_COMET},
+    {"P/1994 N2 (McNaught-Hartley)", "PJ94N020", "P/1994 N2", TYPE_COMET},
+    {"C/2001 A2-A (LINEAR)", "CK01A02a", "C/2001 A2-A", TYPE_COMET},
+    {"C/1995 O1  (Hale (Bopp))", "CJ95O010", "C/1995 O1", TYPE_COMET},
+    {"67P (Churyumov-Gerasimenko)", "0067P", "67P", TYPE_NUMBERED_COMET},
+    {"73P-B (Schwassmann-Wachmann)", "0073Pb", "73P-B", TYPE_NUMBERED_COMET},
+    {"1P/1986 F1 (Halley)", "0001PJ86F010", "1P/1986 F1", TYPE_NUMBERED_COMET},
+    {"C/240 V1 (Great Comet)", "C240V010", "C/240 V1", TYPE_COMET},
+    {"P/1930 J1-AA (Schwassmann-Wachmann)", "PJ30J01aa", "P/1930 J1-AA", TYPE_COMET},
 };
 
 TEST(ExtendedFormsTest, AutoModeConvertsBothDirectionsWithTheNote) {
@@ -173,18 +231,67 @@ TEST(ExtendedFormsTest, ErrorsStayTheStandardError) {
         "_QC-000",
         "_QC000!",
         "_~C0000",
-        // Comets: type letters outside CPDXAI, century letters beyond H for minor planets, two-letter
-        // fragments, sequences beyond 619, a type letter missing before 1800.
+        // Comets: type letters outside CPDXAI, century letters beyond H for minor planets, fragments of three
+        // letters or in capitals, sequences beyond 619, a type letter missing before 1800 or before a year of
+        // fewer than four digits, a leading zero or the year 0.
         "B/2017 U1",
         "BK17U010",
         "H50M010",
         "C/0999 A1",
         "CZ50M010",
-        "C/2023 S1-AB",
+        "C/2023 S1-ABC",
+        "CK23S01abc",
+        "CK23S01aB",
+        "CK23S01Ab",
         "A/2017 U620",
         "HK17U010",
-        "73P-B",
-        "C/1750 M1-AB",
+        "H50M01ab",
+        "C/0240 V1",
+        "C/024 V1",
+        "C/0 A1",
+        "C000A010",
+        "C24V010",
+        "C2400V010",
+        "C/240V1",
+        "240V010",
+        // Fragments of numbered comets: number 0 or 10000, a leading zero, three letters, capitals, the letter I.
+        "0000Pb",
+        "0P-B",
+        "073P-B",
+        "10000P-B",
+        "73P-ABC",
+        "0073Pabc",
+        "0073PB",
+        "0073P-b",
+        "73P-",
+        "73P-1",
+        "73PB",
+        "73I-B",
+        "0073Ib",
+        // Old-style designations: years outside 1800 to 1924, a number after the letters, the half-month letter
+        // I, other first letters.
+        "A799 AA",
+        "A925 AA",
+        "A908 IA",
+        "A908 CJ1",
+        "A908 C",
+        "A908CJ",
+        "A1908 CJ",
+        "B908 CJ",
+        // Comets with a name: no name, a name beginning with a digit, a designation that is no comet's.
+        "1P/",
+        "1P/ ",
+        "1P/1986",
+        "1P/2001 MI620",
+        "01P/Halley",
+        "1X/Halley",
+        "C/1995 O1 ()",
+        "C/1995 O1 ( )",
+        "C/1995 O1 (Hale-Bopp",
+        "(Hale-Bopp)",
+        "2007 TA418 (Foo)",
+        "Jupiter XIII (Leda)",
+        "C/2023 S620 (Foo)",
         // Numbered forms: number 0, 10000, leading zero, the wrong letter.
         "0000I",
         "0I",
@@ -212,6 +319,8 @@ TEST(ExtendedFormsTest, ErrorsStayTheStandardError) {
         "S/2019 S 620",
         "S/2019 E 1",
         "SK19E010",
+        "S/2005 P 0",
+        "SK05P000",
         "SK19S000",
         "SK19S221",
         "S/0999 J 1",
@@ -239,10 +348,12 @@ TEST(ExtendedFormsTest, ErrorsStayTheStandardError) {
 // What the standard rules convert stays theirs, even where an extended form reads the text otherwise.
 TEST(ExtendedFormsTest, StandardConversionsWin) {
     const std::string_view inputs[] = {
-        "3138 T-1",   // the number 3138 with a name
-        "1010 T-2",   // likewise
-        "10000 P-L",  // the number 10000 with a name
-        "2025 DZ619", "K25Dz9Z", "C/2023 S3", "CK23S030", "1800 AA", "I00A00A", "0067P", "67P", "12345",
+        "10000 P-L",   // the number 10000 with a name: no survey has five-digit numbers
+        "(3138) T-1",  // a number in parentheses with a name
+        "433 Eros",   "1799 AA1", "67 P",      "2025 DZ619", "K25Dz9Z", "C/2023 S3", "CK23S030",
+        "1800 AA",    "I00A00A",  "0067P",     "67P",        "12345",   "1994 P1-B", "J94P01b",
+        "1908 CJ",    "J08C00J",  "C/2023 S0", "2007 TI5",   "N002S",   "P 5",       "1234P",
+        "1750 M1-AB",  // the number 1750 with a name
     };
     for (const std::string_view input : inputs) {
         SCOPED_TRACE(std::string(input));
@@ -251,11 +362,8 @@ TEST(ExtendedFormsTest, StandardConversionsWin) {
         EXPECT_EQ(convert_force_pack(input, EXTENDED), convert_force_pack(input));
         EXPECT_EQ(convert_force_unpack(input, EXTENDED), convert_force_unpack(input));
     }
-    // The survey numbers outside 1800 to 2199 therefore pack as numbers, and unpack to the survey form.
-    EXPECT_EQ(convert_auto("3138 T-1", EXTENDED).output_text, "03138");
-    EXPECT_EQ(convert_auto("T1S3138", EXTENDED).output_text, "3138 T-1");
-    EXPECT_EQ(convert_auto("T2S1010", EXTENDED).output_text, "1010 T-2");
-    EXPECT_EQ(convert_auto("T3S4101", EXTENDED).output_text, "4101 T-3");
+    // Old-style designations are an input form: their packed form unpacks to the designation of its year.
+    EXPECT_EQ(convert_auto("J08C00J", EXTENDED).output_text, "1908 CJ");
     // At cycle 619 the standard form is the only packed form, and the extended form begins at 620.
     EXPECT_EQ(convert_auto("2025 DZ619", EXTENDED).output_text, "K25Dz9Z");
     EXPECT_EQ(convert_auto("2025 DA620", EXTENDED).output_text, "_PD0000");
@@ -283,6 +391,93 @@ TEST(ExtendedFormsTest, ForcedModesTakeOneSideAndReportTheOtherAsAlready) {
                          MSG_ALREADY_PACKED));
     EXPECT_EQ(convert_force_unpack("1I", EXTENDED), conversion("1I", "1I", DIRECTION_UNPACK, TYPE_NUMBERED_INTERSTELLAR,
                                                                FORM_UNPACKED, FORM_UNPACKED, MSG_ALREADY_UNPACKED));
+}
+
+// Every form in the two forced modes: each text is converted by its own side and given back unchanged by the
+// other.
+TEST(ExtendedFormsTest, ForcedModesOnEveryForm) {
+    for (const Form& f : FORMS) {
+        SCOPED_TRACE(std::string(f.packed) + " / " + std::string(f.unpacked));
+        EXPECT_EQ(convert_force_pack(f.unpacked, EXTENDED),
+                  conversion(f.unpacked, f.packed, DIRECTION_PACK, f.object_type, FORM_UNPACKED, FORM_PACKED));
+        EXPECT_EQ(convert_force_unpack(f.packed, EXTENDED),
+                  conversion(f.packed, f.unpacked, DIRECTION_UNPACK, f.object_type, f.packed_form, FORM_UNPACKED));
+        EXPECT_EQ(convert_force_pack(f.packed, EXTENDED), conversion(f.packed, f.packed, DIRECTION_PACK, f.object_type,
+                                                                     FORM_PACKED, FORM_PACKED, MSG_ALREADY_PACKED));
+        EXPECT_EQ(convert_force_unpack(f.unpacked, EXTENDED),
+                  conversion(f.unpacked, f.unpacked, DIRECTION_UNPACK, f.object_type, FORM_UNPACKED, FORM_UNPACKED,
+                             MSG_ALREADY_UNPACKED));
+    }
+}
+
+TEST(ExtendedFormsTest, InputFormsPackInEveryModeAndUnpackWithoutTheirExtras) {
+    for (const InputForm& f : INPUT_FORMS) {
+        SCOPED_TRACE(std::string(f.input));
+        for (const RuleSet rules : {RuleSet::standard, EXTENDED}) {
+            EXPECT_EQ(convert_auto(f.input, rules).status, rules == EXTENDED ? STATUS_OK : STATUS_ERROR);
+        }
+        const std::string trimmed(trim(f.input));
+        const ConversionResult packed =
+            conversion(trimmed, f.packed, DIRECTION_PACK, f.object_type, FORM_UNPACKED, FORM_PACKED);
+        EXPECT_EQ(convert_auto(f.input, EXTENDED), packed);
+        EXPECT_EQ(convert_force_pack(f.input, EXTENDED), packed);
+        EXPECT_EQ(convert_force_unpack(f.input, EXTENDED),
+                  conversion(f.input, trimmed, DIRECTION_UNPACK, f.object_type, FORM_UNPACKED, FORM_UNPACKED,
+                             MSG_ALREADY_UNPACKED));
+        // The packed form comes back without the name or the old style, as it does without the rules wherever
+        // those know the form.
+        const ConversionResult back = convert_auto(f.packed, EXTENDED);
+        EXPECT_EQ(back.output_text, f.unpacked);
+        EXPECT_EQ(back.object_type, f.object_type);
+        if (convert_auto(f.packed).ok()) {
+            EXPECT_EQ(back, convert_auto(f.packed));
+        }
+    }
+}
+
+// The four surveys at the ends of their ranges and of the years that the number-with-a-name rule leaves out.
+TEST(ExtendedSurveyTest, EveryModeConvertsTheNumbersOneTo9999) {
+    for (const auto& [code, name] : {std::pair{"PL", "P-L"}, {"T1", "T-1"}, {"T2", "T-2"}, {"T3", "T-3"}}) {
+        for (const int number : {1, 999, 1799, 1800, 2199, 2200, 9999}) {
+            const std::string unpacked = std::to_string(number) + " " + name;
+            std::string packed = std::to_string(number);
+            packed = std::string(code) + "S" + std::string(4 - packed.size(), '0') + packed;
+            SCOPED_TRACE(unpacked + " / " + packed);
+            const auto as_pack =
+                conversion(unpacked, packed, DIRECTION_PACK, TYPE_PROVISIONAL_MINOR, FORM_UNPACKED, FORM_PACKED);
+            const auto as_unpack =
+                conversion(packed, unpacked, DIRECTION_UNPACK, TYPE_PROVISIONAL_MINOR, FORM_PACKED, FORM_UNPACKED);
+            EXPECT_EQ(convert_auto(unpacked, EXTENDED), as_pack);
+            EXPECT_EQ(convert_force_pack(unpacked, EXTENDED), as_pack);
+            EXPECT_EQ(convert_auto(packed, EXTENDED), as_unpack);
+            EXPECT_EQ(convert_force_unpack(packed, EXTENDED), as_unpack);
+            EXPECT_EQ(convert_force_pack(packed, EXTENDED).message, MSG_ALREADY_PACKED);
+            EXPECT_EQ(convert_force_unpack(unpacked, EXTENDED).message, MSG_ALREADY_UNPACKED);
+        }
+        // 0 and 10000 are no survey numbers: the standard results stand, under both rule sets.
+        for (const std::string& input : {std::string("0 ") + name, std::string("10000 ") + name,
+                                         std::string(code) + "S0000", std::string(code) + "S10000"}) {
+            SCOPED_TRACE(input);
+            EXPECT_EQ(convert_auto(input, EXTENDED), convert_auto(input));
+            EXPECT_EQ(convert_force_pack(input, EXTENDED), convert_force_pack(input));
+            EXPECT_EQ(convert_force_unpack(input, EXTENDED), convert_force_unpack(input));
+        }
+        EXPECT_EQ(convert_auto(std::string("10000 ") + name).output_text, "10000");
+        EXPECT_EQ(convert_auto(std::string(code) + "S0000").status, STATUS_ERROR);
+    }
+}
+
+TEST(ExtendedSurveyTest, EverySurveyDesignationRoundTrips) {
+    for (const std::string_view name : {"P-L", "T-1", "T-2", "T-3"}) {
+        for (int number = 1; number <= 9999; ++number) {
+            const std::string unpacked = std::to_string(number) + " " + std::string(name);
+            const ConversionResult packed = convert_auto(unpacked, EXTENDED);
+            const ConversionResult back = convert_auto(packed.output_text, EXTENDED);
+            ASSERT_EQ(back.output_text, unpacked) << "packed " << packed.output_text;
+            ASSERT_EQ(back.direction, DIRECTION_UNPACK);
+            ASSERT_FALSE(convert_auto(unpacked).ok()) << unpacked;
+        }
+    }
 }
 
 TEST(ExtendedFormsTest, StandardRulesAreTheFunctionsWithoutRules) {
@@ -347,13 +542,18 @@ TEST(ExtendedProvisionalTest, PackingGivesClearReasons) {
 // Inputs near the designation forms: the examples, their characters changed, dropped and doubled, and random
 // texts over the alphabet the forms use.
 std::vector<std::string> generated_inputs() {
-    std::vector<std::string> seeds = {"K07Tf8A",    "2007 TA418", "C/2023 S3",    "CK23S030", "0067P",
-                                      "67P",        "J013S",      "Jupiter XIII", "12345",    "00001",
-                                      "(433) Eros", "1994 P1-B",  "J94P01b"};
+    // The examples of every family, numbers with a name and texts one edit away from the survey, fragment and
+    // named forms; then the forms of the tables.
+    std::vector<std::string> seeds = {
+        "K07Tf8A",  "2007 TA418", "C/2023 S3",  "CK23S030",  "0067P",   "67P",       "J013S",         "Jupiter XIII",
+        "12345",    "00001",      "(433) Eros", "1994 P1-B", "J94P01b", "10000 P-L", "(3138) T-1",    "433 Eros",
+        "1799 AA1", "67 P",       "3138 TX1",   "0141P h",   "73P-H",   "J94P01bc",  "1P/1986 F1-AB", "A908 CJ (Foo)"};
     for (const Form& f : FORMS) {
         seeds.emplace_back(f.packed);
         seeds.emplace_back(f.unpacked);
     }
+    for (const InputForm& f : INPUT_FORMS)
+        seeds.emplace_back(f.input);
     constexpr std::string_view ALPHABET = "0123456789ACDIJKLPSTUXYZaz_~/- ()";
     std::mt19937 random(20260711);
     const auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };

@@ -336,5 +336,45 @@ TEST(MinorNumberTest, AutoFailures) {
     }
 }
 
+// A survey designation ("3138 T-1") reads like a number with a name, but the number is the one within the
+// survey, not the minor planet's: every mode refuses it and says what it is.
+TEST(MinorNumberTest, SurveyDesignationsAreNoNumbersWithAName) {
+    const std::string survey(MSG_SURVEY_DESIGNATION);
+    const auto refused_in_every_mode = [&](const std::string& input) {
+        SCOPED_TRACE(input);
+        const ConversionResult automatic = convert_auto(input);
+        EXPECT_EQ(automatic.status, STATUS_ERROR);
+        EXPECT_EQ(automatic.output_text, "");
+        EXPECT_EQ(automatic.message.view(), auto_failure(NOT_PACKED, survey));
+        EXPECT_EQ(convert_force_pack(input).message.view(), "Nicht sicher packbar. Unpacked-Prüfung: " + survey +
+                                                                ". Packed-Prüfung: " + std::string(NOT_PACKED) + ".");
+        EXPECT_EQ(convert_force_unpack(input).message.view(),
+                  "Nicht sicher entpackbar. Packed-Prüfung: " + std::string(NOT_PACKED) +
+                      ". Unpacked-Prüfung: " + survey + ".");
+        EXPECT_EQ(error_of(pack_unpacked(input)), survey);
+    };
+    for (const std::string_view name : {"P-L", "T-1", "T-2", "T-3"}) {
+        for (const int number : {1, 999, 1799, 1800, 2199, 2200, 9999})
+            refused_in_every_mode(std::to_string(number) + " " + std::string(name));
+    }
+    // Written as the other readings of a number with a name are: any case, any white space, digits of any script,
+    // leading zeros up to four digits.
+    for (const std::string_view input : {"3138 t-1", "6344 p-l", "3138\tT-1", "3138   T-1", " 3138\u00A0T-1 ",
+                                         "0001 P-L", "\u0663\u0661\u0663\u0668 T-1"})
+        refused_in_every_mode(std::string(input));
+    // Everything else after a number stays a name, and 0 and five digits are no survey numbers.
+    struct Kept {
+        std::string_view input, output;
+    };
+    for (const auto& [input, output] :
+         {Kept{"10000 P-L", "10000"}, Kept{"(3138) T-1", "03138"}, Kept{"3138 T-4", "03138"},
+          Kept{"3138 T-1 X", "03138"}, Kept{"3138 T1", "03138"}, Kept{"3138 P-L-1", "03138"},
+          Kept{"00001 P-L", "00001"}, Kept{"433 Eros", "00433"}}) {
+        SCOPED_TRACE(input);
+        EXPECT_EQ(convert_auto(input).output_text, output);
+    }
+    EXPECT_EQ(convert_auto("0 P-L").message.view(), auto_failure(NOT_PACKED, STARTS_AT_ONE));
+}
+
 }  // namespace
 }  // namespace mpc_packed

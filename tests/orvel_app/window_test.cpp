@@ -5,10 +5,13 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
+#include <memory>
 #include <numeric>
 #include <ostream>
 #include <random>
@@ -24,25 +27,36 @@
 #include <QApplication>
 #include <QBrush>
 #include <QClipboard>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDropEvent>
 #include <QFile>
 #include <QFocusEvent>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <QTextCursor>
 #include <QTimer>
+#include <QToolTip>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -149,18 +163,24 @@ QString qpath(const fs::path& path) {
     return QString::fromStdString(path.string());
 }
 
+QString qstring_of(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 // Every call the window makes to its dialogs and message boxes, and the answers the file dialogs give.
 struct RecordingDialogs {
     struct FileDialog {
         QString title;
         QString filters;
+        QString start;  // the folder an open dialog starts in, the path a save dialog proposes
     };
     struct Box {
         QString title;
         QString text;
     };
 
-    QString open_answer;
+    QString open_answer;       // the file an open dialog chooses, or none
+    QStringList open_answers;  // the files, when it chooses several
     QString save_answer;
     std::vector<FileDialog> opened;
     std::vector<FileDialog> saved;
@@ -170,14 +190,16 @@ struct RecordingDialogs {
 
     Dialogs dialogs() {
         return Dialogs{
-            .open_file =
-                [this](QWidget*, const QString& title, const QString& filters) {
-                    opened.push_back({title, filters});
-                    return open_answer;
+            .open_files =
+                [this](QWidget*, const QString& title, const QString& filters, const QString& directory) {
+                    opened.push_back({title, filters, directory});
+                    if (!open_answers.isEmpty()) return open_answers;
+                    return open_answer.isEmpty() ? QStringList() : QStringList{open_answer};
                 },
             .save_file =
-                [this](QWidget*, const QString& title, const QString& filters, const QString&) {
-                    saved.push_back({title, filters});
+                [this](QWidget*, const QString& title, const QString& filters, const QString&,
+                       const QString& proposed) {
+                    saved.push_back({title, filters, proposed});
                     return save_answer;
                 },
             .information =
@@ -292,7 +314,7 @@ QStringList button_texts(const OrvelApp& app) {
 // The labels of the frames around the editor and around the table.
 QStringList frame_titles(const OrvelApp& app) {
     QStringList titles;
-    for (const QWidget* part : {static_cast<QWidget*>(app.input_text()), static_cast<QWidget*>(app.tree())}) {
+    for (const QWidget* part : {static_cast<QWidget*>(app.input_text()), static_cast<QWidget*>(app.table())}) {
         const auto* frame = qobject_cast<const QGroupBox*>(part->parentWidget());
         titles << (frame != nullptr ? frame->title() : QString("(no frame)"));
     }
@@ -314,18 +336,21 @@ bool folded_order(const QStringList& texts, bool descending) {
 TEST(WindowConstruction, FreshWindowIsGermanEmptyAndReady) {
     Window w;
     EXPECT_EQ(w.app.windowTitle(), "Orvel " + QString::fromUtf8(orvel::VERSION.data(), orvel::VERSION.size()));
-    EXPECT_EQ(w.app.minimumSize(), QSize(900, 560));
+    EXPECT_EQ(w.app.minimumSize(), MINIMUM_WINDOW_SIZE);
     EXPECT_EQ(w.app.language(), mpc_io::Language::de);
     EXPECT_EQ(frame_titles(w.app), QStringList({"Eingabe", "Ergebnisse"}));
     EXPECT_EQ(button_texts(w.app),
               QStringList({"Umwandeln", "Beispiele", "Leeren", "Kopieren", "Exportieren", "Webseite"}));
-    EXPECT_EQ(titles_of(w.app.menuBar()->actions()), QStringList({"Datei", "Sprache", "Optionen", "Hilfe"}));
+    EXPECT_EQ(titles_of(w.app.menuBar()->actions()),
+              QStringList({"Datei", "Bearbeiten", "Sprache", "Optionen", "Hilfe"}));
     EXPECT_EQ(titles_of(menu(w.app, 0)->actions()),
-              QStringList({"Datei laden...", "Umwandeln", "Bericht...", "Exportieren...", "Tabelle kopieren\tStrg+C",
-                           "", "Beenden"}));
-    EXPECT_EQ(titles_of(menu(w.app, 1)->actions()), QStringList({"Deutsch", "English"}));
-    EXPECT_EQ(titles_of(menu(w.app, 2)->actions()), QStringList({"Erweiterte MPC-Formen"}));
-    EXPECT_EQ(titles_of(menu(w.app, 3)->actions()), QStringList({"Hilfe", "Lokale Webseite öffnen", "Info"}));
+              QStringList({"Datei laden...", "Zuletzt geöffnet", "Umwandeln", "Bericht...", "Exportieren...",
+                           "Tabelle kopieren\tStrg+C", "", "Beenden"}));
+    // Qt names the keys in the window's language, the same way in every entry.
+    EXPECT_EQ(entry(menu(w.app, 0), "Datei laden...")->shortcut().toString(QKeySequence::NativeText), "Strg+O");
+    EXPECT_EQ(titles_of(menu(w.app, 2)->actions()), QStringList({"Deutsch", "English"}));
+    EXPECT_EQ(titles_of(menu(w.app, 3)->actions()), QStringList({"Erweiterte MPC-Formen"}));
+    EXPECT_EQ(titles_of(menu(w.app, 4)->actions()), QStringList({"Hilfe", "Lokale Webseite öffnen", "Info"}));
     EXPECT_EQ(w.app.status_text(), READY_DE);
 
     EXPECT_TRUE(w.app.placeholder_active());
@@ -333,7 +358,7 @@ TEST(WindowConstruction, FreshWindowIsGermanEmptyAndReady) {
     EXPECT_EQ(w.app.input_text()->placeholderText(), "Geben Sie hier Ihre Bezeichnung(en) an.");
 
     EXPECT_TRUE(w.app.results().empty());
-    EXPECT_TRUE(w.app.sort_directions().empty());
+    EXPECT_EQ(w.app.table()->horizontalHeader()->sortIndicatorSection(), -1);
     EXPECT_EQ(w.rows(), 0);
     EXPECT_EQ(w.headings(), COLUMNS_DE);
     EXPECT_TRUE(w.boxes.informations.empty() && w.boxes.warnings.empty());
@@ -355,19 +380,20 @@ TEST(WindowLanguage, SwitchToEnglishRelabelsEveryPart) {
     EXPECT_EQ(w.app.windowTitle(), "Orvel " + QString::fromUtf8(orvel::VERSION.data(), orvel::VERSION.size()));
     EXPECT_EQ(frame_titles(w.app), QStringList({"Input", "Results"}));
     EXPECT_EQ(button_texts(w.app), QStringList({"Convert", "Examples", "Clear", "Copy", "Export", "Website"}));
-    EXPECT_EQ(titles_of(w.app.menuBar()->actions()), QStringList({"File", "Language", "Options", "Help"}));
-    EXPECT_EQ(titles_of(menu(w.app, 0)->actions()),
-              QStringList({"Load file...", "Convert", "Report...", "Export...", "Copy table\tStrg+C", "", "Exit"}));
-    EXPECT_EQ(titles_of(menu(w.app, 1)->actions()), QStringList({"Deutsch", "English"}));
-    EXPECT_EQ(titles_of(menu(w.app, 2)->actions()), QStringList({"Extended MPC forms"}));
-    EXPECT_EQ(titles_of(menu(w.app, 3)->actions()), QStringList({"Help", "Open local website", "About"}));
+    EXPECT_EQ(titles_of(w.app.menuBar()->actions()), QStringList({"File", "Edit", "Language", "Options", "Help"}));
+    EXPECT_EQ(titles_of(menu(w.app, 0)->actions()), QStringList({"Load file...", "Recent files", "Convert", "Report...",
+                                                                 "Export...", "Copy table\tCtrl+C", "", "Exit"}));
+    EXPECT_EQ(entry(menu(w.app, 0), "Load file...")->shortcut().toString(QKeySequence::NativeText), "Ctrl+O");
+    EXPECT_EQ(titles_of(menu(w.app, 2)->actions()), QStringList({"Deutsch", "English"}));
+    EXPECT_EQ(titles_of(menu(w.app, 3)->actions()), QStringList({"Extended MPC forms"}));
+    EXPECT_EQ(titles_of(menu(w.app, 4)->actions()), QStringList({"Help", "Open local website", "About"}));
     EXPECT_EQ(w.headings(), COLUMNS_EN);
     // The placeholder was showing, so it shows again in English.
     EXPECT_TRUE(w.app.placeholder_active());
     EXPECT_EQ(w.editor(), "");
     EXPECT_EQ(w.app.input_text()->placeholderText(), "Enter your designation(s) here.");
-    // The status line already held a text; it stays in the language it was written in.
-    EXPECT_EQ(w.app.status_text(), READY_DE);
+    // The status sentence is said again in the new language.
+    EXPECT_EQ(w.app.status_text(), "Ready.");
 
     w.app.set_language("de");
     EXPECT_EQ(button_texts(w.app),
@@ -386,7 +412,7 @@ TEST(WindowLanguage, SwitchKeepsResultsOrderStatusAndUserText) {
     w.app.set_language("en");
     EXPECT_EQ(w.editor(), "  1491\n12345\nABC1861\n");
     EXPECT_FALSE(w.app.placeholder_active());
-    EXPECT_EQ(w.app.status_text(), status);
+    EXPECT_EQ(w.app.status_text(), "3 lines processed, 2 converted, 1 marked.");
     EXPECT_EQ(w.headings(), COLUMNS_EN);
     ASSERT_EQ(w.rows(), 3);
     EXPECT_EQ(w.column(INPUT), QStringList({"ABC1861", "1491", "12345"}));
@@ -426,12 +452,12 @@ TEST(WindowLanguage, SwitchingToTheShownLanguageChangesNothing) {
 
 TEST(WindowLanguage, LanguageMenuSwitchesAndTheOtherMenusReachTheirActions) {
     Window w;
-    entry(menu(w.app, 1), "English")->trigger();
+    entry(menu(w.app, 2), "English")->trigger();
     EXPECT_EQ(w.app.language(), mpc_io::Language::en);
     EXPECT_EQ(w.headings(), COLUMNS_EN);
 
     // The menu bar was rebuilt; its new entries are live.
-    entry(menu(w.app, 3), "About")->trigger();
+    entry(menu(w.app, 4), "About")->trigger();
     entry(menu(w.app, 0), "Export...")->trigger();
     entry(menu(w.app, 0), "Load file...")->trigger();
     ASSERT_EQ(w.boxes.informations.size(), 2U);
@@ -440,9 +466,9 @@ TEST(WindowLanguage, LanguageMenuSwitchesAndTheOtherMenusReachTheirActions) {
     ASSERT_EQ(w.boxes.opened.size(), 1U);
     EXPECT_EQ(w.boxes.opened[0].title, "Load file...");
 
-    entry(menu(w.app, 1), "Deutsch")->trigger();
+    entry(menu(w.app, 2), "Deutsch")->trigger();
     EXPECT_EQ(w.app.language(), mpc_io::Language::de);
-    entry(menu(w.app, 3), "Hilfe")->trigger();
+    entry(menu(w.app, 4), "Hilfe")->trigger();
     ASSERT_EQ(w.boxes.informations.size(), 3U);
     EXPECT_EQ(w.boxes.informations[2].title, "Hilfe");
 }
@@ -453,7 +479,7 @@ TEST(WindowLanguage, LanguageMenuSwitchesAndTheOtherMenusReachTheirActions) {
 // and load follow it.
 TEST(WindowOptions, ExtendedFormsEntrySwitchesTheRulesOfTheNextConversionAndLoad) {
     Window w;
-    QAction* extended = entry(menu(w.app, 2), "Erweiterte MPC-Formen");
+    QAction* extended = entry(menu(w.app, 3), "Erweiterte MPC-Formen");
     ASSERT_NE(extended, nullptr);
     EXPECT_TRUE(extended->isCheckable());
     EXPECT_FALSE(extended->isChecked());
@@ -474,10 +500,10 @@ TEST(WindowOptions, ExtendedFormsEntrySwitchesTheRulesOfTheNextConversionAndLoad
 
     // The rebuilt menu bar of the other language shows the state and still switches it.
     w.app.set_language("en");
-    extended = entry(menu(w.app, 2), "Extended MPC forms");
+    extended = entry(menu(w.app, 3), "Extended MPC forms");
     ASSERT_NE(extended, nullptr);
     EXPECT_TRUE(extended->isChecked());
-    w.boxes.open_answer = QString::fromStdString((FIXTURES / "import_extended_list.txt").string());
+    w.boxes.open_answer = qpath(FIXTURES / "import_extended_list.txt");
     w.app.load_file();
     w.app.wait_for_job();
     EXPECT_EQ(w.rows(), 9);
@@ -572,10 +598,10 @@ TEST(WindowConvert, RepeatsAreConvertedOnceAndCountedOnce) {
     w.app.convert_input();
     ASSERT_EQ(w.rows(), 1);
     EXPECT_EQ(w.cell(0, INPUT), "1491");
-    EXPECT_EQ(w.app.status_text(), "1 Zeilen verarbeitet, 1 umgewandelt, 0 markiert. 2 Wiederholungen entfernt.");
+    EXPECT_EQ(w.app.status_text(), "1 Zeile verarbeitet, 1 umgewandelt, 0 markiert. 2 Wiederholungen entfernt.");
     w.app.set_language("en");
     w.app.convert_input();
-    EXPECT_EQ(w.app.status_text(), "1 lines processed, 1 converted, 0 marked. 2 repeats removed.");
+    EXPECT_EQ(w.app.status_text(), "1 line processed, 1 converted, 0 marked. 2 repeats removed.");
 }
 
 TEST(WindowConvert, RowsAreColouredByStatusAndAmbiguousCountsAsConverted) {
@@ -634,6 +660,7 @@ TEST(WindowConvert, ButtonsRunTheirActions) {
     EXPECT_EQ(w.app.status_text(), "20 Ergebniszeilen kopiert.");
     w.boxes.save_answer = qpath(dir / "out.txt");
     QTest::mouseClick(buttons[4], Qt::LeftButton);  // export
+    w.app.wait_for_job();
     EXPECT_TRUE(fs::exists(dir / "out.txt"));
     QTest::mouseClick(buttons[2], Qt::LeftButton);  // clear
     EXPECT_EQ(w.rows(), 0);
@@ -692,9 +719,11 @@ TEST(WindowLoad, OpenDialogHasItsTitleAndFilters) {
         w.app.wait_for_job();
         ASSERT_EQ(w.boxes.opened.size(), 1U);
         EXPECT_EQ(w.boxes.opened[0].title, lang == std::string("en") ? "Load file..." : "Datei laden...");
-        // The label of the second filter is German in both languages.
+        // Every name the import reads, compressed or not; the second filter in the window's language.
         EXPECT_EQ(w.boxes.opened[0].filters,
-                  "MPC/ADES/Text (*.txt *.obs *.psv *.csv *.json *.xml *.ades);;Alle Dateien (*.*)");
+                  QString("MPC/ADES/Text (*.txt *.obs *.obs80 *.mpc *.psv *.ades *.csv *.tsv *.json *.xml *.dat *.DAT "
+                          "MPCORB.DAT *.gz *.bz2 *.xz *.zst);;") +
+                      (lang == std::string("en") ? "All files (*)" : "Alle Dateien (*)"));
     }
 }
 
@@ -757,21 +786,28 @@ TEST(WindowLoad, FileCutShortWhileReadShowsAWarningAndChangesNothing) {
     };
     for (const auto& [name, kind] : files) {
         SCOPED_TRACE(name);
-        const std::string bytes = orvel_test::large_input(kind, 4 << 20);
-        write_file(dir / name, bytes);
-        Window w;
-        w.app.insert_examples();
-        const Snapshot before = snapshot(w);
-        w.boxes.open_answer = qpath(dir / name);
-        orvel_test::CutWhenMapped cut(getpid(), dir / name, bytes.size() / 3);
-        w.app.load_file();
-        w.app.wait_for_job();
-        ASSERT_TRUE(cut.finish()) << "the file was not cut while mapped";
-        ASSERT_EQ(w.boxes.warnings.size(), 1U);
-        const std::string text = w.boxes.warnings[0].text.toStdString();
-        EXPECT_TRUE(text.contains(name)) << text;
-        EXPECT_TRUE(text.contains("die Datei wurde während des Lesens verändert")) << text;
-        EXPECT_TRUE(snapshot(w) == before);
+        // On a busy machine the watcher may only get to cut the file after it has been read whole and checked:
+        // that load shows nothing, so it is tried again on a larger file, which takes longer to read.
+        for (int size = 4 << 20, attempt = 0; attempt < 4; size *= 2, ++attempt) {
+            const std::string bytes = orvel_test::large_input(kind, size);
+            write_file(dir / name, bytes);
+            Window w;
+            w.app.insert_examples();
+            const Snapshot before = snapshot(w);
+            w.boxes.open_answer = qpath(dir / name);
+            orvel_test::CutWhenMapped cut(getpid(), dir / name, bytes.size() / 3);
+            w.app.load_file();
+            w.app.wait_for_job();
+            const bool cut_while_mapped = cut.finish();
+            if ((!cut_while_mapped || w.boxes.warnings.empty()) && attempt < 3) continue;
+            ASSERT_TRUE(cut_while_mapped) << "the file was not cut while mapped";
+            ASSERT_EQ(w.boxes.warnings.size(), 1U);
+            const std::string text = w.boxes.warnings[0].text.toStdString();
+            EXPECT_TRUE(text.contains(name)) << text;
+            EXPECT_TRUE(text.contains("die Datei wurde während des Lesens verändert")) << text;
+            EXPECT_TRUE(snapshot(w) == before);
+            break;
+        }
     }
 }
 
@@ -828,35 +864,70 @@ TEST(WindowLoad, LongListReachesTheEditorInStepsAndCountsWhole) {
     EXPECT_EQ(frame_titles(w.app), QStringList({"Input", "Results"}));
 }
 
-// A drag of local files that enters the window and is dropped on it; whether the window took the drag.
-bool drop_files(OrvelApp& app, const std::vector<fs::path>& paths) {
+// A drag of local files that enters `target` and is dropped on it; whether the drag was taken.
+bool drop_files(OrvelApp& app, QWidget* target, const std::vector<fs::path>& paths) {
     QMimeData data;
     QList<QUrl> urls;
     for (const fs::path& path : paths)
         urls << QUrl::fromLocalFile(qpath(path));
     data.setUrls(urls);
+    data.setText(urls.isEmpty() ? QString() : urls.front().toString());  // as file managers offer it
     QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&app, &enter);
+    QApplication::sendEvent(target, &enter);
     QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&app, &drop);
+    QApplication::sendEvent(target, &drop);
     app.wait_for_job();
     return enter.isAccepted();
 }
 
-TEST(WindowLoad, DroppingOneFileLoadsIt) {
-    Window w;
-    EXPECT_TRUE(drop_files(w.app, {FIXTURES / "import_five_lines.txt"}));
-    EXPECT_EQ(w.editor(), "K07Tf8A\n2007 TA418\n");
-    EXPECT_EQ(w.rows(), 2);
-    EXPECT_TRUE(w.app.status_text().startsWith("import_five_lines.txt: Text erkannt: "));
+// One file or several, dropped on the window, the editor or the table, load into one table; the editor never
+// gets a file's name as text.
+TEST(WindowLoad, DroppedFilesLoadWhereverTheyLand) {
+    ScratchDir dir;
+    write_file(dir / "more.txt", "2007 TA418\nK20RB8X\n1491\n");
+    struct Case {
+        const char* name;
+        std::function<QWidget*(OrvelApp&)> target;
+    };
+    const std::vector<Case> targets = {
+        {"window", [](OrvelApp& app) -> QWidget* { return &app; }},
+        {"editor", [](OrvelApp& app) -> QWidget* { return app.input_text()->viewport(); }},
+        {"table", [](OrvelApp& app) -> QWidget* { return app.table()->viewport(); }},
+    };
+    for (const Case& c : targets) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        w.show();
+        EXPECT_TRUE(drop_files(w.app, c.target(w.app), {FIXTURES / "import_five_lines.txt"}));
+        EXPECT_EQ(w.editor(), "K07Tf8A\n2007 TA418\n");
+        EXPECT_EQ(w.rows(), 2);
+        EXPECT_TRUE(w.app.status_text().startsWith("import_five_lines.txt: Text erkannt: "));
 
-    // Two files at once are refused with a note; the loaded file stays.
+        // Two files: one after the other, a designation of both shown once, both reports kept.
+        EXPECT_TRUE(drop_files(w.app, c.target(w.app), {FIXTURES / "import_five_lines.txt", dir / "more.txt"}));
+        EXPECT_EQ(w.editor(), "K07Tf8A\n2007 TA418\nK20RB8X\n1491\n");
+        EXPECT_EQ(w.column(INPUT), QStringList({"K07Tf8A", "2007 TA418", "K20RB8X", "1491"}));
+        EXPECT_EQ(w.app.status_text(), "2 Dateien geladen (import_five_lines.txt, more.txt): 4 Bezeichnungen.");
+        ASSERT_EQ(w.app.last_reports().size(), 2U);
+        EXPECT_TRUE(w.app.report_text().contains("Datei: import_five_lines.txt\n"));
+        EXPECT_TRUE(w.app.report_text().contains("\n\nDatei: more.txt\n"));
+        EXPECT_TRUE(w.boxes.informations.empty());
+        EXPECT_TRUE(w.boxes.warnings.empty());
+    }
+}
+
+TEST(WindowLoad, ASecondFileThatFailsLeavesTheWindowAsItWas) {
+    ScratchDir dir;
+    Window w;
+    w.app.insert_examples();
     const Snapshot before = snapshot(w);
-    drop_files(w.app, {FIXTURES / "import_all_recognized.txt", FIXTURES / "import_five_lines.txt"});
+    w.boxes.open_answers = {qpath(FIXTURES / "import_five_lines.txt"), qpath(dir / "missing.txt")};
+    w.app.load_file();
+    w.app.wait_for_job();
+    ASSERT_EQ(w.boxes.warnings.size(), 1U);
+    EXPECT_TRUE(w.boxes.warnings[0].text.startsWith("Die Datei missing.txt konnte nicht gelesen werden:\n"))
+        << w.boxes.warnings[0].text.toStdString();
     EXPECT_TRUE(snapshot(w) == before);
-    ASSERT_EQ(w.boxes.informations.size(), 1U);
-    EXPECT_EQ(w.boxes.informations[0].title, "Orvel");
-    EXPECT_TRUE(w.boxes.warnings.empty());
 }
 
 // --- Long work on the worker thread ------------------------------------------------------------------------------
@@ -901,7 +972,7 @@ TEST(WindowJob, LoadRunsBesideTheEventLoopAndCancelRestoresTheWindow) {
         QTimer::singleShot(5, [&answered] { answered = true; });
         EXPECT_TRUE(QTest::qWaitFor([&] { return answered && w.app.progress_bar()->isVisible(); }, 5000));
         EXPECT_TRUE(w.app.busy());
-        EXPECT_TRUE(w.app.progress_bar()->format().contains(" von 10.0 MB gelesen"))
+        EXPECT_TRUE(w.app.progress_bar()->format().contains(" von 10,0 MB gelesen"))
             << w.app.progress_bar()->format().toStdString();
         EXPECT_TRUE(w.app.cancel_button()->isVisible());
         EXPECT_EQ(w.app.status_text(), "import_five_lines.txt wird gelesen …");
@@ -919,12 +990,15 @@ TEST(WindowJob, LoadRunsBesideTheEventLoopAndCancelRestoresTheWindow) {
         EXPECT_EQ(w.boxes.informations[0].text, "Es läuft noch eine Arbeit. Bitte warten oder abbrechen.");
 
         if (by_key) {
-            QTest::keyClick(w.app.tree(), Qt::Key_Escape);
+            QTest::keyClick(w.app.table(), Qt::Key_Escape);
         } else {
             QTest::mouseClick(w.app.cancel_button(), Qt::LeftButton);
         }
         EXPECT_FALSE(w.app.busy());
-        EXPECT_TRUE(snapshot(w) == before);
+        // Everything as before, and the status line says so.
+        Snapshot cancelled = before;
+        cancelled.status = "Abgebrochen; alles blieb, wie es war.";
+        EXPECT_TRUE(snapshot(w) == cancelled);
         EXPECT_FALSE(w.app.progress_bar()->isVisible());
         EXPECT_FALSE(w.app.input_text()->isReadOnly());
         EXPECT_TRUE(w.app.buttons()[0]->isEnabled());
@@ -957,15 +1031,21 @@ TEST(WindowJob, LongTypedInputConvertsOnTheWorkerAndCountsRepeats) {
     EXPECT_EQ(w.editor(), typed);  // the editor is left as typed
 }
 
-TEST(WindowJob, LongListSortsOnTheWorkerAndShowsOnlyTheFinishedOrder) {
-    Window w;
+// Types the numbers 1 to 30,000, one a line, and converts them (on the worker): a table long enough for the
+// worker's sort and search.
+void convert_long_list(Window& w) {
     QString typed;
     for (int i = 1; i <= 30'000; ++i)
         typed += QString::number(i) + '\n';
     w.type(typed);
     w.app.convert_input();
     w.app.wait_for_job();
-    const QHeaderView* header = w.app.tree()->horizontalHeader();
+}
+
+TEST(WindowJob, LongListSortsOnTheWorkerAndShowsOnlyTheFinishedOrder) {
+    Window w;
+    convert_long_list(w);
+    const QHeaderView* header = w.app.table()->horizontalHeader();
     const QString shown = w.table_text();
     const QString status = w.app.status_text();
 
@@ -1119,8 +1199,8 @@ TEST(WindowKeys, TabLeavesTheEditorAndCtrlTabTypesATab) {
     editor->setFocus();
     w.type("1491");
     QTest::keyClick(editor, Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), w.app.tree());
-    QTest::keyClick(w.app.tree(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), w.app.table());
+    QTest::keyClick(w.app.table(), Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(QApplication::focusWidget(), editor);
     QTest::keyClick(editor, Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_NE(QApplication::focusWidget(), editor);
@@ -1178,7 +1258,7 @@ TEST(WindowKeys, ConvertIsAMenuEntryWithCtrlReturnNamedInTheToolTip) {
 
 TEST(WindowTable, SortIndicatorShowsColumnAndDirection) {
     Window w;
-    const QHeaderView* header = w.app.tree()->horizontalHeader();
+    const QHeaderView* header = w.app.table()->horizontalHeader();
     EXPECT_TRUE(header->isSortIndicatorShown());
     w.app.insert_examples();
     EXPECT_EQ(header->sortIndicatorSection(), -1);
@@ -1299,11 +1379,20 @@ TEST(WindowSort, EachColumnAlternatesStartingDescending) {
     w.app.sort_by("Ausgabe");
     EXPECT_TRUE(folded_order(w.column(OUTPUT), true));
 
-    // The directions are never forgotten, not even by clearing.
-    w.app.clear_all();
-    w.app.insert_examples();
-    w.app.sort_by("Eingabe");
-    EXPECT_TRUE(folded_order(w.column(INPUT), false)) << w.column(INPUT).join(" | ").toStdString();
+    // New results, typed or loaded, show as they stand, and every column starts descending again.
+    for (const std::function<void()>& renew :
+         std::vector<std::function<void()>>{[&] { w.app.insert_examples(); },
+                                            [&] {
+                                                w.app.load_path(qpath(FIXTURES / "import_five_lines.txt"));
+                                                w.app.wait_for_job();
+                                            }}) {
+        w.app.sort_by("Eingabe");
+        renew();
+        EXPECT_EQ(w.app.table()->horizontalHeader()->sortIndicatorSection(), -1);
+        EXPECT_EQ(w.column(INPUT), w.editor().trimmed().split('\n'));
+        w.app.sort_by("Eingabe");
+        EXPECT_TRUE(folded_order(w.column(INPUT), true)) << w.column(INPUT).join(" | ").toStdString();
+    }
 }
 
 TEST(WindowSort, KeysAreComparedCaseFolded) {
@@ -1334,25 +1423,26 @@ TEST(WindowSort, EqualKeysKeepTheirOrderInBothDirections) {
                            "2007 TA418", "C/2023 S3", "1994 P1-B", "67P",   "Jupiter XIII", "ABC1861"}));
 }
 
-TEST(WindowSort, DirectionsAreKeptPerDisplayNameStatusShared) {
+// The sort state is the column's, whatever it is called: a language switch keeps it and its next direction.
+TEST(WindowSort, ALanguageSwitchKeepsTheSortedColumnAndItsNextDirection) {
     Window w;
     w.app.insert_examples();
     w.app.sort_by("Ausgabe");
-    w.app.sort_by("Status");  // descending: error last
     w.app.set_language("en");
-    EXPECT_EQ(w.cell(19, INPUT), "ABC1861");  // a language switch keeps the order
-
-    w.app.sort_by("Output");  // a name of its own: starts descending although "Ausgabe" was sorted once
+    EXPECT_TRUE(folded_order(w.column(OUTPUT), true));
+    w.app.sort_by("Output");  // the same column: the second click, ascending
+    EXPECT_TRUE(folded_order(w.column(OUTPUT), false)) << w.column(OUTPUT).join(" | ").toStdString();
+    w.app.set_language("de");
+    w.app.sort_by("Ausgabe");
     EXPECT_TRUE(folded_order(w.column(OUTPUT), true)) << w.column(OUTPUT).join(" | ").toStdString();
-    w.app.sort_by("Status");  // the same name in both languages: the second click, ascending
-    EXPECT_EQ(w.cell(0, INPUT), "ABC1861");
+    EXPECT_EQ(w.app.table()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
 }
 
 TEST(WindowSort, ClickingAHeadingSorts) {
     Window w;
     w.show();
     w.app.insert_examples();
-    QHeaderView* header = w.app.tree()->horizontalHeader();
+    QHeaderView* header = w.app.table()->horizontalHeader();
     const auto click = [&](int section) {
         const QPoint centre(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
                             header->height() / 2);
@@ -1396,12 +1486,12 @@ TEST(WindowCopy, ClipboardHoldsTheTableInScreenOrder) {
     EXPECT_EQ(w.app.status_text(), "20 result rows copied.");
 }
 
-TEST(WindowCopy, WithoutResultsOnlyTheHeadingLine) {
+TEST(WindowCopy, WithoutResultsTheClipboardKeepsWhatItHeld) {
     Window w;
     QApplication::clipboard()->setText("left over");
     w.app.copy_rows();
-    EXPECT_EQ(QApplication::clipboard()->text(), "Eingabe\tStatus\tRichtung\tObjektart\tAusgabe\tHinweis\n");
-    EXPECT_EQ(w.app.status_text(), "0 Ergebniszeilen kopiert.");
+    EXPECT_EQ(QApplication::clipboard()->text(), "left over");
+    EXPECT_EQ(w.app.status_text(), "Es gibt noch keine Ergebniszeilen.");
 }
 
 TEST(WindowCopy, ControlCCopiesTheEditorSelectionOrElseTheTable) {
@@ -1418,20 +1508,21 @@ TEST(WindowCopy, ControlCCopiesTheEditorSelectionOrElseTheTable) {
         Window w;
         w.show();
         w.app.insert_examples();
-        // A current cell gives the table something of its own to copy.
-        w.app.tree()->setCurrentIndex(w.app.model()->index(2, OUTPUT));
+        // A current cell (not selected) gives the table something of its own to copy.
+        w.app.table()->selectionModel()->setCurrentIndex(w.app.model()->index(2, OUTPUT),
+                                                         QItemSelectionModel::NoUpdate);
         QTextCursor cursor = w.app.input_text()->textCursor();
         cursor.setPosition(0);
         if (c.select_in_editor) cursor.setPosition(10, QTextCursor::KeepAnchor);  // "00001\n1491"
         w.app.input_text()->setTextCursor(cursor);
-        QWidget* target = c.editor_focus ? static_cast<QWidget*>(w.app.input_text()) : w.app.tree();
+        QWidget* target = c.editor_focus ? static_cast<QWidget*>(w.app.input_text()) : w.app.table();
         target->setFocus();
         QApplication::clipboard()->setText("left over");
         w.app.set_language("en");  // the status tells whether the table was copied
         QTest::keyClick(target, Qt::Key_C, Qt::ControlModifier);
         if (c.copies_selection) {
             EXPECT_EQ(QApplication::clipboard()->text(), QString("00001\n1491"));
-            EXPECT_EQ(w.app.status_text(), EXAMPLES_STATUS_DE);
+            EXPECT_EQ(w.app.status_text(), "20 lines processed, 19 converted, 1 marked.");
         } else {
             EXPECT_EQ(QApplication::clipboard()->text(), w.table_text());
             EXPECT_EQ(w.app.status_text(), "20 result rows copied.");
@@ -1463,6 +1554,7 @@ TEST(WindowExport, NameWithoutExtensionBecomesASemicolonCsv) {
     w.app.convert_input();
     w.boxes.save_answer = qpath(dir / "ergebnis");
     w.app.export_rows();
+    w.app.wait_for_job();
 
     ASSERT_EQ(w.boxes.saved.size(), 1U);
     EXPECT_EQ(w.boxes.saved[0].title, "Exportieren...");
@@ -1487,6 +1579,7 @@ TEST(WindowExport, FileFollowsLanguageAndScreenOrder) {
     w.app.set_language("en");
     w.boxes.save_answer = qpath(dir / "sorted.txt");
     w.app.export_rows();
+    w.app.wait_for_job();
     const std::string text = read_bytes(dir / "sorted.txt");
     const std::string header = "Input\tStatus\tDirection\tObject type\tOutput\tNote\n";
     ASSERT_TRUE(text.starts_with("\xEF\xBB\xBF" + header)) << text;
@@ -1509,6 +1602,7 @@ TEST(WindowExport, SortedRowsAreWrittenAsShownAndTheTableStays) {
     const QString shown = w.table_text();
     w.boxes.save_answer = qpath(dir / "sorted.txt");
     w.app.export_rows();
+    w.app.wait_for_job();
     EXPECT_EQ(read_bytes(dir / "sorted.txt"), "\xEF\xBB\xBF" + shown.toStdString());
     EXPECT_EQ(w.table_text(), shown);
     // Sorting goes on from the order shown.
@@ -1539,9 +1633,12 @@ TEST(WindowExport, UnwritablePathShowsAWarningAndChangesNothing) {
         const Snapshot before = snapshot(w);
         w.boxes.save_answer = qpath(dir / name);
         w.app.export_rows();
+        w.app.wait_for_job();
         ASSERT_EQ(w.boxes.warnings.size(), 1U);
         EXPECT_EQ(w.boxes.warnings[0].title, "Orvel");
-        EXPECT_TRUE(w.boxes.warnings[0].text.contains(QString::fromStdString(fs::path(name).filename().string())))
+        EXPECT_TRUE(w.boxes.warnings[0].text.startsWith("Die Datei " +
+                                                        QString::fromStdString(fs::path(name).filename().string()) +
+                                                        " konnte nicht geschrieben werden:\n"))
             << w.boxes.warnings[0].text.toStdString();
         EXPECT_TRUE(snapshot(w) == before);
     }
@@ -1669,47 +1766,648 @@ TEST(WindowWebsite, BrowserThatCannotStartShowsAWarning) {
     EXPECT_TRUE(w.boxes.warnings[0].text.contains("website/index.html")) << w.boxes.warnings[0].text.toStdString();
 }
 
+// --- Keyboard, themes and screens --------------------------------------------------------------------------------
+
+// The window shown and active, as keys and shortcuts need it.
+void activate(Window& w) {
+    w.show();
+    w.app.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.app));
+}
+
+// Clear from the keyboard while the editor has the focus: what is typed next is input, and neither Tab nor a
+// language switch takes it away.
+TEST(WindowKeys, ClearFromTheKeyboardKeepsWhatIsTypedNext) {
+    Window w;
+    activate(w);
+    QPlainTextEdit* editor = w.app.input_text();
+    editor->setFocus();
+    QTest::keyClicks(editor, "2007 TA418");
+    QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_EQ(w.rows(), 1);
+    QTest::keyClick(editor, Qt::Key_L, Qt::AltModifier);  // Leeren: Qt clicks the button a moment later
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.rows() == 0; }, 5000));
+    EXPECT_EQ(QApplication::focusWidget(), editor);  // the input is where the typing goes next
+    QTest::keyClicks(editor, "K07Tf8A");
+    EXPECT_FALSE(w.app.placeholder_active());
+    QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(w.app.status_text(), "1 Zeile verarbeitet, 1 umgewandelt, 0 markiert.");
+    EXPECT_EQ(w.column(INPUT), QStringList({"K07Tf8A"}));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+    w.app.set_language("en");
+    EXPECT_EQ(w.editor(), "K07Tf8A");
+
+    // Clear keeps what it removed for Ctrl+Z.
+    QTest::keyClick(editor, Qt::Key_R, Qt::AltModifier);  // Clear, in English
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.editor().isEmpty(); }, 5000));
+    EXPECT_TRUE(w.app.placeholder_active());
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(w.editor(), "K07Tf8A");
+    EXPECT_FALSE(w.app.placeholder_active());
+    EXPECT_EQ(w.app.input_lines(), std::vector<std::string>({"K07Tf8A"}));
+}
+
+// Tab goes from the editor through the table (never cell by cell), find and filter, to the buttons; Shift+Tab
+// goes back.
+TEST(WindowKeys, TabReachesEditorTableAndButtonsInOrder) {
+    Window w;
+    activate(w);
+    w.app.insert_examples();
+    w.app.input_text()->setFocus();
+    std::vector<QWidget*> expected = {w.app.table(), w.app.find_field(), w.app.filter_box()};
+    for (QPushButton* button : w.app.buttons())
+        expected.push_back(button);
+    for (QWidget* next : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next) << next->metaObject()->className();
+    }
+    for (auto it = expected.rbegin() + 1; it != expected.rend(); ++it) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), *it) << (*it)->metaObject()->className();
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), w.app.input_text());
+}
+
+// The contrast ratio of two colours as the web's accessibility guidelines define it (at least 4.5 for text).
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a) + 0.05;
+    const double lb = luminance(b) + 0.05;
+    return std::max(la, lb) / std::min(la, lb);
+}
+
+TEST(WindowTable, EveryStatusIsReadableUnderALightAndADarkPalette) {
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x2d, 0x2d, 0x2d));
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::Text, QColor(0xf0, 0xf0, 0xf0));
+    QPalette light;
+    light.setColor(QPalette::Base, Qt::white);
+    light.setColor(QPalette::Text, Qt::black);
+    const QPalette saved = QApplication::palette();
+    for (const auto& [name, palette] : {std::pair{"light", light}, std::pair{"dark", dark}}) {
+        SCOPED_TRACE(name);
+        QApplication::setPalette(palette);
+        Window w;
+        w.type("1491\n12345\nABC1861\n");
+        w.app.convert_input();
+        ASSERT_EQ(w.column(STATUS), QStringList({"ok", "ambiguous", "error"}));
+        for (int row = 0; row < 3; ++row) {
+            const QModelIndex cell = w.app.model()->index(row, NOTE);
+            const QVariant text = w.app.model()->data(cell, Qt::ForegroundRole);
+            const QVariant background = w.app.model()->data(cell, Qt::BackgroundRole);
+            const QColor fg = text.isValid() ? text.value<QBrush>().color() : palette.color(QPalette::Text);
+            const QColor bg = background.isValid() ? background.value<QBrush>().color() : palette.color(QPalette::Base);
+            EXPECT_GE(contrast(fg, bg), 4.5) << w.cell(row, STATUS).toStdString();
+            EXPECT_EQ(background.isValid(), row > 0);  // the two that need a look stand out
+        }
+    }
+    QApplication::setPalette(saved);
+}
+
+// The window opens within the free area of its screen and shrinks to fit it, in the longer German texts too, with
+// buttons and status line inside; run once more below on a 1600 x 1000 screen at twice the pixel density.
+TEST(WindowScreen, OpensAndShrinksWithinItsScreen) {
+    EXPECT_EQ(initial_window_size(QSize(1920, 1080)), QSize(1120, 720));
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    for (const char* lang : {"de", "en"}) {
+        SCOPED_TRACE(lang);
+        Window w(lang);
+        EXPECT_LE(w.app.width(), screen.width());
+        EXPECT_LE(w.app.height(), screen.height());
+        w.show();
+        w.app.insert_examples();
+        w.app.resize(1, 1);
+        QApplication::processEvents();
+        EXPECT_LE(w.app.width(), screen.width());
+        EXPECT_LE(w.app.height(), screen.height());
+        for (const QWidget* part :
+             {static_cast<QWidget*>(w.app.buttons().back()), static_cast<QWidget*>(w.app.status_label()),
+              static_cast<QWidget*>(w.app.report_button())}) {
+            const QRect in_window(part->mapTo(&w.app, QPoint(0, 0)), part->size());
+            EXPECT_TRUE(w.app.rect().contains(in_window)) << part->metaObject()->className();
+        }
+    }
+}
+
+TEST(WindowScreen, FitsA1600By1000ScreenAtTwiceThePixelDensity) {
+    ScratchDir dir;
+    write_file(dir / "screen.json", R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1600, "height": 1000,
+                                       "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + qpath(dir / "screen.json"));
+    environment.insert("QT_SCALE_FACTOR", "2");
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=WindowScreen.OpensAndShrinksWithinItsScreen:WindowScreen.ThisScreen"});
+    ASSERT_TRUE(child.waitForFinished(60'000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("screen 800x500")) << output.toStdString();
+}
+
+// Names the screen in the output, for the run above.
+TEST(WindowScreen, ThisScreen) {
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    std::cout << "screen " << screen.width() << "x" << screen.height() << "\n";
+}
+
+// --- Large edits -------------------------------------------------------------------------------------------------
+
+// Select-all with Delete, copy, cut, paste and typing over a large selection replace the document instead of
+// the editor's character-by-character edit; the text comes out exactly as the editor's own edit would leave it.
+TEST(WindowEditor, LargeEditsGiveTheSameTextAsTheEditorsOwn) {
+    QString big;
+    for (int i = 0; i < 40'000; ++i)
+        big += QString::number(1'000'000 + i) + '\n';  // 320,000 characters
+    const auto wait_filled = [](Window& w) { return process_events_until([&] { return !w.app.filling_input(); }); };
+    Window w;
+    activate(w);
+    QPlainTextEdit* editor = w.app.input_text();
+    editor->setFocus();
+    w.type("head\n");
+    QApplication::clipboard()->setText(big);
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(wait_filled(w));
+    EXPECT_EQ(w.editor(), "head\n" + big);
+    EXPECT_EQ(editor->textCursor().position(), 5 + big.size());
+    EXPECT_EQ(w.app.input_lines().size(), 40'001U);
+
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(editor, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "head\n" + big);
+
+    // Typing over all of it, then Delete over a large part.
+    QTest::keyClick(editor, Qt::Key_X);
+    ASSERT_TRUE(wait_filled(w));
+    EXPECT_EQ(w.editor(), "x");
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);  // what it replaced comes back
+    EXPECT_EQ(w.editor(), "head\n" + big);
+    QTextCursor part = editor->textCursor();
+    part.setPosition(5);
+    part.setPosition(5 + 300'000, QTextCursor::KeepAnchor);
+    editor->setTextCursor(part);
+    QTest::keyClick(editor, Qt::Key_Delete);
+    ASSERT_TRUE(wait_filled(w));
+    EXPECT_EQ(w.editor(), "head\n" + big.mid(300'000));
+    EXPECT_EQ(editor->textCursor().position(), 5);
+    w.app.convert_input();
+    w.app.wait_for_job();
+    EXPECT_EQ(w.rows(), 1 + (big.size() - 300'000) / 8);  // head and the numbers after the deleted part
+
+    // The context menu's entries take the same way.
+    editor->selectAll();
+    std::unique_ptr<QMenu> menu(w.app.editor_menu());
+    for (QAction* action : menu->actions()) {
+        if (action->objectName() == "edit-cut") action->trigger();
+    }
+    ASSERT_TRUE(wait_filled(w));
+    EXPECT_EQ(w.editor(), "");
+    EXPECT_EQ(QApplication::clipboard()->text(), "head\n" + big.mid(300'000));
+}
+
+// Loading and the examples replace typed text; Ctrl+Z brings it back.
+TEST(WindowEditor, LoadAndExamplesCanBeUndone) {
+    for (const bool load : {false, true}) {
+        SCOPED_TRACE(load ? "load" : "examples");
+        Window w;
+        activate(w);
+        w.type("my own lines\n");
+        if (load) {
+            w.app.load_path(qpath(FIXTURES / "import_five_lines.txt"));
+            w.app.wait_for_job();
+        } else {
+            w.app.insert_examples();
+        }
+        EXPECT_NE(w.editor(), "my own lines\n");
+        QTest::keyClick(w.app.input_text(), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(w.editor(), "my own lines\n");
+        EXPECT_EQ(w.app.input_lines(), std::vector<std::string>({"my own lines"}));
+    }
+}
+
+// --- One language ------------------------------------------------------------------------------------------------
+
+// Qt's own texts follow the window: its dialogs' buttons, the editor's context menu and the names of keys.
+TEST(WindowLanguage, QtsOwnTextsFollowTheWindow) {
+    if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_de.qm"))
+        GTEST_SKIP() << "Qt's German translations (qt6-translations-l10n) are not installed";
+    const auto texts = [](Window& w) {
+        QDialogButtonBox box(QDialogButtonBox::Cancel | QDialogButtonBox::Yes);
+        std::unique_ptr<QMenu> menu(w.app.editor_menu());
+        return QStringList{box.button(QDialogButtonBox::Cancel)->text(), box.button(QDialogButtonBox::Yes)->text(),
+                           menu->actions().front()->text().section('\t', 0, 0),
+                           QKeySequence(QKeySequence::Open).toString(QKeySequence::NativeText)};
+    };
+    Window w;
+    EXPECT_EQ(texts(w), QStringList({"Abbrechen", "&Ja", "&Rückgängig", "Strg+O"}));
+    w.app.set_language("en");
+    EXPECT_EQ(texts(w), QStringList({"Cancel", "&Yes", "&Undo", "Ctrl+O"}));
+}
+
+TEST(WindowLanguage, NumbersAndCountsAreWrittenAsTheLanguageWritesThem) {
+    Window w;
+    w.type("1491\n");
+    w.app.convert_input();
+    EXPECT_EQ(w.app.count_label()->text(), "1 Zeile");
+    w.app.table()->selectRow(0);
+    w.app.copy_rows();
+    EXPECT_EQ(w.app.status_text(), "1 Ergebniszeile kopiert.");
+    w.app.set_language("en");
+    EXPECT_EQ(w.app.status_text(), "1 result row copied.");
+    EXPECT_EQ(w.app.count_label()->text(), "1 row, 1 selected");
+
+    // A long job's progress: "1.073,7" in German, "1,073.7" in English.
+    SlowLoader slow;
+    for (const auto& [lang, expected] :
+         {std::pair{"de", "0,0 von 1.073,7 MB gelesen"}, std::pair{"en", "0.0 of 1,073.7 MB read"}}) {
+        w.app.set_language(lang);
+        w.app.set_loader([&slow](const fs::path&, JobProgress& progress) -> Loaded {
+            progress.bytes_total = 1'073'741'824;
+            while (!progress.cancel)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            throw mpc_io::ImportCancelled();
+        });
+        ASSERT_TRUE(w.app.load_path(qpath(FIXTURES / "import_five_lines.txt")));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.app.progress_bar()->format() == expected; }, 5000))
+            << w.app.progress_bar()->format().toStdString();
+        w.app.cancel_job();
+    }
+}
+
+// A sentence longer than the status line ends in an ellipsis, and the whole sentence is its tool tip.
+TEST(WindowStatus, ALongSentenceIsShortenedWithItsWholeTextAsToolTip) {
+    ScratchDir dir;
+    const fs::path file = dir / "a file with a rather long name, as observatories like to give them.txt";
+    fs::copy_file(FIXTURES / "import_five_lines.txt", file);
+    Window w;
+    w.show();
+    w.app.resize(MINIMUM_WINDOW_SIZE);
+    w.app.load_path(qpath(file));
+    w.app.wait_for_job();
+    QApplication::processEvents();
+    const QString whole = w.app.status_text();
+    EXPECT_TRUE(whole.startsWith(qpath(file.filename()) + ": Text erkannt: "));
+    EXPECT_TRUE(w.app.status_label()->text().endsWith(QChar(0x2026))) << w.app.status_label()->text().toStdString();
+    EXPECT_LT(w.app.status_label()->text().size(), whole.size());
+    EXPECT_EQ(w.app.status_label()->toolTip(), whole);
+
+    w.app.resize(2400, 720);
+    QApplication::processEvents();
+    EXPECT_EQ(w.app.status_label()->text(), whole);
+    EXPECT_EQ(w.app.status_label()->toolTip(), "");
+}
+
+// --- Smaller habits ----------------------------------------------------------------------------------------------
+
+TEST(WindowReport, TheReportGoesWithTheLoadedTable) {
+    for (const char* after : {"typed conversion", "clear"}) {
+        SCOPED_TRACE(after);
+        Window w;
+        w.app.load_path(qpath(FIXTURES / "import_five_lines.txt"));
+        w.app.wait_for_job();
+        ASSERT_TRUE(w.app.report_button()->isEnabled());
+        if (after == std::string("clear")) {
+            w.app.clear_all();
+        } else {
+            w.type("1491\n");
+            w.app.convert_input();
+        }
+        EXPECT_FALSE(w.app.report_button()->isEnabled());
+        EXPECT_EQ(w.app.report_text(), "Es wurde noch keine Datei geladen.");
+    }
+}
+
+TEST(WindowReport, ALineTooLongToBeADesignationIsSaidToBeSo) {
+    ScratchDir dir;
+    write_file(dir / "long.txt", "1491\n" + std::string(200'000, 'A') + "\n");
+    Window w;
+    w.app.load_path(qpath(dir / "long.txt"));
+    w.app.wait_for_job();
+    EXPECT_TRUE(
+        w.app.report_text().endsWith("Zeile 2: " + QString(64, 'A') + "… (zu lang für eine Bezeichnung: über 64 KiB)"))
+        << w.app.report_text().toStdString();
+    w.app.set_language("en");
+    EXPECT_TRUE(w.app.report_text().endsWith("… (too long for a designation: over 64 KiB)"));
+}
+
+TEST(WindowKeys, EveryButtonHasAToolTipInBothLanguages) {
+    for (const char* lang : {"de", "en"}) {
+        SCOPED_TRACE(lang);
+        Window w(lang);
+        QStringList tips;
+        for (const QPushButton* button : w.app.buttons()) {
+            EXPECT_FALSE(button->toolTip().isEmpty()) << button->text().toStdString();
+            tips << button->toolTip();
+        }
+        tips.removeDuplicates();
+        EXPECT_EQ(tips.size(), 6);
+    }
+    EXPECT_THROW((void)window_text(mpc_io::Language::de, "no such text"), std::out_of_range);
+}
+
+// The open dialog starts where the last file came from; an export proposes the folder of the last export and a
+// name made from the loaded file.
+TEST(WindowFiles, DialogsStartWhereTheUserLastWas) {
+    ScratchDir dir;
+    fs::create_directories(dir / "in");
+    fs::create_directories(dir / "out");
+    fs::copy_file(FIXTURES / "import_five_lines.txt", dir / "in" / "night.txt");
+    Window w;
+    w.app.load_path(qpath(dir / "in" / "night.txt"));
+    w.app.wait_for_job();
+    w.boxes.save_answer = qpath(dir / "out" / "first.csv");
+    w.app.export_rows();
+    w.app.wait_for_job();
+    w.app.load_file();
+    w.app.export_rows();
+    ASSERT_EQ(w.boxes.opened.size(), 1U);
+    EXPECT_EQ(w.boxes.opened[0].start, qpath(dir / "in"));
+    ASSERT_EQ(w.boxes.saved.size(), 2U);
+    EXPECT_EQ(w.boxes.saved[1].start, qpath(dir / "out" / "night_ergebnisse.csv"));
+    w.app.wait_for_job();
+}
+
+// --- Export on the worker ----------------------------------------------------------------------------------------
+
+// An exporter that waits until it is cancelled (or released), then writes as the window's own does.
+struct SlowExporter {
+    std::atomic<bool> release{false};
+    Exporter exporter() {
+        return [this](const fs::path& target, const fs::path& staging,
+                      std::span<const mpc_packed::ConversionResult> results, mpc_io::Language lang,
+                      JobProgress& progress) {
+            for (int i = 0; i < 5000 && !progress.cancel && !release; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            export_results(target, staging, results, lang, progress);
+        };
+    }
+    // Exports the examples to `target` with this exporter.
+    void start(Window& w, const fs::path& target) {
+        w.app.set_exporter(exporter());
+        w.app.insert_examples();
+        w.boxes.save_answer = qpath(target);
+        w.app.export_rows();
+        EXPECT_TRUE(w.app.busy());
+    }
+};
+
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::ranges::sort(names);
+    return names;
+}
+
+// A plain name streams through the writer's own file, a compressed one through a file of the window's: both
+// leave the target alone when cancelled and nothing behind, and replace it whole otherwise.
+TEST(WindowExport, RunsBesideTheEventLoopAndCancelLeavesTheTargetAndNoFile) {
+    for (const auto& [name, signature] : {std::pair{"r.ods", "PK"}, std::pair{"r.csv.gz", "\x1f\x8b"}}) {
+        SCOPED_TRACE(name);
+        ScratchDir dir;
+        write_file(dir / name, "the old file");
+        Window w;
+        w.show();
+        SlowExporter slow;
+        slow.start(w, dir / name);
+        EXPECT_EQ(w.app.status_text(), QString(name) + " wird geschrieben …");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.app.progress_bar()->isVisible(); }, 5000));
+        EXPECT_TRUE(w.app.progress_bar()->format().endsWith(" MB geschrieben"))
+            << w.app.progress_bar()->format().toStdString();
+        EXPECT_TRUE(w.app.cancel_button()->isVisible());
+        QTest::mouseClick(w.app.cancel_button(), Qt::LeftButton);
+        EXPECT_FALSE(w.app.busy());
+        EXPECT_EQ(w.app.status_text(), "Abgebrochen; alles blieb, wie es war.");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return names_in(dir / "") == std::vector<std::string>{name}; }, 5000));
+        EXPECT_EQ(read_bytes(dir / name), "the old file");
+
+        // Released, an export replaces the file and keeps its permissions.
+        fs::permissions(dir / name, fs::perms::owner_read | fs::perms::owner_write);
+        slow.release = true;
+        w.app.export_rows();
+        w.app.wait_for_job();
+        EXPECT_EQ(names_in(dir / ""), std::vector<std::string>{name});
+        EXPECT_TRUE(read_bytes(dir / name).starts_with(signature));
+        EXPECT_EQ(fs::status(dir / name).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(w.app.status_text(), "Export gespeichert: " + qpath(dir / name));
+    }
+}
+
+TEST(WindowExport, ClosingTheWindowDuringAnExportLeavesNoFileBehind) {
+    ScratchDir dir;
+    write_file(dir / "r.ods", "the old file");
+    SlowExporter slow;
+    {
+        Window w;
+        slow.start(w, dir / "r.ods");
+        w.app.close();
+    }
+    EXPECT_EQ(names_in(dir / ""), std::vector<std::string>{"r.ods"});
+    EXPECT_EQ(read_bytes(dir / "r.ods"), "the old file");
+}
+
+TEST(WindowExport, AFileTheUserMayNotWriteIsRefused) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write every file";
+    ScratchDir dir;
+    write_file(dir / "locked.csv", "keep me");
+    fs::permissions(dir / "locked.csv", fs::perms::owner_read);
+    Window w;
+    w.app.insert_examples();
+    w.boxes.save_answer = qpath(dir / "locked.csv");
+    w.app.export_rows();
+    w.app.wait_for_job();
+    ASSERT_EQ(w.boxes.warnings.size(), 1U);
+    EXPECT_TRUE(w.boxes.warnings[0].text.startsWith("Die Datei locked.csv konnte nicht geschrieben werden:\n"));
+    EXPECT_EQ(read_bytes(dir / "locked.csv"), "keep me");
+    fs::permissions(dir / "locked.csv", fs::perms::owner_all);
+}
+
+// --- Recent files, selection, context menu, find and filter ------------------------------------------------------
+
+TEST(WindowFiles, RecentFilesListTheLoadedFilesNewestFirst) {
+    ScratchDir dir;
+    fs::copy_file(FIXTURES / "import_five_lines.txt", dir / "one.txt");
+    write_file(dir / "two.txt", "1491\n");
+    Window w;
+    w.app.clear_recent_files();
+    EXPECT_TRUE(w.app.recent_files().isEmpty());
+    for (const char* name : {"one.txt", "two.txt", "one.txt"}) {
+        w.app.load_path(qpath(dir / name));
+        w.app.wait_for_job();
+    }
+    EXPECT_EQ(w.app.recent_files(), QStringList({qpath(dir / "one.txt"), qpath(dir / "two.txt")}));
+    EXPECT_EQ(titles_of(w.app.recent_menu()->actions()), QStringList({"1 one.txt", "2 two.txt", "", "Liste leeren"}));
+    w.app.recent_menu()->actions().at(1)->trigger();
+    w.app.wait_for_job();
+    EXPECT_EQ(w.column(INPUT), QStringList({"1491"}));
+    // A new window offers the same list; clearing it empties the menu.
+    Window other("en");
+    EXPECT_EQ(titles_of(other.app.recent_menu()->actions()), QStringList({"1 two.txt", "2 one.txt", "", "Clear list"}));
+    other.app.clear_recent_files();
+    EXPECT_EQ(titles_of(other.app.recent_menu()->actions()), QStringList({"(none)", "", "Clear list"}));
+}
+
+TEST(WindowCopy, ControlCCopiesTheSelectedRowsOrElseTheWholeTable) {
+    Window w;
+    activate(w);
+    w.app.insert_examples();
+    w.app.sort_by("Eingabe");
+    w.app.sort_by("Eingabe");  // ascending
+    QTableView* table = w.app.table();
+    table->setFocus();
+    table->selectRow(3);
+    table->selectionModel()->select(w.app.model()->index(1, 0),
+                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(w.app.count_label()->text(), "20 Zeilen, 2 ausgewählt");
+    QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+    const QStringList lines = w.table_text().split('\n');
+    EXPECT_EQ(QApplication::clipboard()->text(), lines[2] + '\n' + lines[4] + '\n');  // in the order shown
+    EXPECT_EQ(w.app.status_text(), "2 Ergebniszeilen kopiert.");
+    table->clearSelection();
+    QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), w.table_text());
+    EXPECT_EQ(w.app.count_label()->text(), "20 Zeilen");
+}
+
+TEST(WindowCopy, TheTablesContextMenuCopiesCellRowColumnAndOutput) {
+    Window w;
+    w.show();
+    w.app.insert_examples();
+    QTableView* table = w.app.table();
+    const QModelIndex cell = w.app.model()->index(8, OUTPUT);  // K07Tf8A -> 2007 TA418
+    const QPoint at = table->visualRect(cell).center();
+    std::unique_ptr<QMenu> menu(w.app.table_menu(at));
+    EXPECT_EQ(titles_of(menu->actions()), QStringList({"Zelle kopieren", "Zeilen kopieren", "Spalte kopieren",
+                                                       "Nur Ausgabe kopieren", "", "Tabelle kopieren"}));
+    menu->actions()[0]->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), "2007 TA418");
+    EXPECT_EQ(w.app.status_text(), "1 Wert kopiert.");
+    menu->actions()[1]->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), w.table_text().split('\n')[9] + '\n');
+    table->clearSelection();
+    menu->actions()[2]->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), w.column(OUTPUT).join('\n') + '\n');
+    EXPECT_EQ(w.app.status_text(), "20 Werte kopiert.");
+    table->selectRow(0);
+    menu->actions()[3]->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), "1\n");
+}
+
+TEST(WindowFind, CtrlFFindsRowsAndTheFilterShowsOneStatus) {
+    Window w;
+    activate(w);
+    w.app.insert_examples();
+    QTest::keyClick(&w.app, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), w.app.find_field());
+    QTest::keyClicks(w.app.find_field(), "ta418");  // case-folded, any column
+    QTest::keyClick(w.app.find_field(), Qt::Key_Return);
+    EXPECT_EQ(w.app.table()->currentIndex().row(), 8);
+    EXPECT_EQ(w.app.status_text(), "Gefunden in Zeile 9.");
+    QTest::keyClick(w.app.find_field(), Qt::Key_Return);
+    EXPECT_EQ(w.app.table()->currentIndex().row(), 9);
+    QTest::keyClick(w.app.find_field(), Qt::Key_Return);  // wraps round
+    EXPECT_EQ(w.app.table()->currentIndex().row(), 8);
+    EXPECT_FALSE(w.app.find_next("Pluto"));
+    EXPECT_EQ(w.app.status_text(), "Nicht gefunden: Pluto");
+
+    EXPECT_EQ(w.app.filter_box()->count(), 3);
+    w.app.set_status_filter(StatusFilter::errors);
+    EXPECT_EQ(w.column(INPUT), QStringList({"ABC1861"}));
+    EXPECT_EQ(w.app.count_label()->text(), "1 von 20 Zeilen");
+    EXPECT_EQ(w.app.filter_box()->currentText(), "Nur Fehler");
+    w.app.copy_rows();  // copies what the table shows
+    EXPECT_EQ(QApplication::clipboard()->text(), w.table_text());
+    w.app.set_status_filter(StatusFilter::ambiguous);
+    EXPECT_EQ(w.rows(), 0);
+    w.app.sort_by("Status");  // sorting keeps the filter
+    w.app.set_status_filter(StatusFilter::all);
+    EXPECT_EQ(w.rows(), 20);
+    EXPECT_EQ(w.cell(19, INPUT), "ABC1861");
+}
+
+TEST(WindowFind, ALongTableIsSearchedOnTheWorker) {
+    Window w;
+    convert_long_list(w);
+    w.app.sort_by("Eingabe");  // descending: 9999 first
+    w.app.wait_for_job();
+    EXPECT_FALSE(w.app.find_next("29999"));
+    EXPECT_TRUE(w.app.busy());
+    EXPECT_EQ(w.app.status_text(), "Suche nach „29999“ …");
+    w.app.wait_for_job();
+    ASSERT_TRUE(w.app.table()->currentIndex().isValid());
+    EXPECT_EQ(w.cell(w.app.table()->currentIndex().row(), INPUT), "29999");
+    EXPECT_EQ(w.app.status_text(),
+              "Gefunden in Zeile " + QLocale(QLocale::German).toString(w.app.table()->currentIndex().row() + 1) + ".");
+}
+
+TEST(WindowOptions, TheWindowShowsWhenTheExtendedRulesAreOn) {
+    Window w;
+    w.show();
+    EXPECT_FALSE(w.app.extended_label()->isVisible());
+    entry(menu(w.app, 3), "Erweiterte MPC-Formen")->trigger();
+    EXPECT_TRUE(w.app.extended_label()->isVisible());
+    EXPECT_EQ(w.app.extended_label()->text(), "Erweiterte Regeln");
+    w.app.set_language("en");
+    EXPECT_EQ(w.app.extended_label()->text(), "Extended rules");
+    EXPECT_TRUE(entry(menu(w.app, 3), "Extended MPC forms")->isChecked());
+    entry(menu(w.app, 3), "Extended MPC forms")->trigger();
+    EXPECT_FALSE(w.app.extended_label()->isVisible());
+}
+
+TEST(WindowConstruction, ScreenReadersHearTheNamesOfTheParts) {
+    Window w;
+    const auto names = [&] {
+        return QStringList{w.app.table()->accessibleName(), w.app.logo_label()->accessibleName(),
+                           w.app.progress_bar()->accessibleName(), w.app.input_text()->accessibleName()};
+    };
+    EXPECT_EQ(names(), QStringList({"Ergebnistabelle", "Orvel-Logo", "Fortschritt der laufenden Arbeit",
+                                    "Eingabe der Bezeichnungen"}));
+    w.app.set_language("en");
+    EXPECT_EQ(names(),
+              QStringList({"Result table", "Orvel logo", "Progress of the running work", "Designations input"}));
+}
+
 // --- Heading help ------------------------------------------------------------------------------------------------
 
 QPoint heading_point(const QHeaderView* header, int section, int dx = 5) {
     return {header->sectionViewportPosition(section) + dx, header->height() / 2};
 }
 
-TEST(WindowHeadingHelp, PopUpAppearsBesideThePointerAndStaysWithinAHeading) {
+// Each heading's help is the model's tool tip for it, which Qt shows over the heading the pointer rests on.
+TEST(WindowHeadingHelp, EveryHeadingShowsItsHelpInTheWindowsLanguage) {
     Window w;
     w.show();
-    HeaderTooltip* help = w.app.header_tooltip();
-    const QHeaderView* header = w.app.tree()->horizontalHeader();
-    EXPECT_EQ(help->current(), "");
-    EXPECT_EQ(help->popup(), nullptr);
-
-    const QPoint global(400, 300);
-    help->motion(heading_point(header, NOTE), global);
-    EXPECT_EQ(help->current(), "Prüfhinweis, Ambiguität oder Fehlergrund; sortiert nach Hinweistext.");
-    QLabel* popup = help->popup();
-    ASSERT_NE(popup, nullptr);
-    EXPECT_TRUE(popup->isVisible());
-    EXPECT_EQ(popup->text(), help->current());
-    EXPECT_EQ(popup->pos(), global + QPoint(14, 18));
-
-    help->motion(heading_point(header, NOTE, 40), global + QPoint(35, 2));
-    EXPECT_EQ(help->popup(), popup);
-    EXPECT_EQ(popup->pos(), global + QPoint(14, 18));
-
-    help->motion(heading_point(header, OUTPUT), QPoint(100, 100));
-    EXPECT_EQ(help->current(), "Erwartete Gegenform der Eingabe; sortiert nach dem erzeugten Text.");
-    ASSERT_NE(help->popup(), nullptr);
-    EXPECT_EQ(help->popup()->pos(), QPoint(114, 118));
-
-    help->motion(QPoint(heading_point(header, OUTPUT).x(), header->height() + 5), QPoint(100, 140));
-    EXPECT_EQ(help->current(), "");
-    EXPECT_EQ(help->popup(), nullptr);
-
+    QHeaderView* header = w.app.table()->horizontalHeader();
+    const auto tip_over = [&](int section) {
+        const QPoint local = heading_point(header, section);
+        QHelpEvent event(QEvent::ToolTip, local, header->viewport()->mapToGlobal(local));
+        QApplication::sendEvent(header->viewport(), &event);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tip_over(NOTE), "Prüfhinweis, Ambiguität oder Fehlergrund; sortiert nach Hinweistext.");
+    EXPECT_EQ(tip_over(STATUS), "ok, ambiguous oder error; sortiert nach Verarbeitungsstatus.");
     w.app.set_language("en");
-    help->motion(heading_point(header, NOTE), global);
-    EXPECT_EQ(help->current(), "Validation note, ambiguity or error reason; sorted by note.");
-    help->motion(heading_point(header, INPUT), global);
-    EXPECT_EQ(help->current(), "Original input line; sorted alphabetically.");
+    EXPECT_EQ(tip_over(INPUT), "Original input line; sorted alphabetically.");
+    for (const char* lang : {"de", "en"}) {
+        w.app.set_language(lang);
+        for (int column = 0; column < COLUMN_COUNT; ++column) {
+            const QString name = w.app.model()->headerData(column, Qt::Horizontal).toString();
+            EXPECT_EQ(w.app.model()->headerData(column, Qt::Horizontal, Qt::ToolTipRole).toString(),
+                      qstring_of(header_help(w.app.language(), name.toStdString())));
+        }
+    }
+    QToolTip::hideText();
 }
 
 // --- The table model ---------------------------------------------------------------------------------------------
@@ -1750,41 +2448,6 @@ TEST(WindowModel, StaysConsistentThroughEveryAction) {
     qInstallMessageHandler(previous);
     for (const QString& failure : model_failures())
         ADD_FAILURE() << failure.toStdString();
-}
-
-// Pointer events as Qt delivers them: to the heading row's viewport and the table body.
-TEST(WindowHeadingHelp, PointerEventsOpenAndCloseThePopUp) {
-    Window w;
-    w.show();
-    w.app.insert_examples();
-    HeaderTooltip* help = w.app.header_tooltip();
-    QHeaderView* header = w.app.tree()->horizontalHeader();
-    const auto move = [](QWidget* widget, QPoint local) {
-        QMouseEvent event(QEvent::MouseMove, local, widget->mapToGlobal(local), Qt::NoButton, Qt::NoButton,
-                          Qt::NoModifier);
-        QApplication::sendEvent(widget, &event);
-    };
-
-    move(header->viewport(), heading_point(header, STATUS));
-    EXPECT_EQ(help->current(), "ok, ambiguous oder error; sortiert nach Verarbeitungsstatus.");
-    ASSERT_NE(help->popup(), nullptr);
-    EXPECT_EQ(help->popup()->pos(), header->viewport()->mapToGlobal(heading_point(header, STATUS)) + QPoint(14, 18));
-
-    move(w.app.tree()->viewport(), QPoint(30, 30));  // onto the table body
-    EXPECT_EQ(help->current(), "");
-    EXPECT_EQ(help->popup(), nullptr);
-
-    move(header->viewport(), heading_point(header, DIRECTION));
-    EXPECT_EQ(help->current(), "Erkannte Richtung: pack oder unpack.");
-    QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(header->viewport(), &leave);
-    EXPECT_EQ(help->popup(), nullptr);
-
-    // A refill of the table closes an open pop-up.
-    move(header->viewport(), heading_point(header, OBJECT_TYPE));
-    ASSERT_NE(help->popup(), nullptr);
-    w.app.sort_by("Objektart");
-    EXPECT_EQ(help->popup(), nullptr);
 }
 
 }  // namespace

@@ -54,8 +54,8 @@ class Mt19937:
 
 def generated_inputs() -> list[str]:
     """The inputs of the codec's property test (tests/mpc_packed/extended_test.cpp), made the same way from the
-    same seeds and the same random numbers: its seed texts, each changed 150 times by one or two edits, then
-    20,000 random texts over its alphabet."""
+    same seeds and the same random numbers: its seed texts (the list, then the two tables of forms), each changed
+    150 times by one or two edits, then 20,000 random texts over its alphabet."""
     source = (ROOT / "tests" / "mpc_packed" / "extended_test.cpp").read_text(encoding="utf-8")
     forms = source[source.index("const Form FORMS[] = {"):]
     forms = forms[:forms.index("\n};")]
@@ -64,6 +64,9 @@ def generated_inputs() -> list[str]:
     seeds = re.findall(r'"([^"]*)"', seeds_text)
     for packed, unpacked in re.findall(r'\{"([^"]*)", "([^"]*)"', forms):
         seeds += [packed, unpacked]
+    input_forms = source[source.index("const InputForm INPUT_FORMS[] = {"):]
+    input_forms = input_forms[:input_forms.index("\n};")]
+    seeds += re.findall(r'\{"([^"]*)", "[^"]*", "[^"]*"', input_forms)
     alphabet = re.search(r'ALPHABET = "([^"]*)"', body).group(1)  # type: ignore[union-attr]
     random = Mt19937(int(re.search(r"std::mt19937 random\((\d+)\)", body).group(1)))  # type: ignore[union-attr]
     assert len(seeds) > 40 and alphabet

@@ -103,7 +103,8 @@ class ImportTest(unittest.TestCase):
     def test_write_table_as_the_console_writes_it(self) -> None:
         results = orvel.convert(["K07Tf8A", "Ceres"], lang="en")
         with tempfile.TemporaryDirectory() as folder:
-            for extension in ("csv", "json", "xml", "txt", "xls", "ods"):
+            # A compression's extension compresses the format of the name before it, as the console does.
+            for extension in ("csv", "json", "xml", "txt", "xls", "ods", "csv.gz", "json.bz2", "xml.xz", "txt.zst"):
                 with self.subTest(extension=extension):
                     ours = os.path.join(folder, "python." + extension)
                     theirs = os.path.join(folder, "console." + extension)

@@ -340,6 +340,7 @@ auto read_file(const std::filesystem::path& path, Read&& read) {
 class Recognizer {
 public:
     explicit Recognizer(RuleSet rules = RuleSet::standard) noexcept : rules_(rules) {}
+    [[nodiscard]] RuleSet rules() const noexcept { return rules_; }
     struct Facts {
         bool recognized = false;
         bool counted = false;  // already counted by the import report
@@ -407,7 +408,10 @@ void expat_xml_candidates(std::string_view file_bytes, const std::string& file_n
 bool is_xml_designation_element(std::string_view local) noexcept;
 
 // extract_from_obs80_line with a shared recognition cache; `ascii` tells whether `line` holds ASCII bytes only.
-std::optional<std::string_view> extract_designation(std::string_view line, bool ascii, Recognizer& recognizer);
+// The designation is a view into `line`, except under the extended rules for the record of a numbered comet's
+// fragment, whose number and letters stand apart: their designation is written to `made` and viewed there.
+std::optional<std::string_view> extract_designation(std::string_view line, bool ascii, Recognizer& recognizer,
+                                                    std::string& made);
 
 // How many of the bytes are `c`.
 std::uint64_t count_byte(std::string_view bytes, char c) noexcept;

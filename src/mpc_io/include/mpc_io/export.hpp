@@ -80,6 +80,9 @@ void write_table(const std::filesystem::path& path, std::span<const ConversionRe
 // The same in a format given, whatever the name's extension; a compression's extension still compresses.
 void write_table(const std::filesystem::path& path, std::span<const ConversionResult> results, Language lang,
                  ResultFormat format);
+// Writes a table of display cells as the file's name says (result_file_format); a name that ends in ".gz",
+// ".bz2", ".xz" or ".zst" gets the file compressed in that format.
+void write_table(const std::filesystem::path& path, const TableSource& table);
 // The bytes the result file of `format` holds, passed to `sink` in order as they are made (about a mebibyte at
 // a time), so that no large table stands whole in memory. Rethrows what `sink` throws.
 void stream_table(const std::function<void(std::string_view)>& sink, std::span<const ConversionResult> results,

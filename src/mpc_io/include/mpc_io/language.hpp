@@ -5,6 +5,8 @@
 #include <array>
 #include <string_view>
 
+#include "mpc_packed/result.hpp"
+
 namespace mpc_io {
 
 using Columns = std::array<std::string_view, 6>;
@@ -33,8 +35,9 @@ inline constexpr std::array<Translation, 4> MESSAGE_EN = {{
     {"Eingabe war bereits packed; unverändert ausgegeben.", "Input was already packed; returned unchanged."},
     {"Eingabe war bereits ungepackt; unverändert ausgegeben.", "Input was already unpacked; returned unchanged."},
 }};
-// The replacements that follow MESSAGE_EN.
-inline constexpr std::array<Translation, 7> NOTE_EN = {{
+// The replacements that follow MESSAGE_EN. The reasons that the codec's checks give stay German, except the one
+// that tells how to convert a survey designation, which names a remedy the reader must understand.
+inline constexpr std::array<Translation, 8> NOTE_EN = {{
     {"Nicht sicher umwandelbar.", "Not safely convertible."},
     {"Nicht sicher packbar.", "Not safely packable."},
     {"Nicht sicher entpackbar.", "Not safely unpackable."},
@@ -42,6 +45,9 @@ inline constexpr std::array<Translation, 7> NOTE_EN = {{
     {"Packed-Prüfung", "packed check"},
     {"Unpacked-Prüfung", "unpacked check"},
     {"Erweiterte MPC-Form.", "Extended MPC form."},
+    {mpc_packed::MSG_SURVEY_DESIGNATION,
+     "Input is a survey designation (P-L, T-1, T-2, T-3), not a minor-planet number with a name; the extended MPC "
+     "forms convert it."},
 }};
 
 enum class Language { de, en };

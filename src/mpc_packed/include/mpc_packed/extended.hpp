@@ -4,14 +4,21 @@
 // 2025 DA620                  _PD0000        provisional designation past cycle 619 (years 2000 to 2061)
 // P/2023 BA, P/2025 DA620     PK23B00A, P_PD0000   comet-style ("cometified") provisional designation
 // A/2017 U1, C/1750 M1        AK17U010, CH50M010   comet type letters A and I, comets from 1000 to 1799
+// C/240 V1                    C240V010       comet of the years 1 to 999
+// P/1930 J1-AA, 1930 J1-AA    PJ30J01aa, J30J01aa  comet fragment of two letters
 // 1I                          0001I          numbered interstellar object
+// 73P-B, 73P-BC               0073Pb, 0073Pbc      fragment of a numbered comet
 // 1P/1986 F1                  0001PJ86F010   numbered comet with its provisional designation
-// 2040 P-L, 3138 T-1          PLS2040, T1S3138     survey designation (P-L, T-1, T-2, T-3)
-// S/2019 S 22                 SK19S220       provisional satellite designation (J, S, U, N)
+// 2040 P-L, 3138 T-1          PLS2040, T1S3138     survey designation (P-L, T-1, T-2, T-3; 1 to 9999)
+// S/2019 S 22, S/2005 P 1     SK19S220, SK05P010   provisional satellite designation (J, S, U, N, P)
+//
+// Input forms, which pack but are never written unpacked: old-style designations before 1925 (A908 CJ = J08C00J,
+// unpacked 1908 CJ) and comet designations with the comet's name (1P/Halley = 0001P, C/1995 O1 (Hale-Bopp) =
+// CJ95O010; the name is dropped).
 //
 // The conversion modes reach these forms through their RuleSet overloads (codec.hpp), which try them only where
-// the standard rules give an error. Forms the MPC leaves open (two-letter comet fragments, comets before 1800
-// without a type letter) are not read.
+// the standard rules give an error. Comets before 1800 without a type letter are not read (1750 M1 is the number
+// 1750 with a name).
 #pragma once
 
 #include <cstdint>

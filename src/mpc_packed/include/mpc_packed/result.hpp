@@ -88,6 +88,12 @@ inline constexpr std::string_view MSG_ALREADY_PACKED = "Eingabe war bereits pack
 inline constexpr std::string_view MSG_ALREADY_UNPACKED = "Eingabe war bereits ungepackt; unverändert ausgegeben.";
 // The note of every result that only the extended rules give.
 inline constexpr std::string_view NOTE_EXTENDED = "Erweiterte MPC-Form.";
+// Why the standard rules refuse a survey designation such as "3138 T-1", which would otherwise read as the number
+// of another minor planet followed by a name.
+inline constexpr std::string_view MSG_SURVEY_DESIGNATION =
+    "Eingabe ist eine Durchmusterungsbezeichnung (P-L, T-1, T-2, T-3), keine Kleinplanetennummer mit Namen; die "
+    "erweiterten "
+    "MPC-Formen wandeln sie um.";
 
 // The outcome of one conversion. An immutable value once made: nothing changes a result after it is returned.
 struct ConversionResult {

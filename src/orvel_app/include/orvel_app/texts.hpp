@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -21,8 +22,9 @@ inline constexpr std::string_view PLACEHOLDER_DE = "Geben Sie hier Ihre Bezeichn
 inline constexpr std::string_view PLACEHOLDER_EN = "Enter your designation(s) here.";
 
 // The window's texts by key. "title" and "info_text" are made from the application identity (window_text).
-// Templates hold names in braces that the actions fill.
-inline constexpr std::array<WindowText, 59> TEXT = {{
+// Templates hold names in braces that the actions fill. A key ending in "_one" is the singular of the key before
+// it, taken when the count it names is 1 (plural_text).
+inline constexpr std::array<WindowText, 107> TEXT = {{
     {"subtitle", "Packed Designations erkennen, packen und entpacken",
      "Detect, pack and unpack MPC packed designations"},
     {"file", "Datei", "File"},
@@ -49,8 +51,11 @@ inline constexpr std::array<WindowText, 59> TEXT = {{
     {"placeholder", PLACEHOLDER_DE, PLACEHOLDER_EN},
     {"converted", "{total} Zeilen verarbeitet, {ok} umgewandelt, {errors} markiert.",
      "{total} lines processed, {ok} converted, {errors} marked."},
+    {"converted_one", "1 Zeile verarbeitet, {ok} umgewandelt, {errors} markiert.",
+     "1 line processed, {ok} converted, {errors} marked."},
     {"loaded_report", "{name}: {report}", "{name}: {report}"},
     {"copied", "{count} Ergebniszeilen kopiert.", "{count} result rows copied."},
+    {"copied_one", "1 Ergebniszeile kopiert.", "1 result row copied."},
     {"no_rows", "Es gibt noch keine Ergebniszeilen.", "There are no result rows yet."},
     {"saved", "Export gespeichert: {path}", "Export saved: {path}"},
     {"site_missing", "Die lokale Webseite wurde noch nicht gefunden.", "The local website was not found yet."},
@@ -78,7 +83,9 @@ inline constexpr std::array<WindowText, 59> TEXT = {{
      "The local website {path} could not be handed to a web browser."},
     {"no_display", "Orvel: kein Bildschirm für das Fenster verfügbar.",
      "Orvel: no display is available for the window."},
-    {"dropped_many", "Bitte nur eine Datei ablegen.", "Please drop a single file."},
+    {"dropped_no_file", "Hier lassen sich nur Dateien ablegen.", "Only files can be dropped here."},
+    {"loaded_many", "{count} Dateien geladen ({names}): {designations} Bezeichnungen.",
+     "{count} files loaded ({names}): {designations} designations."},
     // Long work: its progress, Cancel, and a job refused while another runs.
     {"convert_tip", "Umwandeln (Strg+Eingabe)", "Convert (Ctrl+Enter)"},
     {"cancel", "Abbrechen", "Cancel"},
@@ -92,6 +99,10 @@ inline constexpr std::array<WindowText, 59> TEXT = {{
     {"busy", "Es läuft noch eine Arbeit. Bitte warten oder abbrechen.",
      "Another job is still running. Wait for it or cancel it."},
     {"repeats_dropped", " {repeats} Wiederholungen entfernt.", " {repeats} repeats removed."},
+    {"repeats_dropped_one", " 1 Wiederholung entfernt.", " 1 repeat removed."},
+    {"cancelled", "Abgebrochen; alles blieb, wie es war.", "Cancelled; everything stayed as it was."},
+    {"exporting", "{name} wird geschrieben …", "Writing {name} …"},
+    {"progress_written", "{done} MB geschrieben", "{done} MB written"},
     // The full report of the last load.
     {"report", "Bericht", "Report"},
     {"report_menu", "Bericht...", "Report..."},
@@ -107,6 +118,8 @@ inline constexpr std::array<WindowText, 59> TEXT = {{
     {"report_rejected", "Verworfene Kandidaten:", "Rejected candidates:"},
     {"report_line", "Zeile {line}: {text}", "line {line}: {text}"},
     {"report_more", "… und {count} weitere", "… and {count} more"},
+    {"report_too_long", " (zu lang für eine Bezeichnung: über {limit} KiB)",
+     " (too long for a designation: over {limit} KiB)"},
     {"copy_all", "Alles kopieren", "Copy all"},
     {"close", "Schließen", "Close"},
     // Failures that are no fault of a file's content.
@@ -114,16 +127,71 @@ inline constexpr std::array<WindowText, 59> TEXT = {{
     {"unknown_error", "Unbekannter Fehler.", "Unknown error."},
     {"action_failed", "Die Aktion konnte nicht abgeschlossen werden:\n{reason}",
      "The action could not be completed:\n{reason}"},
+    // The tool tips of the buttons.
+    {"examples_tip", "Die zwanzig Beispiele einfügen und umwandeln", "Insert and convert the twenty examples"},
+    {"clear_tip", "Eingabe und Ergebnisse leeren (Strg+Z holt die Eingabe zurück)",
+     "Clear the input and the results (Ctrl+Z brings the input back)"},
+    {"copy_tip", "Die ausgewählten Zeilen, sonst die ganze Tabelle kopieren (Strg+C)",
+     "Copy the selected rows, otherwise the whole table (Ctrl+C)"},
+    {"export_tip", "Die Tabelle als CSV, Text, JSON, XML, ODS oder XLS speichern (Strg+S)",
+     "Save the table as CSV, text, JSON, XML, ODS or XLS (Ctrl+S)"},
+    {"site_tip", "Das Handbuch im Webbrowser öffnen", "Open the manual in the web browser"},
+    // The open dialog's second filter.
+    {"all_files", "Alle Dateien", "All files"},
+    // The Edit menu, the table's context menu, find and the status filter.
+    {"edit_menu", "Bearbeiten", "Edit"},
+    {"copy_selection", "Auswahl kopieren", "Copy selection"},
+    {"copy_cell", "Zelle kopieren", "Copy cell"},
+    {"copy_row", "Zeilen kopieren", "Copy rows"},
+    {"copy_column", "Spalte kopieren", "Copy column"},
+    {"copy_output", "Nur Ausgabe kopieren", "Copy output only"},
+    {"copied_values", "{count} Werte kopiert.", "{count} values copied."},
+    {"copied_values_one", "1 Wert kopiert.", "1 value copied."},
+    {"find", "Suchen...", "Find..."},
+    {"find_next", "Weitersuchen", "Find next"},
+    {"find_placeholder", "In der Tabelle suchen", "Find in the table"},
+    {"not_found", "Nicht gefunden: {text}", "Not found: {text}"},
+    {"found", "Gefunden in Zeile {row}.", "Found in row {row}."},
+    {"searching", "Suche nach „{text}“ …", "Searching for “{text}” …"},
+    {"filter_tip", "Nur Zeilen mit diesem Status zeigen", "Show only rows of this status"},
+    {"filter_all", "Alle Zeilen", "All rows"},
+    {"filter_errors", "Nur Fehler", "Errors only"},
+    {"filter_ambiguous", "Nur mehrdeutige", "Ambiguous only"},
+    // The permanent counts beside the status line, and the indicator of the extended rules.
+    {"rows_count", "{rows} Zeilen", "{rows} rows"},
+    {"rows_count_one", "1 Zeile", "1 row"},
+    {"rows_filtered", "{rows} von {total} Zeilen", "{rows} of {total} rows"},
+    {"rows_selected", ", {selected} ausgewählt", ", {selected} selected"},
+    {"extended_on", "Erweiterte Regeln", "Extended rules"},
+    {"extended_tip", "Die erweiterten MPC-Formen sind eingeschaltet (Menü Optionen).",
+     "The extended MPC forms are on (Options menu)."},
+    // Files opened before.
+    {"recent", "Zuletzt geöffnet", "Recent files"},
+    {"recent_clear", "Liste leeren", "Clear list"},
+    {"recent_none", "(keine)", "(none)"},
+    {"export_name", "ergebnisse", "results"},
+    // Names for screen readers.
+    {"a11y_editor", "Eingabe der Bezeichnungen", "Designations input"},
+    {"a11y_table", "Ergebnistabelle", "Result table"},
+    {"a11y_logo", "Orvel-Logo", "Orvel logo"},
+    {"a11y_progress", "Fortschritt der laufenden Arbeit", "Progress of the running work"},
+    {"a11y_status", "Statuszeile", "Status line"},
+    {"a11y_counts", "Zeilenzahl", "Row count"},
 }};
 
-// The letter of each button's Alt key, per language: the first occurrence of that letter in the text. No two
-// buttons or menus of one language share a letter (the menus take D, S, H, O and F, L, H, O).
+// The letter of each button's and menu's Alt key, per language: the first occurrence of that letter in the text.
+// No two buttons or menus of one language share a letter.
 struct Mnemonic {
     std::string_view key;
     char de;
     char en;
 };
-inline constexpr std::array<Mnemonic, 8> MNEMONICS = {{
+inline constexpr std::array<Mnemonic, 13> MNEMONICS = {{
+    {"file", 'D', 'F'},
+    {"edit_menu", 'i', 'd'},
+    {"language", 'S', 'L'},
+    {"options", 'O', 'O'},
+    {"help_menu", 'H', 'H'},
     {"convert", 'U', 'C'},
     {"examples", 'B', 'x'},
     {"clear", 'L', 'r'},
@@ -162,8 +230,11 @@ inline constexpr std::array<std::string_view, 20> EXAMPLE_LINES = {
     "~3gvY",   "K07Tf8A", "2007 TA418", "K20RB8X",      "C/2023 S3", "CK23S030", "1994 P1-B",
     "J94P01b", "67P",     "0067P",      "Jupiter XIII", "J013S",     "ABC1861"};
 
-// The text of `key` in a language; "title" and "info_text" included.
+// The text of `key` in a language; "title" and "info_text" included. A key without text is a fault of the
+// program: it throws std::out_of_range naming the key, so that every test that reaches it fails.
 std::string window_text(mpc_io::Language lang, std::string_view key);
+// The text of `key`, or of its singular `key`_one when `count` is 1 and the key has one.
+std::string plural_text(mpc_io::Language lang, std::string_view key, std::uint64_t count);
 // The help of a column heading, or empty.
 std::string_view header_help(mpc_io::Language lang, std::string_view column);
 // The text of `key` with "&" before its Alt-key letter (MNEMONICS), and any "&" of the text itself doubled.
