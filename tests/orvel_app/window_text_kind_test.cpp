@@ -23,13 +23,15 @@ struct LoadingWindow {
     OrvelApp app;
 
     explicit LoadingWindow(mpc_io::Language lang)
-        : app(lang, Dialogs{
-                        .open_file = [](QWidget*, const QString&, const QString&) { return QString(); },
-                        .save_file = [](QWidget*, const QString&, const QString&, const QString&) { return QString(); },
-                        .information = [](QWidget*, const QString&, const QString&) {},
-                        .warning = [this](QWidget*, const QString&, const QString& text) { warnings.push_back(text); },
-                        .report = [](QWidget*, const QString&, const QString&, const QString&, const QString&) {},
-                    }) {}
+        : app(lang,
+              Dialogs{
+                  .open_files = [](QWidget*, const QString&, const QString&, const QString&) { return QStringList(); },
+                  .save_file = [](QWidget*, const QString&, const QString&, const QString&,
+                                  const QString&) { return QString(); },
+                  .information = [](QWidget*, const QString&, const QString&) {},
+                  .warning = [this](QWidget*, const QString&, const QString& text) { warnings.push_back(text); },
+                  .report = [](QWidget*, const QString&, const QString&, const QString&, const QString&) {},
+              }) {}
 
     // What a load may change: the editor, the table and the status line.
     [[nodiscard]] std::string state() const {
