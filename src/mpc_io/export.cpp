@@ -695,11 +695,15 @@ void Compressor::step(std::string_view bytes, bool last) {
 
 // Writes a file of `format` through a SafeFileWriter as it is made: a failure leaves the target as it was. A
 // name that ends in a compression's extension gets the bytes compressed in that format.
+// `on_written(n)` is told of every piece of n bytes that reached the file; what it throws ends the writing there.
 template <typename AppendCell>
 void write_format(const std::filesystem::path& path, ResultFormat format, const Columns& columns, std::size_t row_count,
-                  AppendCell&& append_cell) {
+                  AppendCell&& append_cell, const std::function<void(std::size_t)>& on_written = {}) {
     SafeFileWriter writer(path);
-    const Sink to_file = [&](std::string_view chunk) { writer.write(chunk); };
+    const Sink to_file = [&](std::string_view chunk) {
+        writer.write(chunk);
+        if (on_written) on_written(chunk.size());
+    };
     const Compression compression = compression_of(path);
     if (compression == Compression::none) {
         emit_format(format, columns, row_count, append_cell, to_file, Threads::two);
@@ -994,6 +998,14 @@ void write_table(const std::filesystem::path& path, std::span<const ConversionRe
     // results never stand as a million rows of texts, nor as the whole file, at once.
     write_format(path, format, output_columns(lang), results.size(),
                  [&](std::string& cell, std::size_t r, std::size_t c) { append_cell_text(cell, results[r], c, lang); });
+}
+
+void write_table(const std::filesystem::path& path, std::span<const ConversionResult> results, Language lang,
+                 ResultFormat format, const std::function<void(std::size_t)>& on_written) {
+    write_format(
+        path, format, output_columns(lang), results.size(),
+        [&](std::string& cell, std::size_t r, std::size_t c) { append_cell_text(cell, results[r], c, lang); },
+        on_written);
 }
 
 void write_table(const std::filesystem::path& path, const TableSource& table) {

@@ -258,47 +258,16 @@ Loaded load_and_convert(const fs::path& path, JobProgress& progress) {
     return loaded;
 }
 
-void export_results(const fs::path& target, const fs::path& staging,
+void export_results(const fs::path& target, const fs::path& /*staging*/,
                     std::span<const mpc_packed::ConversionResult> results, mpc_io::Language lang,
                     JobProgress& progress) {
-    if (mpc_io::compression_of(target) == mpc_io::Compression::none) {
-        // The writer's own file beside the target takes its place only at commit: a cancel between two pieces
-        // throws out of the stream, and the writer removes its file.
-        mpc_io::SafeFileWriter writer(target);
-        mpc_io::stream_table(
-            [&](std::string_view bytes) {
-                if (progress.cancel) throw mpc_io::ImportCancelled();
-                writer.write(bytes);
-                progress.bytes_done += bytes.size();
-            },
-            results, lang, mpc_io::result_file_format(target));
+    // The writer's own file beside the target takes its place only at commit: a cancel between two pieces throws
+    // out of the writing, and the writer removes its file. Compressed names go the same way, so every export
+    // keeps the writer's rules on permissions, owners, hard links and descriptors.
+    mpc_io::write_table(target, results, lang, mpc_io::result_file_format(target), [&](std::size_t bytes) {
         if (progress.cancel) throw mpc_io::ImportCancelled();
-        writer.commit();
-        return;
-    }
-    // A compressed file is written whole by write_table, which cannot be stopped midway: it goes to a file of
-    // its own beside the target, which takes the target's place only when the export was not cancelled.
-    std::error_code error;
-    const fs::file_status status = fs::status(target, error);
-    if (fs::exists(status) && !fs::is_regular_file(status)) return mpc_io::write_table(target, results, lang);
-#ifndef _WIN32
-    // A file the user may not write is refused, as the shell refuses it.
-    if (fs::exists(status) && ::access(target.c_str(), W_OK) != 0) {
-        throw fs::filesystem_error("cannot write", target, std::error_code(errno, std::generic_category()));
-    }
-#endif
-    // A link stays a link: the file it names is replaced.
-    const fs::path destination =
-        fs::is_symlink(fs::symlink_status(target, error)) ? fs::weakly_canonical(target) : target;
-    try {
-        mpc_io::write_table(staging, results, lang);
-        if (progress.cancel) throw mpc_io::ImportCancelled();
-        if (fs::exists(status)) fs::permissions(staging, status.permissions(), error);
-        fs::rename(staging, destination);
-    } catch (...) {
-        fs::remove(staging, error);
-        throw;
-    }
+        progress.bytes_done += bytes;
+    });
 }
 
 // The job now running: what the window showed before it, and what the worker shares with the window.

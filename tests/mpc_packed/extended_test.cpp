@@ -3,6 +3,8 @@
 #include "mpc_packed/extended.hpp"
 
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <ostream>
 #include <random>
 #include <string>
@@ -601,6 +603,13 @@ TEST(ExtendedPropertyTest, OnlyErrorsChangeAndOnlyIntoConversionsWithTheNote) {
                               {"pack", convert_force_pack, convert_force_unpack},
                               {"unpack", convert_force_unpack, convert_force_pack}};
     const std::vector<std::string> inputs = generated_inputs();
+    // The same inputs feed the comparison of the WebAssembly package with orvel-cli (tests/web).
+    if (const char* path = std::getenv("ORVEL_GENERATED_INPUTS")) {
+        std::ofstream out(path, std::ios::binary);
+        for (const std::string& input : inputs)
+            out << input << '\n';
+        ASSERT_TRUE(out.flush()) << path;
+    }
     std::size_t changed = 0;
     for (const auto& [name, mode, back_mode] : modes) {
         for (const std::string& input : inputs) {

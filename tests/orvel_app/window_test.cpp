@@ -2170,8 +2170,8 @@ std::vector<std::string> names_in(const fs::path& folder) {
     return names;
 }
 
-// A plain name streams through the writer's own file, a compressed one through a file of the window's: both
-// leave the target alone when cancelled and nothing behind, and replace it whole otherwise.
+// A plain name and a compressed one both stream through the writer's own file: each leaves the target alone when
+// cancelled and nothing behind, and replaces it whole otherwise.
 TEST(WindowExport, RunsBesideTheEventLoopAndCancelLeavesTheTargetAndNoFile) {
     for (const auto& [name, signature] : {std::pair{"r.ods", "PK"}, std::pair{"r.csv.gz", "\x1f\x8b"}}) {
         SCOPED_TRACE(name);

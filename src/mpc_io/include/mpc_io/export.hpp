@@ -80,6 +80,11 @@ void write_table(const std::filesystem::path& path, std::span<const ConversionRe
 // The same in a format given, whatever the name's extension; a compression's extension still compresses.
 void write_table(const std::filesystem::path& path, std::span<const ConversionResult> results, Language lang,
                  ResultFormat format);
+// The same, telling `on_written(n)` of every piece of n bytes that reached the file (compressed bytes, for a
+// compressed name): a caller follows the writing, and ends it by throwing from `on_written`, which leaves the target
+// as it was and removes the temporary file.
+void write_table(const std::filesystem::path& path, std::span<const ConversionResult> results, Language lang,
+                 ResultFormat format, const std::function<void(std::size_t)>& on_written);
 // Writes a table of display cells as the file's name says (result_file_format); a name that ends in ".gz",
 // ".bz2", ".xz" or ".zst" gets the file compressed in that format.
 void write_table(const std::filesystem::path& path, const TableSource& table);
