@@ -2,7 +2,7 @@
 // table, an ADES XML document and an ADES JSON document (200 MiB each), each read through
 // read_designations_with_report.
 //
-//   build/bin/import_bench [--dir DIR] [--size-mb N] [--keep] [--gzip] [--only KIND]
+//   build/bin/import_bench [--dir DIR] [--size-mb N] [--keep] [--gzip] [--bytes] [--only KIND]
 //
 //   --dir DIR      where the files are generated (default: a folder in the system's temporary directory); a file
 //                  of the expected size that is already there is reused, since writing 1 GiB takes longer than
@@ -11,7 +11,10 @@
 //   --keep         keep the files afterwards (otherwise they are removed at the end)
 //   --gzip         also read the OBS80 file gzip-compressed (written once with gzip -6 beside it), against
 //                  `zcat FILE | wc -l`, what decompressing alone costs
-//   --only KIND    generate and read only one file: obs80, psv, xml or json
+//   --bytes        also read three text files of N MiB whose lines are 80 bytes of one kind: the control byte
+//                  U+0001 ("control"), "é" ("latin") and "A" ("letter"); control and non-ASCII bytes against
+//                  plain letters (NUL bytes would make the file no text, which the import refuses at once)
+//   --only KIND    generate and read only one file: obs80, psv, xml, json, control, latin or letter
 //
 // For each file it prints its size and lines, the time of `wc -l` on it (what reading the bytes alone costs), the
 // import time and throughput, the report's summary, and the memory: the peak resident set (VmHWM) and, sampled
@@ -258,6 +261,33 @@ Generated generate_obs80(const fs::path& dir, std::uint64_t size_mib) {
     }
     return file;
 }
+
+// Lines of 80 bytes of `unit` repeated, each ending in LF: text whose every byte is of one kind.
+Generated generate_filled(const fs::path& dir, std::uint64_t size_mib, std::string_view kind, std::string_view unit) {
+    Generated file;
+    file.path = dir / ("orvel_bench_" + std::string(kind) + "_" + std::to_string(size_mib) + "mib.txt");
+    std::string line;
+    while (line.size() + unit.size() <= 80)
+        line += unit;
+    line += '\n';
+    file.lines = size_mib * MIB / line.size();
+    file.bytes = file.lines * line.size();
+    std::error_code error;
+    if (fs::file_size(file.path, error) == file.bytes && !error) {
+        file.reused = true;
+        return file;
+    }
+    BufferedFile out(file.path);
+    for (std::uint64_t i = 0; i < file.lines; ++i)
+        out.append(line);
+    return file;
+}
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 3> FILLED_KINDS = {{
+    {"control", "\x01"},
+    {"latin", "\xC3\xA9"},
+    {"letter", "A"},
+}};
 
 // A padded cell of an ADES PSV row.
 std::string pad(std::string_view text, std::size_t width) {
@@ -567,6 +597,7 @@ struct Options {
     std::uint64_t size_mib = 1024;
     bool keep = false;
     bool gzip = false;
+    bool bytes = false;
     std::string only;  // one kind of file, or every kind
 };
 
@@ -578,9 +609,14 @@ std::optional<Options> parse(int argc, char** argv) {
             options.keep = true;
         } else if (arg == "--gzip") {
             options.gzip = true;
+        } else if (arg == "--bytes") {
+            options.bytes = true;
         } else if (arg == "--only" && i + 1 < argc) {
             options.only = argv[++i];
-            if (options.only != "obs80" && options.only != "psv" && options.only != "xml" && options.only != "json")
+            const bool filled =
+                std::ranges::any_of(FILLED_KINDS, [&](const auto& k) { return k.first == options.only; });
+            if (options.only != "obs80" && options.only != "psv" && options.only != "xml" && options.only != "json" &&
+                !filled)
                 return std::nullopt;
         } else if (arg == "--dir" && i + 1 < argc) {
             options.dir = argv[++i];
@@ -601,7 +637,8 @@ std::optional<Options> parse(int argc, char** argv) {
 int main(int argc, char** argv) {
     const auto options = parse(argc, argv);
     if (!options) {
-        std::cerr << "usage: import_bench [--dir DIR] [--size-mb N] [--keep] [--gzip] [--only obs80|psv|xml|json]\n";
+        std::cerr << "usage: import_bench [--dir DIR] [--size-mb N] [--keep] [--gzip] [--bytes] "
+                     "[--only obs80|psv|xml|json|control|latin|letter]\n";
         return 2;
     }
     try {
@@ -622,6 +659,10 @@ int main(int argc, char** argv) {
         generate("psv", [&] { return generate_psv(options->dir); });
         generate("xml", [&] { return generate_xml(options->dir); });
         generate("json", [&] { return generate_json(options->dir); });
+        for (const auto& [kind, unit] : FILLED_KINDS) {
+            if (options->bytes || options->only == kind)
+                generate(kind, [&] { return generate_filled(options->dir, options->size_mib, kind, unit); });
+        }
         for (const Generated& file : files)
             measure(file);
 

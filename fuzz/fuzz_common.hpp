@@ -5,9 +5,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
+
+#include "mpc_io/io.hpp"
 
 namespace fuzz {
 
@@ -21,6 +26,35 @@ inline void check(bool condition, const char* what) {
         std::fprintf(stderr, "invariant broken: %s\n", what);
         std::abort();
     }
+}
+
+// Writes `bytes` into the file `name` of a folder of the process's own in /dev/shm (named after `target`) and gives
+// its path.
+inline std::filesystem::path input_file(std::string_view target, const char* name, std::string_view bytes) {
+    static const std::filesystem::path folder = [&] {
+        std::filesystem::path dir = "/dev/shm/orvel_fuzz_" + std::string(target) + "_" + std::to_string(::getpid());
+        std::filesystem::create_directories(dir);
+        return dir;
+    }();
+    const std::filesystem::path path = folder / name;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+// What every import must give: a report whose counts agree with each other and with the designations, all of
+// which are recognised.
+inline void check_import(const mpc_io::ImportResult& imported) {
+    const auto& report = imported.report;
+    check(report.recognized_count == imported.designations.size(), "recognised count");
+    check(report.candidates_found >= report.recognized_count + report.duplicates_removed + report.rejected_count,
+          "candidates cover the counts");
+    check(report.rejected_examples.size() <= 3 && report.rejected_examples.size() <= report.rejected_count,
+          "at most three examples");
+    for (const auto& designation : imported.designations) {
+        check(mpc_io::is_recognized_designation(designation), "designations are recognised");
+    }
+    (void)report.summary(mpc_io::Language::en);
 }
 
 // Splits `text` at NUL bytes: one fuzz input, several texts.

@@ -28,6 +28,7 @@
 #include <system_error>
 
 #include "detail/import.hpp"
+#include "detail/source.hpp"
 #include "mpc_io/io.hpp"
 
 #if defined(__unix__) || defined(__APPLE__)
@@ -133,8 +134,9 @@ void release_region(int slot) {
     region.begin.store(0, std::memory_order_release);
 }
 
-// What tells one version of a file from the next: its size and its modification time.
-std::array<std::int64_t, 3> version_of(const struct stat& info) noexcept {
+}  // namespace
+
+std::array<std::int64_t, 3> detail::file_version(const struct stat& info) noexcept {
 #ifdef __APPLE__
     const struct timespec& modified = info.st_mtimespec;
 #else
@@ -143,8 +145,6 @@ std::array<std::int64_t, 3> version_of(const struct stat& info) noexcept {
     return {static_cast<std::int64_t>(info.st_size), static_cast<std::int64_t>(modified.tv_sec),
             static_cast<std::int64_t>(modified.tv_nsec)};
 }
-
-}  // namespace
 
 FileBytes::FileBytes(const std::filesystem::path& path) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -162,7 +162,7 @@ FileBytes::FileBytes(const std::filesystem::path& path) {
     if (::fstat(fd_, &info) != 0) fail(path, errno);
     if (S_ISDIR(info.st_mode)) fail(path, EISDIR);
     regular_ = S_ISREG(info.st_mode);
-    version_ = version_of(info);
+    version_ = detail::file_version(info);
     if (regular_ && info.st_size > 0) {
         const auto size = static_cast<std::size_t>(info.st_size);
         void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd_, 0);
@@ -179,11 +179,11 @@ FileBytes::FileBytes(const std::filesystem::path& path) {
             ::munmap(mapped, size);
         }
     }
-    // Pipes, devices and files the system will not map: read until the end, but no further than a mapped file
-    // could sensibly be used without mapping (an endless device such as /dev/zero must not eat the memory).
+    // Pipes, devices and files the system will not map: read until the end, but no further than the import holds
+    // of any stream (an endless device such as /dev/zero must not eat the memory).
     char chunk[1 << 16];
+    const std::uint64_t limit = detail::held_input_ceiling();
     for (;;) {
-        if (buffer_.size() > MAX_UNMAPPED_BYTES) fail(path, EFBIG);
         const ssize_t n = ::read(fd_, chunk, sizeof chunk);
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -191,6 +191,9 @@ FileBytes::FileBytes(const std::filesystem::path& path) {
         }
         if (n == 0) break;
         buffer_.append(chunk, static_cast<std::size_t>(n));
+        if (buffer_.size() > limit)
+            throw ImportError(ImportError::Kind::input_too_large, detail::display_name(path), 0, 0,
+                              detail::size_text(limit));
     }
     data_ = buffer_.data();
     size_ = buffer_.size();
@@ -209,7 +212,7 @@ bool FileBytes::changed() const noexcept {
     if (mapping_ != nullptr && guarded_regions[static_cast<std::size_t>(guard_slot_)].hit.load()) return true;
     if (!regular_) return false;
     struct stat now {};
-    return ::fstat(fd_, &now) != 0 || version_of(now) != version_;
+    return ::fstat(fd_, &now) != 0 || detail::file_version(now) != version_;
 }
 
 #else

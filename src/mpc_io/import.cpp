@@ -17,6 +17,10 @@
 #include <unordered_set>
 #include <utility>
 
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/stat.h>
+#endif
+
 #include "detail/source.hpp"
 #include "detail/text_kind.hpp"
 #include "mpc_io/input.hpp"
@@ -588,6 +592,14 @@ Route read_by_route(detail::LineChunks& chunks, ReadAs kind, const std::string& 
         detail::xml_candidates(chunks.whole(), name, rows);
         return {"xml", rows.rows};
     }
+    const auto read_as_table = [&](const detail::HeaderScan& header) {
+        const std::string_view text = chunks.current_and_rest();
+        Route route{std::string(detail::header_format_key(header)), 0};
+        detail::delimited_candidates(text, header, reading.sink(), &route.rows_read);
+        return route;
+    };
+    // A table is held whole from the start: no piece taken before, which might have cut a long line short.
+    if (kind == ReadAs::table) return read_as_table(detail::scan_for_header(chunks.current_and_rest()));
     std::string_view chunk;
     if (kind == ReadAs::obs80) {
         Route route{"obs80", 0};
@@ -607,14 +619,6 @@ Route read_by_route(detail::LineChunks& chunks, ReadAs kind, const std::string& 
         return route;
     }
 
-    const auto read_as_table = [&](const detail::HeaderScan& header) {
-        const std::string_view text = chunks.current_and_rest();
-        Route route{std::string(detail::header_format_key(header)), 0};
-        detail::delimited_candidates(text, header, reading.sink(), &route.rows_read);
-        return route;
-    };
-    if (kind == ReadAs::table) return read_as_table(detail::scan_for_header(chunks.current_and_rest()));
-
     detail::TextScan total;
     bool first = true;
     do {
@@ -633,14 +637,15 @@ Route read_by_route(detail::LineChunks& chunks, ReadAs kind, const std::string& 
     return {total.any_observation ? "obs80" : "text", total.non_blank_lines};
 }
 
-// A compressed file, or standard input when `path` is null, as pieces of whole lines, read and decompressed as
-// they are needed. (A plain file is mapped instead: read_source.)
+// A compressed file, a pipe or device, or standard input when `path` is null, as pieces of whole lines, read and
+// decompressed as they are needed. (A plain file is mapped instead: read_source.)
 struct OpenedSource {
     std::unique_ptr<detail::ByteStream> stream;
     std::optional<detail::LineChunks> chunks;
 };
 
-void open_source(OpenedSource& source, const std::filesystem::path* path, const std::string& name, ReadAs kind) {
+void open_source(OpenedSource& source, const std::filesystem::path* path, const std::string& name, ReadAs kind,
+                 const ImportOptions& options) {
     const auto require_supported = [&](Compression compression) {
         if (!compression_supported(compression))
             throw ImportError(ImportError::Kind::unsupported_archive, name, 0, 0,
@@ -659,17 +664,30 @@ void open_source(OpenedSource& source, const std::filesystem::path* path, const 
         require_supported(compression);
         source.stream = detail::prefixed_stream(std::move(head), std::move(source.stream));
     }
-    source.stream = detail::decoding_stream(compression, std::move(source.stream), name);
+    source.stream = detail::decoding_stream(compression, std::move(source.stream), name, options.max_expanded_bytes);
     source.stream = detail::readable_stream(std::move(source.stream), name, kind == ReadAs::xml);
     source.chunks.emplace(*source.stream, name);
 }
 
-// Reads a file (or standard input when `path` is null) into a Reading. A plain file is mapped and guarded against
-// changing while it is read; the limits of memory become ImportError.
-Route read_source(const std::filesystem::path* path, ReadAs read_as, Reading& reading) {
+// Whether a path names something that is read as a stream although its name says no compression: a named pipe,
+// a process substitution (/dev/fd/N), a device. Only a regular file is mapped; where the system has no such
+// files, every named file is.
+bool is_stream(const std::filesystem::path& path) {
+#if defined(__unix__) || defined(__APPLE__)
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+#else
+    (void)path;
+    return false;
+#endif
+}
+
+// Reads a file (or standard input when `path` is null) into a Reading. A plain file is mapped; a file, mapped or
+// decompressed, is guarded against changing while it is read; the limits of memory become ImportError.
+Route read_source(const std::filesystem::path* path, ReadAs read_as, Reading& reading, const ImportOptions& options) {
     const std::string name = path != nullptr ? detail::display_name(*path) : std::string("-");
     const ReadAs kind = kind_for(path != nullptr ? file_extension(judged_name(*path)) : std::string(), read_as);
-    if (path != nullptr && compression_of(*path) == Compression::none) {
+    if (path != nullptr && compression_of(*path) == Compression::none && !is_stream(*path)) {
         return detail::read_file(*path, [&](const FileBytes& file) {
             std::string decoded;
             const std::string_view bytes = detail::readable_text(file.bytes(), name, kind == ReadAs::xml, decoded);
@@ -682,14 +700,24 @@ Route read_source(const std::filesystem::path* path, ReadAs read_as, Reading& re
             return read_by_route(chunks, kind, name, reading);
         });
     }
+    OpenedSource source;
+    // As for a mapped file: whatever the reading gave or threw, a file that changed meanwhile fails as changed.
+    const auto require_unchanged = [&] {
+        if (source.stream) source.stream->require_unchanged();
+    };
     try {
-        OpenedSource source;
-        open_source(source, path, name, kind);
+        open_source(source, path, name, kind, options);
         reading.start({}, 0);
-        return read_by_route(*source.chunks, kind, name, reading);
+        Route route = read_by_route(*source.chunks, kind, name, reading);
+        require_unchanged();
+        return route;
     } catch (const detail::TooManyCandidates&) {
+        require_unchanged();
         throw ImportError(ImportError::Kind::too_large, name, 0, 0,
                           std::to_string(detail::distinct_bytes_ceiling() >> 20) + " MiB");
+    } catch (...) {
+        require_unchanged();
+        throw;
     }
 }
 
@@ -712,6 +740,7 @@ public:
         state_->pipeline.start(bytes, total);
     }
     PipelineSink& pipeline() { return state_->pipeline; }
+    [[nodiscard]] const ImportOptions& options() const noexcept { return options_; }
 
     LinesRead lines(LineFormat format, std::string_view text) override {
         // Only a mapped file's bytes are shared among threads; a stream's pieces come one after another.
@@ -770,7 +799,7 @@ private:
 // Runs the pipeline over a file (or standard input when `path` is null); the sink keeps the designations or their
 // conversions and the counts.
 ImportReport import_into(const std::filesystem::path* path, ReadAs read_as, PipelineReading& reading) {
-    Route route = read_source(path, read_as, reading);
+    Route route = read_source(path, read_as, reading, reading.options());
     PipelineSink& pipeline = reading.pipeline();
     pipeline.finish();
     return ImportReport{
@@ -838,7 +867,7 @@ CandidateRead read_candidates_for_report(const std::filesystem::path& path, cons
         detail::CollectingSink sink_;
         std::unique_ptr<detail::Recognizer> recognizer_ = std::make_unique<detail::Recognizer>(rules_);
     } reading(options.rules);
-    Route route = read_source(&path, ReadAs::judged, reading);
+    Route route = read_source(&path, ReadAs::judged, reading, options);
     return {std::move(reading.sink_.items), std::move(route.format_key), route.rows_read};
 }
 

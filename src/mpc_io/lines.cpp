@@ -1,5 +1,6 @@
 // File text: decoding, lines, the file extension, and the shared pieces of the readers.
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -22,15 +23,6 @@ namespace {
 
 using mpc_packed::UTF8_BOM;
 constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";
-
-// True when none of the eight bytes at `p` has its high bit set or lies below 0x20: plain printable ASCII.
-inline bool plain_ascii8(const char* p) noexcept {
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    constexpr std::uint64_t HIGH = 0x8080808080808080ULL;
-    const std::uint64_t below_space = (w - 0x2020202020202020ULL) & ~w & HIGH;
-    return ((w & HIGH) | below_space) == 0;
-}
 
 std::size_t first_invalid(std::string_view bytes) noexcept {
     return mpc_packed::first_invalid_utf8(bytes);
@@ -130,6 +122,10 @@ std::string english_message(ImportError::Kind kind, const std::string& file, std
             return file + " cannot be read: this Orvel was built without " + detail + " support.";
         case ImportError::Kind::not_text:
             return file + " is not a text file.";
+        case ImportError::Kind::input_too_large:
+            return file + ": the input is larger than the import holds at once (" + detail + ").";
+        case ImportError::Kind::expanded_too_large:
+            return file + ": the input is larger than decompressed input may be (" + detail + ").";
     }
     return file + ": " + detail;
 }
@@ -168,6 +164,10 @@ std::string ImportError::message(Language lang) const {
                    " gebaut.";
         case Kind::not_text:
             return file_ + " ist keine Textdatei.";
+        case Kind::input_too_large:
+            return file_ + ": die Eingabe ist größer, als der Import auf einmal hält (" + detail_ + ").";
+        case Kind::expanded_too_large:
+            return file_ + ": die Eingabe ist größer, als entpackte Eingaben sein dürfen (" + detail_ + ").";
     }
     return file_ + ": " + detail_;
 }
@@ -206,57 +206,187 @@ bool is_blank_line(std::string_view line) noexcept {
 
 namespace detail {
 
+namespace {
+
+// Bytes that may begin one of the eleven line boundaries: LF, VT, FF, CR, FS, GS, RS, and the lead bytes 0xC2
+// (U+0085) and 0xE2 (U+2028, U+2029). Every other byte, control and non-ASCII bytes included, lies inside a line.
+constexpr std::array<bool, 256> MAY_BEGIN_BOUNDARY = [] {
+    std::array<bool, 256> table{};
+    for (const int c : {0x0A, 0x0B, 0x0C, 0x0D, 0x1C, 0x1D, 0x1E, 0xC2, 0xE2})
+        table[static_cast<std::size_t>(c)] = true;
+    return table;
+}();
+
+// The first byte from `i` on that may begin a line boundary, or `size`; `high` is set when a byte above 0x7F lies
+// before it. Sixteen bytes at a time where the processor allows, so that a line of control or non-ASCII bytes is
+// walked as fast as one of letters.
+inline std::size_t next_possible_boundary(const char* data, std::size_t size, std::size_t i, bool& high) noexcept {
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8(0x0A), fs = _mm_set1_epi8(0x1C);
+    const __m128i three = _mm_set1_epi8(3), two = _mm_set1_epi8(2);
+    const __m128i c2 = _mm_set1_epi8(static_cast<char>(0xC2)), e2 = _mm_set1_epi8(static_cast<char>(0xE2));
+    for (; i + 16 <= size; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        // b - 0x0A <= 3 and b - 0x1C <= 2 as unsigned bytes: LF to CR, FS to RS.
+        const __m128i from_lf = _mm_sub_epi8(bytes, lf), from_fs = _mm_sub_epi8(bytes, fs);
+        const __m128i controls = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(from_lf, three), from_lf),
+                                              _mm_cmpeq_epi8(_mm_min_epu8(from_fs, two), from_fs));
+        const __m128i leads = _mm_or_si128(_mm_cmpeq_epi8(bytes, c2), _mm_cmpeq_epi8(bytes, e2));
+        const auto stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(controls, leads)));
+        const auto highs = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+        if (stops != 0) {
+            const auto at = static_cast<unsigned>(__builtin_ctz(stops));
+            if ((highs & ((1u << at) - 1)) != 0) high = true;
+            return i + at;
+        }
+        if (highs != 0) high = true;
+    }
+#endif
+    for (; i < size; ++i) {
+        const auto c = static_cast<unsigned char>(data[i]);
+        if (MAY_BEGIN_BOUNDARY[c]) return i;
+        if (c >= 0x80) high = true;
+    }
+    return size;
+}
+
+// The length of the line boundary at `i`, or 0 when the byte there begins none. A CR is one byte long here even
+// when an LF follows: the caller asks whether the next byte is known.
+inline std::size_t boundary_at(const char* data, std::size_t size, std::size_t i) noexcept {
+    const auto c = static_cast<unsigned char>(data[i]);
+    if (c < 0x80) {
+        if (c != '\r') return 1;
+        return (i + 1 < size && data[i + 1] == '\n') ? 2 : 1;
+    }
+    if (c == 0xC2) return (i + 1 < size && static_cast<unsigned char>(data[i + 1]) == 0x85) ? 2 : 0;  // U+0085
+    if (i + 2 < size && static_cast<unsigned char>(data[i + 1]) == 0x80 &&
+        (static_cast<unsigned char>(data[i + 2]) == 0xA8 || static_cast<unsigned char>(data[i + 2]) == 0xA9))
+        return 3;  // U+2028, U+2029
+    return 0;
+}
+
+// Bytes that may begin a white-space character of UTF-8 text: TAB to CR, FS to the blank, and the lead bytes of
+// U+0085 and U+00A0 (0xC2), U+1680 (0xE1), U+2000 to U+205F (0xE2) and U+3000 (0xE3).
+constexpr std::array<bool, 256> MAY_BEGIN_WHITE_SPACE = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0x09; c <= 0x0D; ++c)
+        table[static_cast<std::size_t>(c)] = true;
+    for (int c = 0x1C; c <= 0x20; ++c)
+        table[static_cast<std::size_t>(c)] = true;
+    for (const int c : {0xC2, 0xE1, 0xE2, 0xE3})
+        table[static_cast<std::size_t>(c)] = true;
+    return table;
+}();
+
+}  // namespace
+
 bool LineCursor::next(std::string_view& line) noexcept {
     const std::size_t size = text_.size();
     if (pos_ >= size) return false;
     const char* data = text_.data();
     const std::size_t start = pos_;
-    std::size_t i = pos_;
-    ascii_ = true;
-    for (;;) {
-#if defined(__SSE2__)
-        // Sixteen bytes at a time: a byte below 0x20, or above 0x7F (negative as a signed byte), stops the skip.
-        while (i + 16 <= size) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-            const int stops = _mm_movemask_epi8(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)));
-            if (stops != 0) {
-                i += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(stops)));
-                break;
-            }
-            i += 16;
-        }
-#endif
-        while (i + 8 <= size && plain_ascii8(data + i))
-            i += 8;
+    bool high = false;
+    for (std::size_t i = pos_;;) {
+        i = next_possible_boundary(data, size, i, high);
         if (i >= size) break;
-        const auto c = static_cast<unsigned char>(data[i]);
-        std::size_t boundary = 0;  // bytes of the boundary at i
-        if (c == '\n' || c == 0x0B || c == 0x0C || c == 0x1C || c == 0x1D || c == 0x1E) {
-            boundary = 1;
-        } else if (c == '\r') {
-            boundary = (i + 1 < size && data[i + 1] == '\n') ? 2 : 1;
-        } else if (c == 0xC2 && i + 1 < size && static_cast<unsigned char>(data[i + 1]) == 0x85) {
-            boundary = 2;  // U+0085
-        } else if (c == 0xE2 && i + 2 < size && static_cast<unsigned char>(data[i + 1]) == 0x80 &&
-                   (static_cast<unsigned char>(data[i + 2]) == 0xA8 ||
-                    static_cast<unsigned char>(data[i + 2]) == 0xA9)) {
-            boundary = 3;  // U+2028, U+2029
-        }
-        if (boundary != 0) {
+        if (const std::size_t boundary = boundary_at(data, size, i); boundary != 0) {
+            ascii_ = !high;
             line = text_.substr(start, i - start);
             pos_ = i + boundary;
             return true;
         }
-        if (c >= 0x80) ascii_ = false;
+        high = true;  // a lead byte that begins no boundary
         ++i;
     }
+    ascii_ = !high;
     line = text_.substr(start);
     pos_ = size;
     return true;
 }
 
+std::size_t first_line_end(std::string_view text, std::size_t from) noexcept {
+    bool high = false;
+    for (std::size_t i = from;;) {
+        i = next_possible_boundary(text.data(), text.size(), i, high);
+        if (i >= text.size() || boundary_at(text.data(), text.size(), i) != 0) return i;
+        ++i;
+    }
+}
+
+std::size_t end_of_last_line(std::string_view text, std::size_t from) noexcept {
+    const char* data = text.data();
+    const std::size_t size = text.size();
+    // Ordinary text ends its lines with LF: only the bytes after the last one need a closer look.
+    std::size_t end = std::string_view::npos;
+    if (const std::size_t lf = text.rfind('\n'); lf != std::string_view::npos && lf >= from) {
+        end = lf + 1;
+        from = end;
+    }
+    bool high = false;
+    for (std::size_t i = from;;) {
+        i = next_possible_boundary(data, size, i, high);
+        if (i >= size) break;
+        const std::size_t boundary = boundary_at(data, size, i);
+        // A CR as the last byte may be the first half of CR LF; a lead byte at the end may begin U+2028.
+        const bool complete = data[i] == '\r' ? i + 1 < size : boundary != 0;
+        if (complete) end = i + boundary;
+        i += boundary != 0 ? boundary : 1;
+    }
+    return end;
+}
+
+namespace {
+// Whether `bytes` is well-formed UTF-8. Two-byte sequences (accented Latin, Greek, Cyrillic) are checked here
+// without a call; longer ones go to the codec's check from the first of them on.
+bool well_formed(std::string_view bytes) noexcept {
+    const char* p = bytes.data();
+    const std::size_t n = bytes.size();
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time while they hold only ASCII and two-byte sequences: there every continuation byte
+    // follows a lead byte and every lead byte is followed by one.
+    unsigned carry = 0;  // the block before ended in a lead byte
+    for (; i + 16 <= n; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const auto high = static_cast<unsigned>(_mm_movemask_epi8(block));
+        if (high == 0) {
+            if (carry != 0) return false;
+            continue;
+        }
+        // As signed bytes, continuation bytes 0x80 to 0xBF are below -64 and lead bytes 0xC2 to 0xDF lie in -62 to
+        // -33.
+        const auto continuation = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(block, _mm_set1_epi8(-64))));
+        const auto lead = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8(-63)), _mm_cmplt_epi8(block, _mm_set1_epi8(-32)))));
+        if ((continuation | lead) != high) break;  // a longer or an invalid sequence: checked below
+        if (continuation != (((lead << 1) | carry) & 0xFFFFu)) return false;
+        carry = lead >> 15;
+    }
+    if (carry != 0) --i;  // the sequence begun at the end of the last block is checked below
+#endif
+    while (i < n) {
+        while (i + 8 <= n) {
+            std::uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            if ((w & 0x8080808080808080ULL) != 0) break;
+            i += 8;
+        }
+        if (i >= n) break;
+        const auto c = static_cast<unsigned char>(p[i]);
+        if (c < 0x80) {
+            ++i;
+        } else if (c >= 0xC2 && c <= 0xDF && i + 1 < n && (static_cast<unsigned char>(p[i + 1]) & 0xC0) == 0x80) {
+            i += 2;
+        } else {
+            return first_invalid(bytes.substr(i)) == std::string_view::npos;
+        }
+    }
+    return true;
+}
+}  // namespace
+
 std::string_view lenient(std::string_view raw, std::string& scratch) {
-    if (first_invalid(raw) == std::string_view::npos) return raw;
+    if (well_formed(raw)) return raw;
     scratch.clear();
     append_decoded(scratch, raw);
     return scratch;
@@ -312,10 +442,13 @@ std::string_view normal_form(std::string_view text, std::string& scratch) {
     // Printable ASCII with single inner blanks and none at the ends is already normal; a packed designation has no
     // blank at all, which a few words tell.
     if (!text.empty() && printable_without_blanks(text)) return text;
+    // Otherwise normal when no white space but single inner blanks is in it: control bytes other than TAB to CR and
+    // FS to US are none, and of the bytes above 0x7F only the lead bytes 0xC2, 0xE1, 0xE2 and 0xE3 can begin a
+    // white-space character, so a text with any of those takes the long way.
     bool normal = !text.empty() && text.front() != ' ' && text.back() != ' ';
     for (std::size_t i = 0; normal && i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        normal = c > 0x20 ? c < 0x7F : (c == ' ' && text[i - 1] != ' ');
+        normal = !MAY_BEGIN_WHITE_SPACE[c] || (c == ' ' && text[i - 1] != ' ');
     }
     if (normal) return text;
     scratch = mpc_packed::normalize_white_space(text);
@@ -358,6 +491,7 @@ void table_deallocate(void* memory, std::size_t /*bytes*/) noexcept {
 
 namespace {
 thread_local std::uint64_t distinct_bytes_limit = MAX_DISTINCT_BYTES;
+thread_local std::uint64_t held_input_limit = MAX_HELD_INPUT_BYTES;
 thread_local LineSharing forced_sharing;
 
 // Below this a file reads in one go in a few milliseconds, less than starting threads would save.
@@ -417,12 +551,19 @@ std::uint64_t distinct_bytes_ceiling() noexcept {
     return distinct_bytes_limit;
 }
 
-DistinctBytesCeiling::DistinctBytesCeiling(std::uint64_t bytes) noexcept : previous_(distinct_bytes_limit) {
-    distinct_bytes_limit = bytes;
+DistinctBytesCeiling::DistinctBytesCeiling(std::uint64_t bytes) noexcept : ScopedLimit(distinct_bytes_limit, bytes) {}
+
+std::uint64_t held_input_ceiling() noexcept {
+    return held_input_limit;
 }
 
-DistinctBytesCeiling::~DistinctBytesCeiling() {
-    distinct_bytes_limit = previous_;
+HeldInputCeiling::HeldInputCeiling(std::uint64_t bytes) noexcept : ScopedLimit(held_input_limit, bytes) {}
+
+std::string size_text(std::uint64_t bytes) {
+    constexpr std::uint64_t MIB = std::uint64_t{1} << 20, GIB = std::uint64_t{1} << 30;
+    if (bytes >= GIB && bytes % GIB == 0) return std::to_string(bytes / GIB) + " GiB";
+    if (bytes >= MIB && bytes % MIB == 0) return std::to_string(bytes / MIB) + " MiB";
+    return std::to_string(bytes) + " bytes";
 }
 
 ConversionResult Recognizer::conversion(std::string_view normal) {

@@ -3,12 +3,20 @@
 // a message that says so.
 #include "detail/source.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <system_error>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "detail/import.hpp"
 #include "mpc_packed/codec.hpp"
@@ -128,6 +136,52 @@ namespace {
                                             std::error_code(error != 0 ? error : EIO, std::generic_category()));
 }
 
+#if defined(__unix__) || defined(__APPLE__)
+// A file read through its descriptor, which also tells afterwards whether the file changed meanwhile.
+class FileStream final : public ByteStream {
+public:
+    explicit FileStream(const std::filesystem::path& path) : path_(path) {
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) read_failed(path, errno);
+        struct stat info {};
+        if (::fstat(fd_, &info) != 0) {
+            const int error = errno;
+            ::close(fd_);
+            read_failed(path, error);
+        }
+        if (S_ISDIR(info.st_mode)) {
+            ::close(fd_);
+            read_failed(path, EISDIR);
+        }
+        regular_ = S_ISREG(info.st_mode);
+        version_ = file_version(info);
+    }
+    ~FileStream() override { ::close(fd_); }
+    FileStream(const FileStream&) = delete;
+    FileStream& operator=(const FileStream&) = delete;
+
+    std::size_t read(char* data, std::size_t size) override {
+        for (;;) {
+            const ssize_t n = ::read(fd_, data, std::min<std::size_t>(size, std::size_t{1} << 30));
+            if (n >= 0) return static_cast<std::size_t>(n);
+            if (errno != EINTR) read_failed(path_, errno);
+        }
+    }
+    void require_unchanged() const override {
+        if (!regular_) return;
+        struct stat now {};
+        if (::fstat(fd_, &now) != 0 || file_version(now) != version_)
+            throw ImportError(ImportError::Kind::changed, display_name(path_), 0, 0, {});
+    }
+
+private:
+    std::filesystem::path path_;
+    int fd_ = -1;
+    bool regular_ = false;
+    std::array<std::int64_t, 3> version_{};
+};
+#else
+// A change while the file is read is not detected here.
 class FileStream final : public ByteStream {
 public:
     explicit FileStream(const std::filesystem::path& path) : path_(path) {
@@ -148,6 +202,7 @@ private:
     std::filesystem::path path_;
     std::ifstream in_;
 };
+#endif
 
 class StandardInput final : public ByteStream {
 public:
@@ -180,6 +235,10 @@ protected:
     // Whether compressed bytes remain after a stream's end (a further member or frame follows).
     bool more_input() { return refill(); }
 
+public:
+    void require_unchanged() const override { raw_->require_unchanged(); }
+
+protected:
     // The offset in the compressed bytes up to which they were used.
     [[nodiscard]] std::uint64_t offset() const noexcept { return consumed_ + pos_; }
     [[noreturn]] void damaged(std::string reason) const {
@@ -357,6 +416,27 @@ private:
 };
 #endif
 
+// Counts what a decoder gives and ends the import once that passes the limit: a small file that expands without
+// end (a compression bomb) fails there instead of being read for hours.
+class ExpansionLimit final : public ByteStream {
+public:
+    ExpansionLimit(std::unique_ptr<ByteStream> decoder, std::string name, std::uint64_t limit)
+        : decoder_(std::move(decoder)), name_(std::move(name)), limit_(limit) {}
+    std::size_t read(char* data, std::size_t size) override {
+        const std::size_t n = decoder_->read(data, size);
+        given_ += n;
+        if (given_ > limit_) throw ImportError(ImportError::Kind::expanded_too_large, name_, 0, 0, size_text(limit_));
+        return n;
+    }
+    void require_unchanged() const override { decoder_->require_unchanged(); }
+
+private:
+    std::unique_ptr<ByteStream> decoder_;
+    std::string name_;
+    std::uint64_t limit_;
+    std::uint64_t given_ = 0;
+};
+
 }  // namespace
 
 std::unique_ptr<ByteStream> file_stream(const std::filesystem::path& path) {
@@ -368,30 +448,36 @@ std::unique_ptr<ByteStream> standard_input_stream() {
 }
 
 std::unique_ptr<ByteStream> decoding_stream(Compression compression, std::unique_ptr<ByteStream> raw,
-                                            const std::string& name) {
+                                            const std::string& name, std::uint64_t max_expanded) {
+    std::unique_ptr<ByteStream> decoder;
     switch (compression) {
         case Compression::none:
             return raw;
 #ifdef ORVEL_HAVE_ZLIB
         case Compression::gzip:
-            return std::make_unique<GzipStream>(std::move(raw), name);
+            decoder = std::make_unique<GzipStream>(std::move(raw), name);
+            break;
 #endif
 #ifdef ORVEL_HAVE_BZIP2
         case Compression::bzip2:
-            return std::make_unique<Bzip2Stream>(std::move(raw), name);
+            decoder = std::make_unique<Bzip2Stream>(std::move(raw), name);
+            break;
 #endif
 #ifdef ORVEL_HAVE_LZMA
         case Compression::xz:
-            return std::make_unique<XzStream>(std::move(raw), name);
+            decoder = std::make_unique<XzStream>(std::move(raw), name);
+            break;
 #endif
 #ifdef ORVEL_HAVE_ZSTD
         case Compression::zstd:
-            return std::make_unique<ZstdStream>(std::move(raw), name);
+            decoder = std::make_unique<ZstdStream>(std::move(raw), name);
+            break;
 #endif
         default:
-            break;
+            throw ImportError(ImportError::Kind::unsupported_archive, name, 0, 0,
+                              std::string(compression_name(compression)));
     }
-    throw ImportError(ImportError::Kind::unsupported_archive, name, 0, 0, std::string(compression_name(compression)));
+    return std::make_unique<ExpansionLimit>(std::move(decoder), name, max_expanded);
 }
 
 // --- Pieces of whole lines ------------------------------------------------------------------------------------
@@ -400,19 +486,91 @@ namespace {
 using mpc_packed::UTF8_BOM;
 }  // namespace
 
+StreamBuffer::~StreamBuffer() {
+    std::free(data_);
+}
+
+void StreamBuffer::resize(std::size_t size) {
+    if (size > capacity_) {
+        const std::size_t capacity = std::max(size, capacity_ + capacity_ / 2);
+        void* grown = std::realloc(data_, capacity);
+        if (grown == nullptr) throw std::bad_alloc();
+        data_ = static_cast<char*>(grown);
+        capacity_ = capacity;
+    }
+    size_ = size;
+}
+
+void StreamBuffer::erase_front(std::size_t count) noexcept {
+    erase(0, count);
+}
+
+void StreamBuffer::erase(std::size_t to, std::size_t from) noexcept {
+    if (from == to) return;
+    std::memmove(data_ + to, data_ + from, size_ - from);
+    size_ -= from - to;
+}
+
+namespace {
+// How much is asked of the stream at once.
+constexpr std::size_t STEP = std::size_t{1} << 18;
+}  // namespace
+
 void LineChunks::fill(std::size_t until) {
-    constexpr std::size_t STEP = std::size_t{1} << 18;
     while (!ended_ && buffer_.size() < until) {
         const std::size_t old = buffer_.size();
-        if (old > MAX_WHOLE_STREAM_BYTES)
-            throw ImportError(ImportError::Kind::too_large, name_, 0, 0,
-                              std::to_string(MAX_WHOLE_STREAM_BYTES >> 20) + " MiB");
         const std::size_t want = std::min(until - old, STEP);
         buffer_.resize(old + want);
         const std::size_t n = stream_->read(buffer_.data() + old, want);
         buffer_.resize(old + n);
         if (n == 0) ended_ = true;
     }
+}
+
+void LineChunks::too_large() const {
+    throw ImportError(ImportError::Kind::input_too_large, name_, 0, 0, size_text(held_input_ceiling()));
+}
+
+void LineChunks::fill_all() {
+    const std::uint64_t limit = held_input_ceiling();
+    fill(static_cast<std::size_t>(limit));
+    if (buffer_.size() > limit) too_large();  // the first piece may hold more already
+    if (ended_) return;
+    // Exactly the limit so far: one byte more is one too many.
+    char probe = 0;
+    if (stream_->read(&probe, 1) != 0) too_large();
+    ended_ = true;
+}
+
+void LineChunks::skip_long_line() {
+    // The buffer holds the line's first bytes and no boundary. Keep LONG_LINE_KEPT_BYTES of them, cut where a
+    // character starts, and the last two bytes, which may begin a boundary that the next bytes complete.
+    std::size_t kept = std::min(LONG_LINE_KEPT_BYTES, buffer_.size());
+    while (kept > 0 && kept < buffer_.size() && (static_cast<unsigned char>(buffer_.data()[kept]) & 0xC0) == 0x80)
+        --kept;
+    std::uint64_t length = buffer_.size();  // of the line so far
+    const std::uint64_t limit = held_input_ceiling();
+    buffer_.erase(kept, std::max(kept, buffer_.size() - 2));
+    for (;;) {
+        const std::size_t end = first_line_end(buffer_.view(), kept);
+        if (end < buffer_.size()) {
+            buffer_.erase(kept, end);
+            break;
+        }
+        if (length > limit) too_large();
+        buffer_.erase(kept, std::max(kept, buffer_.size() - 2));
+        const std::size_t old = buffer_.size();
+        buffer_.resize(old + STEP * 4);
+        const std::size_t n = stream_->read(buffer_.data() + old, STEP * 4);
+        buffer_.resize(old + n);
+        length += n;
+        if (n == 0) {
+            ended_ = true;
+            buffer_.resize(kept);  // the line ends with the stream; its last bytes are dropped with the rest
+            break;
+        }
+    }
+    cut_ = true;
 }
 
 bool LineChunks::next(std::string_view& chunk) {
@@ -424,46 +582,54 @@ bool LineChunks::next(std::string_view& chunk) {
     }
     const bool first = !started_;
     started_ = true;
-    buffer_.erase(0, chunk_end_);
+    buffer_.erase_front(chunk_end_);
     chunk_end_ = 0;
+    cut_ = false;
     if (first) {
         fill(UTF8_BOM.size());
-        if (std::string_view(buffer_).starts_with(UTF8_BOM)) buffer_.erase(0, UTF8_BOM.size());
+        if (buffer_.view().starts_with(UTF8_BOM)) buffer_.erase_front(UTF8_BOM.size());
     }
-    // Grow until a piece holds a whole line: up to its last LF, or a CR that is not the buffer's last byte (a CR
-    // at the very end may be the first half of CR LF).
-    for (std::size_t want = CHUNK;; want *= 2) {
+    // Grow until a piece holds a whole line: up to its last boundary whose bytes are all there (a CR at the very
+    // end may be the first half of CR LF). The bytes left over from the last piece hold no boundary but perhaps
+    // the start of one in their last two bytes.
+    std::size_t searched = buffer_.size() > 2 ? buffer_.size() - 2 : 0;
+    for (std::size_t want = CHUNK;; want = buffer_.size() + CHUNK) {
         fill(want);
-        const std::string_view text(buffer_);
         if (ended_) {
-            chunk_end_ = text.size();
+            chunk_end_ = buffer_.size();
             break;
         }
-        std::size_t cut = text.rfind('\n');
-        if (cut == std::string_view::npos && text.size() > 1) cut = text.rfind('\r', text.size() - 2);
-        if (cut != std::string_view::npos) {
-            chunk_end_ = cut + 1;
+        if (const std::size_t end = end_of_last_line(buffer_.view(), searched); end != std::string_view::npos) {
+            chunk_end_ = end;
             break;
+        }
+        searched = buffer_.size() > 2 ? buffer_.size() - 2 : 0;
+        if (!cut_ && buffer_.size() >= LONG_LINE_KEPT_BYTES) {
+            skip_long_line();
+            searched = 0;
         }
     }
     if (chunk_end_ == 0) return false;
-    chunk = std::string_view(buffer_).substr(0, chunk_end_);
+    chunk = buffer_.view().substr(0, chunk_end_);
     return true;
 }
 
 std::string_view LineChunks::current_and_rest() {
     if (in_memory_) return whole_.starts_with(UTF8_BOM) ? whole_.substr(UTF8_BOM.size()) : whole_;
-    fill(MAX_WHOLE_STREAM_BYTES + UTF8_BOM.size() + 1);
+    const bool first = !started_;
+    started_ = true;
+    fill_all();
+    if (first && buffer_.view().starts_with(UTF8_BOM)) buffer_.erase_front(UTF8_BOM.size());
     chunk_end_ = buffer_.size();
-    return buffer_;
+    return buffer_.view();
 }
 
 std::string_view LineChunks::whole() {
     if (in_memory_) return whole_;
     started_ = true;
-    fill(MAX_WHOLE_STREAM_BYTES + UTF8_BOM.size() + 1);
+    fill_all();
     chunk_end_ = buffer_.size();
-    return buffer_;
+    return buffer_.view();
 }
 
 }  // namespace detail

@@ -117,6 +117,8 @@ public:
         }
         return rest_->read(data, size);
     }
+    // The file's bytes are the wrapped stream's.
+    void require_unchanged() const override { rest_->require_unchanged(); }
 
 private:
     std::string head_;
@@ -144,6 +146,7 @@ public:
         given_ += n;
         return n;
     }
+    void require_unchanged() const override { raw_->require_unchanged(); }
 
 private:
     std::unique_ptr<ByteStream> raw_;

@@ -34,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../common/filled_pipe.hpp"
 #include "mpc_io/io.hpp"
 
 extern char** environ;
@@ -79,6 +80,7 @@ struct Limits {
     // 100 MB line takes close to a minute under them) is allowed for.
     std::chrono::seconds timeout = SANITIZED ? 300s : 60s;
     std::string stdout_path;  // standard output goes here instead of being captured
+    std::string stdin_path = "/dev/null";
 
     Limits within(std::chrono::seconds seconds) const {
         return with([&](Limits& l) { l.timeout = seconds; });
@@ -94,6 +96,9 @@ struct Limits {
     }
     Limits stdout_to(std::string path) const {
         return with([&](Limits& l) { l.stdout_path = std::move(path); });
+    }
+    Limits stdin_from(std::string path) const {
+        return with([&](Limits& l) { l.stdin_path = std::move(path); });
     }
 
 private:
@@ -153,7 +158,8 @@ fs::path unprivileged_cli_path() {
     return copy.folder / "orvel-cli";
 }
 
-// Runs orvel-cli with `args` and the limits, stdin from /dev/null, and collects what it writes.
+// Runs orvel-cli with `args` and the limits, stdin from /dev/null unless they name a file, and collects what it
+// writes.
 Run run_cli(const std::vector<std::string>& args, const Limits& limits = {}) {
     // Everything the child needs is prepared before fork: between fork and exec it may only make system calls.
     const bool unprivileged = limits.unprivileged && geteuid() == 0;
@@ -194,7 +200,7 @@ Run run_cli(const std::vector<std::string>& args, const Limits& limits = {}) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
-        const int in = open("/dev/null", O_RDONLY);
+        const int in = open(limits.stdin_path.c_str(), O_RDONLY);
         const int out = limits.stdout_path.empty() ? out_pipe[1] : open(limits.stdout_path.c_str(), O_WRONLY);
         if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err_pipe[1], 2) < 0) _exit(124);
         // As a shell would start it: default signal handling, nothing blocked.
@@ -821,14 +827,69 @@ TEST_F(HostileTest, UnreadableInputEndsWithStatus3) {
     }
 }
 
-// A device that never ends: the program must give up with a message, not grow until memory runs out.
+// A device that never ends, named or on standard input: the program must give up with a message, not grow until
+// memory runs out.
 TEST_F(HostileTest, EndlessInputEndsWithStatus3) {
     if (!fs::exists("/dev/zero")) GTEST_SKIP() << "no /dev/zero here";
-    const auto run = run_cli({"-i", "/dev/zero", "--lang", "en", "-o", kept_path().string()}, Limits{}.in_memory(GiB));
-    ASSERT_FALSE(run.timed_out) << run;
-    ASSERT_EQ(run.signal, 0) << run;
-    expect_failure(run, 3, "/dev/zero", "");
-    expect_kept();
+    for (const bool named : {true, false}) {
+        SCOPED_TRACE(named ? "-i /dev/zero" : "-i - < /dev/zero");
+        const std::string input = named ? "/dev/zero" : "-";
+        const auto run = run_cli({"-i", input, "--lang", "en", "-o", kept_path().string()},
+                                 Limits{}.in_memory(GiB).stdin_from("/dev/zero").within(30s));
+        ASSERT_FALSE(run.timed_out) << run;
+        ASSERT_EQ(run.signal, 0) << run;
+        // Endless NUL bytes are no text: refused after their first 64 KiB, long before any limit.
+        expect_failure(run, 3, input + " ", "is not a text file");
+        expect_kept();
+    }
+}
+
+// A stream is read in bounded memory however long its lines: a line of a GiB through a named pipe or standard
+// input is one rejected candidate, as in a file, and what follows it is read. A compressed file that expands
+// into one endless line (a compression bomb) fails at the limit, long before memory runs out.
+TEST_F(HostileTest, LongLinesOfStreamsTakeBoundedMemory) {
+    const auto produce_line = [] {
+        return [given = std::size_t{0}]() mutable -> std::string {
+            constexpr std::size_t BLOCK = std::size_t{1} << 20;
+            ++given;
+            if (given <= 1024) return std::string(BLOCK, 'A');
+            return given == 1025 ? "\nK07Tf8A\n" : "";
+        };
+    };
+    for (const bool named : {true, false}) {
+        SCOPED_TRACE(named ? "named pipe" : "standard input");
+        const orvel_test::FilledPipe pipe(dir_ / "line.txt", produce_line());
+        const std::string input = named ? pipe.path().string() : "-";
+        const auto run = run_cli({"-i", input, "--import-report", "--lang", "en"},
+                                 Limits{}.in_memory(GiB).stdin_from(named ? "/dev/null" : pipe.path().string()));
+        EXPECT_EQ(run.status, 0) << run;
+        EXPECT_EQ(inputs_of(run.out), std::vector<std::string>{"K07Tf8A"}) << run;
+        EXPECT_NE(run.err.find("1 candidates rejected (for example " + std::string(64, 'A') + std::string(ELLIPSIS)),
+                  std::string::npos)
+            << run;
+    }
+
+    // Members of a MiB of letters each, 3 GiB in all.
+    const struct {
+        const char* tool;
+        const char* extension;
+    } compressors[] = {{"gzip", ".gz"}, {"zstd", ".zst"}};
+    put(dir_ / "letters.txt", std::string(std::size_t{1} << 20, 'A'));
+    for (const auto& c : compressors) {
+        SCOPED_TRACE(c.tool);
+        const fs::path member = dir_ / (std::string("letters.txt") + c.extension);
+        if (std::system(("command -v " + std::string(c.tool) + " >/dev/null && " + c.tool + " -c < '" +
+                         (dir_ / "letters.txt").string() + "' > '" + member.string() + "'")
+                            .c_str()) != 0)
+            continue;
+        const fs::path bomb = dir_ / (std::string("bomb.txt") + c.extension);
+        put(bomb, repeat(*slurp(member), 3072));
+        const auto run = run_cli({"-i", bomb.string(), "--lang", "en", "-o", kept_path().string()},
+                                 Limits{}.in_memory(GiB).within(SANITIZED ? 300s : 60s));
+        ASSERT_FALSE(run.timed_out) << run;
+        expect_failure(run, 3, bomb.string(), "the input is larger than the import holds at once (2 GiB)");
+        expect_kept();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------------

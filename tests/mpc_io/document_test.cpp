@@ -64,6 +64,10 @@ std::string_view kind_name(Kind kind) {
             return "unsupported_archive";
         case Kind::not_text:
             return "not_text";
+        case Kind::input_too_large:
+            return "input_too_large";
+        case Kind::expanded_too_large:
+            return "expanded_too_large";
     }
     return "?";
 }

@@ -1,5 +1,6 @@
 // Reading files: the extension of a path, the bytes of a file, strict and lenient UTF-8 decoding with its line-end
 // conversion, the line boundaries and blank lines.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstddef>
@@ -22,7 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include "mpc_io/detail/import.hpp"
 #include "mpc_io/io.hpp"
+#include "mpc_packed/unicode.hpp"
 
 namespace mpc_io {
 namespace {
@@ -469,6 +472,109 @@ TEST(BlankLineTest, EmptyOrWhiteSpaceOnly) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(is_blank_line(c.line), c.blank);
+    }
+}
+
+// The fast walks over lines, UTF-8 and white space, against plain byte-by-byte definitions on random texts made of
+// the pieces that matter: every boundary, white space beyond ASCII, bytes that share a boundary's first or last
+// byte, control bytes, two- to four-byte characters and ill-formed bytes, at every offset of a sixteen-byte block.
+TEST(LineWalkTest, AgreesWithTheDefinitionsOnRandomTexts) {
+    static constexpr std::string_view PIECES[] = {"A",
+                                                  "K07Tf8A",
+                                                  " ",
+                                                  "  ",
+                                                  "\t",
+                                                  "\n",
+                                                  "\r",
+                                                  "\r\n",
+                                                  "\v",
+                                                  "\f",
+                                                  "\x1C",
+                                                  "\x1D",
+                                                  "\x1E",
+                                                  "\x1F",
+                                                  "\0"sv,
+                                                  "\x7F",
+                                                  "\u0085",
+                                                  "\u00A0",
+                                                  "\u2028",
+                                                  "\u2029",
+                                                  "\u2000",
+                                                  "\u202F",
+                                                  "\u3000",
+                                                  "\u1680",
+                                                  "\u00C5",
+                                                  "\u2085",
+                                                  "\u2026",
+                                                  "\u00E9",
+                                                  "\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9",
+                                                  "\u20AC",
+                                                  "\U0001F600",
+                                                  "\xC2",
+                                                  "\xE2",
+                                                  "\xE2\x80",
+                                                  "\x80",
+                                                  "\xFF",
+                                                  "\xC0\xAF",
+                                                  "\xED\xA0\x80",
+                                                  "\xF4\x90\x80\x80",
+                                                  "ABCDEFGHIJKLMNOPQRSTUVWXYZ"};
+    // The boundary that starts at `i`: its length, or 0.
+    const auto boundary = [](std::string_view t, std::size_t i) -> std::size_t {
+        const auto at = [&](std::size_t k) { return k < t.size() ? static_cast<unsigned char>(t[k]) : 0u; };
+        const unsigned c = at(i);
+        if (c == '\r') return at(i + 1) == '\n' ? 2 : 1;
+        if (c == '\n' || c == 0x0B || c == 0x0C || c == 0x1C || c == 0x1D || c == 0x1E) return 1;
+        if (c == 0xC2 && at(i + 1) == 0x85) return 2;
+        if (c == 0xE2 && at(i + 1) == 0x80 && (at(i + 2) == 0xA8 || at(i + 2) == 0xA9)) return 3;
+        return 0;
+    };
+    std::mt19937 random(20270103);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(PIECES) - 1), count(0, 40);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        for (std::size_t n = count(random); n > 0; --n)
+            text += PIECES[pick(random)];
+        SCOPED_TRACE(escaped(text));
+
+        struct Line {
+            std::string text;
+            bool ascii;
+            bool operator==(const Line&) const = default;
+        };
+        std::vector<Line> expected;
+        std::size_t last_end = std::string::npos;  // after the last boundary whose bytes are all known
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < text.size();) {
+            if (const std::size_t b = boundary(text, i); b != 0) {
+                const std::string_view line = std::string_view(text).substr(start, i - start);
+                expected.push_back({std::string(line), std::ranges::none_of(line, [](char c) { return c & 0x80; })});
+                if (!(text[i] == '\r' && i + 1 == text.size())) last_end = i + b;
+                i = start = i + b;
+            } else {
+                ++i;
+            }
+        }
+        if (start < text.size()) {
+            const std::string_view line = std::string_view(text).substr(start);
+            expected.push_back({std::string(line), std::ranges::none_of(line, [](char c) { return c & 0x80; })});
+        }
+        // A lead byte at the very end may begin U+0085 or U+2028 once more bytes come: the last complete boundary
+        // is then the one before.
+        std::vector<Line> walked;
+        detail::LineCursor cursor(text);
+        for (std::string_view line; cursor.next(line);)
+            walked.push_back({std::string(line), cursor.ascii()});
+        EXPECT_EQ(walked, expected);
+        EXPECT_EQ(detail::end_of_last_line(text), last_end);
+
+        // Lines hold no CR, so their lenient decoding only replaces ill-formed bytes.
+        for (const Line& line : walked) {
+            std::string scratch;
+            const std::string valid = mpc_packed::to_valid_utf8(line.text);
+            EXPECT_EQ(detail::lenient(line.text, scratch), valid);
+            EXPECT_EQ(detail::normal_form(valid, scratch), mpc_packed::normalize_white_space(valid));
+        }
     }
 }
 

@@ -38,6 +38,13 @@ private:
     bool ascii_ = true;
 };
 
+// The offset just past the last complete line boundary of `text` at or after `from`, or npos. A CR as the last
+// byte is not complete (an LF may follow), nor is the start of a multi-byte boundary at the end.
+std::size_t end_of_last_line(std::string_view text, std::size_t from = 0) noexcept;
+// Where the first line boundary of `text` at or after `from` starts, or the size of `text`. A multi-byte boundary
+// cut short by the end of `text` is none.
+std::size_t first_line_end(std::string_view text, std::size_t from = 0) noexcept;
+
 // `raw` as valid UTF-8: `raw` itself when it is, otherwise its lenient decoding, written into `scratch`.
 std::string_view lenient(std::string_view raw, std::string& scratch);
 
@@ -274,19 +281,39 @@ struct TooManyCandidates : std::runtime_error {
     TooManyCandidates() : std::runtime_error("too many distinct candidates") {}
 };
 
-// The memory the distinct texts of one import may take: MAX_DISTINCT_BYTES, unless lowered for the current
-// thread by a DistinctBytesCeiling (which tests use to reach the ceiling with a small file).
-std::uint64_t distinct_bytes_ceiling() noexcept;
-class DistinctBytesCeiling {
+// A limit of the current thread set to `bytes` for as long as this lives (tests reach the limits with small
+// inputs that way).
+class ScopedLimit {
 public:
-    explicit DistinctBytesCeiling(std::uint64_t bytes) noexcept;
-    ~DistinctBytesCeiling();
-    DistinctBytesCeiling(const DistinctBytesCeiling&) = delete;
-    DistinctBytesCeiling& operator=(const DistinctBytesCeiling&) = delete;
+    ScopedLimit(const ScopedLimit&) = delete;
+    ScopedLimit& operator=(const ScopedLimit&) = delete;
+
+protected:
+    ScopedLimit(std::uint64_t& limit, std::uint64_t bytes) noexcept : limit_(limit), previous_(limit) { limit = bytes; }
+    ~ScopedLimit() { limit_ = previous_; }
 
 private:
+    std::uint64_t& limit_;
     std::uint64_t previous_;
 };
+
+// The memory the distinct texts of one import may take: MAX_DISTINCT_BYTES, unless lowered for the current
+// thread by a DistinctBytesCeiling.
+std::uint64_t distinct_bytes_ceiling() noexcept;
+class DistinctBytesCeiling : ScopedLimit {
+public:
+    explicit DistinctBytesCeiling(std::uint64_t bytes) noexcept;
+};
+
+// What an import may hold of a stream at once: MAX_HELD_INPUT_BYTES, unless lowered for the current thread by a
+// HeldInputCeiling.
+std::uint64_t held_input_ceiling() noexcept;
+class HeldInputCeiling : ScopedLimit {
+public:
+    explicit HeldInputCeiling(std::uint64_t bytes) noexcept;
+};
+// A size for messages: "2 GiB", "64 MiB", or the bytes.
+std::string size_text(std::uint64_t bytes);
 
 // How a mapped file read as OBS80 lines or plain text is shared among threads: in pieces of `piece_bytes` that end
 // at line ends, read by `threads` threads. 0 for both when the file is read in one go.

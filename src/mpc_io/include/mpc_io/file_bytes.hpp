@@ -10,11 +10,9 @@
 
 namespace mpc_io {
 
-// The most bytes read from a file that cannot be mapped (a pipe, a device); more fail with EFBIG.
-inline constexpr std::size_t MAX_UNMAPPED_BYTES = std::size_t{256} << 20;
-
 // The bytes of a whole file, read once: mapped into memory where the system allows, so that a large file costs
-// no copy. Throws std::filesystem::filesystem_error when the file cannot be opened or read.
+// no copy. Throws std::filesystem::filesystem_error when the file cannot be opened or read, and ImportError
+// (input_too_large) when a file that cannot be mapped (a pipe, a device) holds more than MAX_HELD_INPUT_BYTES.
 class FileBytes {
 public:
     explicit FileBytes(const std::filesystem::path& path);

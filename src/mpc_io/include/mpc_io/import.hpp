@@ -24,9 +24,18 @@ std::string file_extension(const std::filesystem::path& path);
 // - a candidate longer than MAX_CANDIDATE_BYTES is rejected without being normalised or converted (no
 //   designation comes near that length), and its report example is cut to its first 64 characters and "…";
 // - the distinct candidates kept for recognition and counting may take MAX_DISTINCT_BYTES in all; a file with
-//   more ends the import with ImportError (too_large) instead of growing without bound.
+//   more ends the import with ImportError (too_large) instead of growing without bound;
+// - what an import holds of a stream (standard input, a pipe, a decompressed file) or of a file that cannot be
+//   mapped may take MAX_HELD_INPUT_BYTES: a table, JSON or XML document read whole, and a single line. More ends
+//   the import with ImportError (input_too_large). Lines are otherwise taken a few MiB at a time, and of a line
+//   longer than MAX_CANDIDATE_BYTES only its first LONG_LINE_KEPT_BYTES are kept, the rest skipped as it is read;
+// - a compressed file may expand to ImportOptions::max_expanded_bytes, DEFAULT_MAX_EXPANDED_BYTES unless set;
+//   more ends the import with ImportError (expanded_too_large).
 inline constexpr std::size_t MAX_CANDIDATE_BYTES = 64 * 1024;
 inline constexpr std::uint64_t MAX_DISTINCT_BYTES = std::uint64_t{2} << 30;
+inline constexpr std::uint64_t MAX_HELD_INPUT_BYTES = std::uint64_t{2} << 30;
+inline constexpr std::size_t LONG_LINE_KEPT_BYTES = std::size_t{4} << 20;
+inline constexpr std::uint64_t DEFAULT_MAX_EXPANDED_BYTES = std::uint64_t{64} << 30;
 
 struct FormatLabel {
     std::string_view key;
@@ -73,6 +82,8 @@ struct ImportOptions {
     // with the bytes read so far and the file's size (bytes_done stays 0 where the reader cannot tell). Returning
     // false stops the import with ImportCancelled. Empty: no calls.
     std::function<bool(std::uint64_t bytes_done, std::uint64_t bytes_total)> progress;
+    // The most bytes a compressed file may expand to.
+    std::uint64_t max_expanded_bytes = DEFAULT_MAX_EXPANDED_BYTES;
 };
 
 // Chooses the reader by the extension, then by the content, and reads the file's candidates.

@@ -25,6 +25,8 @@ public:
         damaged_archive,      // compressed data that does not decompress; the offset is in the compressed bytes
         unsupported_archive,  // a compression this build has no decoder for; the detail names it
         not_text,             // a NUL byte near the start: an executable, an image, random bytes, not text
+        input_too_large,      // more of a stream held at once than the import allows; the detail is the limit
+        expanded_too_large,   // a compressed file that expands beyond its limit; the detail is the limit
     };
     // `line` counts from 1 (0 when unknown), `offset` is a byte offset in the file, `detail` the parser's words.
     ImportError(Kind kind, std::string file, std::uint64_t line, std::uint64_t offset, std::string detail);

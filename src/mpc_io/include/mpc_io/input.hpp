@@ -35,9 +35,11 @@ bool compression_supported(Compression compression) noexcept;
 std::filesystem::path judged_name(const std::filesystem::path& path);
 
 // read_designations_with_report, reading the file as `read_as` says. A compressed file is decompressed while it
-// is read; the line readers (observation lines, plain text, the orbit catalogue) take it in pieces, so memory
-// stays with the distinct designations, while tables, JSON and XML hold the decompressed text whole. A damaged
-// compressed file throws ImportError (damaged_archive) naming the file and the offset in its compressed bytes.
+// is read, and a named pipe or a device is read as a stream too; the line readers (observation lines, plain text,
+// the orbit catalogue) take a stream in pieces, so memory stays with the distinct designations, while tables,
+// JSON and XML hold its text whole, up to the limits of import.hpp (ImportError input_too_large and
+// expanded_too_large beyond them). A damaged compressed file throws ImportError (damaged_archive) naming the
+// file and the offset in its compressed bytes; one that changed while it was read, ImportError (changed).
 ImportResult read_designations_with_report(const std::filesystem::path& path, ReadAs read_as,
                                            const ImportOptions& options = {});
 
