@@ -11,9 +11,10 @@
 //   --keep         keep the files afterwards (otherwise they are removed at the end)
 //   --gzip         also read the OBS80 file gzip-compressed (written once with gzip -6 beside it), against
 //                  `zcat FILE | wc -l`, what decompressing alone costs
-//   --bytes        also read three text files of N MiB whose lines are 80 bytes of one kind: NUL bytes ("nul"),
-//                  "é" ("latin") and "A" ("letter"); control and non-ASCII bytes against plain letters
-//   --only KIND    generate and read only one file: obs80, psv, xml, json, nul, latin or letter
+//   --bytes        also read three text files of N MiB whose lines are 80 bytes of one kind: the control byte
+//                  U+0001 ("control"), "é" ("latin") and "A" ("letter"); control and non-ASCII bytes against
+//                  plain letters (NUL bytes would make the file no text, which the import refuses at once)
+//   --only KIND    generate and read only one file: obs80, psv, xml, json, control, latin or letter
 //
 // For each file it prints its size and lines, the time of `wc -l` on it (what reading the bytes alone costs), the
 // import time and throughput, the report's summary, and the memory: the peak resident set (VmHWM) and, sampled
@@ -283,7 +284,7 @@ Generated generate_filled(const fs::path& dir, std::uint64_t size_mib, std::stri
 }
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 3> FILLED_KINDS = {{
-    {"nul", std::string_view("\0", 1)},
+    {"control", "\x01"},
     {"latin", "\xC3\xA9"},
     {"letter", "A"},
 }};
@@ -637,7 +638,7 @@ int main(int argc, char** argv) {
     const auto options = parse(argc, argv);
     if (!options) {
         std::cerr << "usage: import_bench [--dir DIR] [--size-mb N] [--keep] [--gzip] [--bytes] "
-                     "[--only obs80|psv|xml|json|nul|latin|letter]\n";
+                     "[--only obs80|psv|xml|json|control|latin|letter]\n";
         return 2;
     }
     try {

@@ -22,6 +22,7 @@
 #endif
 
 #include "detail/source.hpp"
+#include "detail/text_kind.hpp"
 #include "mpc_io/input.hpp"
 #include "mpc_io/io.hpp"
 #include "mpc_packed/codec.hpp"
@@ -664,14 +665,28 @@ struct OpenedSource {
     std::optional<detail::LineChunks> chunks;
 };
 
-void open_source(OpenedSource& source, const std::filesystem::path* path, const std::string& name,
+void open_source(OpenedSource& source, const std::filesystem::path* path, const std::string& name, ReadAs kind,
                  const ImportOptions& options) {
-    const Compression compression = path != nullptr ? compression_of(*path) : Compression::none;
-    if (!compression_supported(compression))
-        throw ImportError(ImportError::Kind::unsupported_archive, name, 0, 0,
-                          std::string(compression_name(compression)));
-    source.stream = path != nullptr ? detail::file_stream(*path) : detail::standard_input_stream();
+    const auto require_supported = [&](Compression compression) {
+        if (!compression_supported(compression))
+            throw ImportError(ImportError::Kind::unsupported_archive, name, 0, 0,
+                              std::string(compression_name(compression)));
+    };
+    Compression compression = Compression::none;
+    if (path != nullptr) {
+        compression = compression_of(*path);
+        require_supported(compression);
+        source.stream = detail::file_stream(*path);
+    } else {
+        source.stream = detail::standard_input_stream();
+        // Standard input has no name: its first bytes tell a compressed stream.
+        std::string head = detail::read_head(*source.stream, COMPRESSION_MAGIC_BYTES);
+        compression = compression_of_content(head);
+        require_supported(compression);
+        source.stream = detail::prefixed_stream(std::move(head), std::move(source.stream));
+    }
     source.stream = detail::decoding_stream(compression, std::move(source.stream), name, options.max_expanded_bytes);
+    source.stream = detail::readable_stream(std::move(source.stream), name, kind == ReadAs::xml);
     source.chunks.emplace(*source.stream, name);
 }
 
@@ -695,9 +710,14 @@ Route read_source(const std::filesystem::path* path, ReadAs read_as, Reading& re
     const ReadAs kind = kind_for(path != nullptr ? file_extension(judged_name(*path)) : std::string(), read_as);
     if (path != nullptr && compression_of(*path) == Compression::none && !is_stream(*path)) {
         return detail::read_file(*path, [&](const FileBytes& file) {
+            std::string decoded;
+            const std::string_view bytes = detail::readable_text(file.bytes(), name, kind == ReadAs::xml, decoded);
             const bool document = kind == ReadAs::json || kind == ReadAs::xml;
-            reading.start(document ? file.bytes() : file.text_bytes(), file.bytes().size());
-            detail::LineChunks chunks(file.bytes());
+            const std::string_view text = bytes.starts_with(mpc_packed::UTF8_BOM) && !document
+                                              ? bytes.substr(mpc_packed::UTF8_BOM.size())
+                                              : bytes;
+            reading.start(text, bytes.size());
+            detail::LineChunks chunks(bytes);
             return read_by_route(chunks, kind, name, reading);
         });
     }
@@ -707,7 +727,7 @@ Route read_source(const std::filesystem::path* path, ReadAs read_as, Reading& re
         if (source.stream) source.stream->require_unchanged();
     };
     try {
-        open_source(source, path, name, options);
+        open_source(source, path, name, kind, options);
         reading.start({}, 0);
         Route route = read_by_route(*source.chunks, kind, name, reading);
         require_unchanged();

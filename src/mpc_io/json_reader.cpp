@@ -37,6 +37,16 @@ constexpr auto LOOKUP_NAMES = [] {
     return names;
 }();
 constexpr std::uint8_t NO_RANK = 0xFF;
+// By rank: whether the name is one the XML reader collects too, which an ADES document's records give (all nine
+// are lookup names, so the rank tells without comparing a member name again).
+constexpr auto XML_COLLECTED_RANKS = [] {
+    std::array<bool, LOOKUP_NAMES.size()> collected{};
+    for (std::size_t rank = 0; rank < LOOKUP_NAMES.size(); ++rank)
+        collected[rank] =
+            std::ranges::find(XML_DESIGNATION_ELEMENTS, LOOKUP_NAMES[rank]) != XML_DESIGNATION_ELEMENTS.end();
+    return collected;
+}();
+static_assert(std::ranges::count(XML_COLLECTED_RANKS, true) == std::ssize(XML_DESIGNATION_ELEMENTS));
 constexpr std::size_t LONGEST_LOOKUP_NAME = std::ranges::max(LOOKUP_NAMES, {}, &std::string_view::size).size();
 // The ranks of the lookup names of each size, in rank order, each list ended by NO_RANK: most member names are
 // told apart by their size alone.
@@ -131,28 +141,48 @@ private:
 // The walk over a document's values, in document order, whichever parser reads them. An object's own designation
 // is known only at its end, so what its members give is held back until then and dropped when the object's
 // record names a designation.
+//
+// An ADES document ({"ades": {..., "obsBlock": [{"obsContext": {...}, "obsData": {"optical": [{...}]}}]}}, the
+// JSON form of ADES XML) is read as its XML form is: its candidates are the values of the members inside obsData
+// named like the elements the XML reader collects (permID, provID, trkSub, ...), each one, in document order.
+// Observatory codes, observers' names and the version attribute ("@version") are not designations. Whether a
+// document is one is known when its top-level object ends: an object inside "ades" that has both obsContext and
+// obsData makes it one, and the candidates of the general walk are dropped for those of its records.
 class Walk {
 public:
     // `skip`: how many candidates an earlier reading of the same document already gave out.
     explicit Walk(detail::CandidateSink& out, std::uint64_t skip = 0) : out_(out), skip_(skip) {}
 
     // A null, a boolean or a number, as its text.
-    void scalar(std::string_view text) { member_value(text); }
+    void scalar(std::string_view text) {
+        member_value(text);
+        ades_value(text);
+    }
     void string(std::string_view value) {
         // A string beyond the longest candidate the import considers is kept only that far: it stays rejected,
         // and its copies in the record and among held candidates stay small.
         value = value.substr(0, MAX_CANDIDATE_BYTES + 1);
         member_value(value);
+        ades_value(value);
         emit(value);
     }
-    void key(std::string_view name) { rank_ = lookup_rank(name); }
+    void key(std::string_view name) {
+        rank_ = lookup_rank(name);
+        if (depth_ == 1 || ades_depth_ != 0) ades_key(name);
+    }
     // False when the nesting goes beyond its limit.
     [[nodiscard]] bool start_object() { return enter(OBJECT_TEXT, true); }
     [[nodiscard]] bool start_array() { return enter(ARRAY_TEXT, false); }
     void end_object() {
+        leave_ades_frame();
         // The frame stays in place, and its record with the designation, until the next value at its depth opens.
         const Frame& frame = frames_[--depth_];
         --open_objects_;
+        if (depth_ == 0 && ades_block_) {
+            held_.drop_since(frame.held);
+            ades_held_.take([&](std::string_view candidate) { give(candidate); });
+            return;
+        }
         const std::string_view designation = designation_of(frame);
         if (!designation.empty()) {
             held_.drop_since(frame.held);
@@ -161,7 +191,10 @@ public:
             held_.take([&](std::string_view candidate) { give(candidate); });
         }
     }
-    void end_array() { --depth_; }
+    void end_array() {
+        leave_ades_frame();
+        --depth_;
+    }
 
     [[nodiscard]] bool too_deep() const noexcept { return too_deep_; }
     // Candidates given out so far.
@@ -170,6 +203,9 @@ public:
 private:
     struct Frame {
         bool is_object = false;
+        // Inside an ADES document: an object with obsContext, with obsData; an object or array under a collected
+        // name inside obsData, whose "#text" member or elements are that name's values.
+        bool has_context = false, has_data = false, collects = false;
         HeldCandidates::Mark held;  // for objects: where the candidates of their members start
         // For objects: the rank and value text of each member under a lookup name.
         ReusedList<std::pair<std::uint8_t, std::string>> lookup;
@@ -191,8 +227,21 @@ private:
         }
         member_value(text);
         if (depth_ == frames_.size()) frames_.emplace_back();
+        // What the member name before this value said, when the value is a member's.
+        const bool member = depth_ > 0 && frames_[depth_ - 1].is_object;
+        const bool collects = data_depth_ != 0 && (member ? ades_member_ == AdesMember::collected
+                                                          : depth_ > 0 && frames_[depth_ - 1].collects);
         Frame& frame = frames_[depth_++];
         frame.is_object = is_object;
+        frame.has_context = frame.has_data = false;
+        frame.collects = collects;
+        if (member && ades_member_ == AdesMember::ades && depth_ == 2 && is_object) ades_depth_ = depth_;
+        if (member && ades_member_ == AdesMember::data) {
+            data_depth_ = depth_;
+            // obsContext before obsData, as ADES writers order them: the document is one, and what the general
+            // walk would give is known to be dropped, so it is no longer held.
+            if (frames_[depth_ - 2].has_context) ades_block_ = true;
+        }
         if (is_object) {
             frame.lookup.clear();
             frame.held = held_.mark();
@@ -220,9 +269,44 @@ private:
         }
         return designation;
     }
+    // A member name met inside the top-level object, or anywhere inside its "ades" object.
+    void ades_key(std::string_view name) {
+        Frame& frame = frames_[depth_ - 1];
+        if (depth_ == 1) {
+            ades_member_ = name == "ades" ? AdesMember::ades : AdesMember::other;
+        } else if (data_depth_ != 0) {
+            ades_member_ = rank_ != NO_RANK && XML_COLLECTED_RANKS[rank_] ? AdesMember::collected
+                           : frame.collects && name == "#text"            ? AdesMember::text
+                                                                          : AdesMember::other;
+        } else {
+            ades_member_ = name == "obsData" ? AdesMember::data : AdesMember::other;
+            frame.has_context = frame.has_context || name == "obsContext";
+            frame.has_data = frame.has_data || name == "obsData";
+        }
+    }
+    // A scalar value inside obsData: a candidate of the ADES reading when it stands under a collected name.
+    void ades_value(std::string_view text) {
+        if (data_depth_ == 0) return;
+        const Frame& frame = frames_[depth_ - 1];
+        const bool taken = frame.is_object ? ades_member_ == AdesMember::collected || ades_member_ == AdesMember::text
+                                           : frame.collects;
+        if (!taken) return;
+        if (const std::string_view trimmed = mpc_packed::trim(text); !trimmed.empty()) ades_held_.add(trimmed);
+    }
+    // The innermost open object or array ends.
+    void leave_ades_frame() {
+        const Frame& frame = frames_[depth_ - 1];
+        if (ades_depth_ != 0 && frame.has_context && frame.has_data) ades_block_ = true;
+        if (depth_ == data_depth_) data_depth_ = 0;
+        if (depth_ == ades_depth_) ades_depth_ = 0;
+    }
+
     // A candidate goes to the innermost object that is still open, or out when there is none.
     void emit(std::string_view candidate) {
-        if (open_objects_ > 0) return held_.add(candidate);
+        if (open_objects_ > 0) {
+            if (!ades_block_) held_.add(candidate);
+            return;
+        }
         // A copy: a view into the document would tell the sink a place, and JSON candidates have none.
         scratch_.assign(candidate);
         give(scratch_);
@@ -242,6 +326,14 @@ private:
     std::uint8_t rank_ = NO_RANK;  // of the last member name met
     std::string scratch_;
     bool too_deep_ = false;
+
+    // What the last member name met at the top level or inside "ades" names.
+    enum class AdesMember : std::uint8_t { other, ades, data, collected, text };
+    AdesMember ades_member_ = AdesMember::other;
+    std::size_t ades_depth_ = 0;  // the open frames while inside the top-level "ades" object, 0 outside it
+    std::size_t data_depth_ = 0;  // the same for the value of an obsData member inside it
+    bool ades_block_ = false;     // an object with obsContext and obsData was met (or entered) inside "ades"
+    HeldCandidates ades_held_;    // the candidates of the ADES reading
 };
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -120,6 +120,8 @@ std::string english_message(ImportError::Kind kind, const std::string& file, std
             return file + " is damaged at byte " + std::to_string(offset) + " of its compressed data: " + detail;
         case ImportError::Kind::unsupported_archive:
             return file + " cannot be read: this Orvel was built without " + detail + " support.";
+        case ImportError::Kind::not_text:
+            return file + " is not a text file.";
         case ImportError::Kind::input_too_large:
             return file + ": the input is larger than the import holds at once (" + detail + ").";
         case ImportError::Kind::expanded_too_large:
@@ -160,6 +162,8 @@ std::string ImportError::message(Language lang) const {
         case Kind::unsupported_archive:
             return file_ + " kann nicht gelesen werden: dieses Orvel wurde ohne Unterstützung für " + detail_ +
                    " gebaut.";
+        case Kind::not_text:
+            return file_ + " ist keine Textdatei.";
         case Kind::input_too_large:
             return file_ + ": die Eingabe ist größer, als der Import auf einmal hält (" + detail_ + ").";
         case Kind::expanded_too_large:

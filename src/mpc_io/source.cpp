@@ -68,6 +68,20 @@ Compression compression_of(const std::filesystem::path& path) {
     return Compression::none;
 }
 
+Compression compression_of_content(std::string_view first_bytes) noexcept {
+    const auto opens_with = [&](std::string_view signature) { return first_bytes.starts_with(signature); };
+    if (opens_with("\x1F\x8B")) return Compression::gzip;
+    if (opens_with(std::string_view("\xFD\x37\x7A\x58\x5A\x00", 6))) return Compression::xz;
+    if (opens_with("\x28\xB5\x2F\xFD")) return Compression::zstd;
+    // "BZh", the block size '1' to '9', then the magic of the first block or of the stream's end: "BZh9" alone
+    // could start a line of text.
+    if (first_bytes.size() >= 10 && opens_with("BZh") && first_bytes[3] >= '1' && first_bytes[3] <= '9') {
+        const std::string_view block = first_bytes.substr(4, 6);
+        if (block == "\x31\x41\x59\x26\x53\x59" || block == "\x17\x72\x45\x38\x50\x90") return Compression::bzip2;
+    }
+    return Compression::none;
+}
+
 std::string_view compression_name(Compression compression) noexcept {
     for (const CompressionName& c : COMPRESSIONS) {
         if (c.compression == compression) return c.name;

@@ -536,12 +536,12 @@ const RefusedInput REFUSED_INPUTS[] = {
      "not valid UTF-8",
      {},
      8},
-    {"JsonUtf16",
-     "bad.json",
-     [](auto&) { return std::string("\xFF\xFE[\0\"\0K\0\"\0]\0", 12); },
-     "not valid UTF-8",
-     {},
-     0},
+    // UTF-16 is read by its byte-order mark; without one, and as UTF-32 (whose mark starts like UTF-16's), the
+    // NUL bytes tell that the file is no UTF-8 text.
+    {"JsonUtf16WithoutMark", "bad.json", [](auto&) { return std::string("[\0\"\0K\0\"\0]\0", 10); },
+     "is not a text file"},
+    {"JsonUtf32", "bad.json", [](auto&) { return std::string("\xFF\xFE\0\0[\0\0\0]\0\0\0", 12); },
+     "is not a text file"},
 };
 
 class RefusedInputTest : public TempFolder, public ::testing::WithParamInterface<RefusedInput> {
@@ -754,17 +754,21 @@ TEST_F(HostileTest, JunkUnderEveryExtensionIsNoDocumentOrNoDesignation) {
         const int value = pick(random);
         noise += static_cast<char>(value <= 0x2F ? value : 0x80 + value - 0x30);
     }
+    std::string without_nul = noise;
+    std::ranges::replace(without_nul, '\0', '\x01');
     const auto png = slurp(fs::path(ORVEL_FIXTURES_DIR) / "../../assets/orvel.png");
     ASSERT_TRUE(png.has_value());
     const struct {
         const char* kind;
         std::string content;
         bool nothing_read;
+        bool text;  // no NUL byte: read, otherwise refused as no text
     } contents[] = {
-        {"empty", "", true},
-        {"blank", "  \t\r\n\r\n \n\t\t\r\n   ", true},
-        {"png", *png, false},
-        {"noise", noise, false},
+        {"empty", "", true, true},
+        {"blank", "  \t\r\n\r\n \n\t\t\r\n   ", true, true},
+        {"png", *png, false, false},
+        {"noise", noise, false, false},
+        {"noise without NUL", without_nul, false, true},
     };
     for (const auto& content : contents) {
         for (const std::string extension : {".json", ".xml", ".obs", ".obs80", ".csv", ".tsv", ".psv", ".txt", ""}) {
@@ -775,7 +779,9 @@ TEST_F(HostileTest, JunkUnderEveryExtensionIsNoDocumentOrNoDesignation) {
             put(file, content.content);
             const auto run = run_cli({"-i", file.string(), "--import-report", "--lang", "en", "-o", result.string()},
                                      Limits{}.within(30s));
-            if (extension == ".json" || extension == ".xml") {
+            if (!content.text) {
+                expect_failure(run, 3, file.string(), " is not a text file");
+            } else if (extension == ".json" || extension == ".xml") {
                 expect_failure(run, 3, file.string(), " is not ");
             } else {
                 EXPECT_EQ(run.status, 2) << run;
@@ -832,7 +838,8 @@ TEST_F(HostileTest, EndlessInputEndsWithStatus3) {
                                  Limits{}.in_memory(GiB).stdin_from("/dev/zero").within(30s));
         ASSERT_FALSE(run.timed_out) << run;
         ASSERT_EQ(run.signal, 0) << run;
-        expect_failure(run, 3, input + ": ", "the input is larger than the import holds at once (2 GiB)");
+        // Endless NUL bytes are no text: refused after their first 64 KiB, long before any limit.
+        expect_failure(run, 3, input + " ", "is not a text file");
         expect_kept();
     }
 }

@@ -9,6 +9,8 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -278,6 +280,111 @@ TEST(CompressedInputTest, DamagedArchivesEndWithStatus3) {
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find(damage.name), std::string::npos) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+}
+
+// Standard input has no name: a gzip, bzip2, xz or zstd stream is told by its first bytes and read as the
+// decompressed text would be.
+TEST(CompressedInputTest, StandardInputIsDecompressedByItsFirstBytes) {
+    const ScratchDir folder("orvel_cli_streams_");
+    const std::string list = "K07Tf8A\nCeres\n1491\nK07Tf8A\n";
+    const std::string json = R"(["K07Tf8A", {"provID": "2007 TA418"}])";
+    const fs::path plain_list = folder.write("list.txt", list);
+    const fs::path plain_json = folder.write("list.json", json);
+    const std::vector<std::string> report = {"-i", "-", "--import-report", "--lang", "en"};
+    std::vector<std::string> as_json = report;
+    as_json.insert(as_json.end(), {"--read-as", "json"});
+    const ProgramRun expected_list = run_cli(report, list, folder.path());
+    const ProgramRun expected_json = run_cli(as_json, json, folder.path());
+    ASSERT_EQ(expected_list.status, EXIT_ALL_OK) << expected_list.err;
+    ASSERT_TRUE(expected_json.err.starts_with("-: JSON detected: 2 rows/records read")) << expected_json.err;
+    for (const std::string tool : {"gzip", "bzip2", "xz", "zstd -q"}) {
+        SCOPED_TRACE(tool);
+        const std::string name = tool.substr(0, tool.find(' '));
+        if (std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) != 0) {
+            ADD_FAILURE() << name << " is not installed";
+            continue;
+        }
+        for (const auto& [plain, args, expected] :
+             {std::tuple{plain_list, report, expected_list}, std::tuple{plain_json, as_json, expected_json}}) {
+            const fs::path packed = folder.path() / (plain.filename().string() + "." + name);
+            ASSERT_EQ(std::system((tool + " -c < '" + plain.string() + "' > '" + packed.string() + "'").c_str()), 0);
+            const ProgramRun run = run_cli(args, read_bytes(packed), folder.path());
+            EXPECT_EQ(run.status, expected.status);
+            EXPECT_EQ(run.out, expected.out);
+            EXPECT_EQ(run.err, expected.err);
+        }
+    }
+    // Text that only starts like a signature stays text.
+    const ProgramRun bzh = run_cli(report, "BZh9\nK07Tf8A\n", folder.path());
+    EXPECT_TRUE(bzh.err.starts_with("-: text detected: 2 rows/records read, 2 candidates found, 1 ")) << bzh.err;
+    // A damaged stream is named as "-" with the place of the damage.
+    std::string packed = read_bytes(folder.path() / "list.txt.gzip");
+    const ProgramRun damaged = run_cli({"-i", "-"}, packed.substr(0, packed.size() - 6), folder.path());
+    EXPECT_EQ(damaged.status, EXIT_INPUT_FAILED);
+    EXPECT_EQ(damaged.out, "");
+    EXPECT_TRUE(damaged.err.starts_with("Orvel: - ist beschädigt bei Byte ")) << damaged.err;
+}
+
+// An executable, random bytes or a text with one NUL byte late in its first 64 KiB: one line that names the input,
+// in the language asked for, and status 3, from a file, from standard input and compressed.
+TEST(NotTextInputTest, RefusedWithStatus3AndOneLine) {
+    const ScratchDir folder("orvel_cli_streams_");
+    std::mt19937 random(7);
+    std::string noise(60000, '\0');
+    for (char& byte : noise)
+        byte = static_cast<char>(random());
+    std::string late_nul;
+    while (late_nul.size() < (std::size_t{64} << 10))
+        late_nul += "1491\n";
+    late_nul.resize(std::size_t{64} << 10);
+    late_nul.back() = '\0';
+    (void)folder.write("noise.obs", noise);
+    (void)folder.write("late.txt", late_nul);
+    const fs::path packed = folder.path() / "late.txt.gz";
+    ASSERT_EQ(
+        std::system(("gzip -c < '" + (folder.path() / "late.txt").string() + "' > '" + packed.string() + "'").c_str()),
+        0);
+    const struct {
+        std::string input;  // a file, or "-" with `bytes` on standard input
+        std::string bytes;
+    } inputs[] = {
+        {"/bin/true", ""}, {"noise.obs", ""}, {"late.txt", ""},          {"late.txt.gz", ""},
+        {"-", noise},      {"-", late_nul},   {"-", read_bytes(packed)},
+    };
+    for (const auto& input : inputs) {
+        SCOPED_TRACE(input.input + " " + std::to_string(input.bytes.size()));
+        for (const auto& [lang, words] :
+             {std::pair{"en", " is not a text file.\n"}, std::pair{"de", " ist keine Textdatei.\n"}}) {
+            const ProgramRun run =
+                run_cli({"-i", input.input, "--import-report", "--lang", lang}, input.bytes, folder.path());
+            EXPECT_EQ(run.status, EXIT_INPUT_FAILED);
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err, "Orvel: " + input.input + words);
+        }
+    }
+}
+
+// UTF-16 with its byte-order mark on standard input: the report and table of the UTF-8 text.
+TEST(StandardInputTest, Utf16ReadsAsUtf8) {
+    const ScratchDir folder("orvel_cli_streams_");
+    const std::string_view text = "K07Tf8A\r\nC\xC3\xA9r\xC3\xA8s\r\n2007 TA418\r\n";
+    std::string little = "\xFF\xFE", big = "\xFE\xFF";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        // Every character of the text is ASCII but é and è (U+00E9, U+00E8), each one UTF-16 unit.
+        char32_t unit = static_cast<unsigned char>(text[i]);
+        if (unit == 0xC3) unit = 0xC0 | (static_cast<unsigned char>(text[++i]) & 0x3F);
+        little += {static_cast<char>(unit), '\0'};
+        big += {'\0', static_cast<char>(unit)};
+    }
+    const std::vector<std::string> args = {"-i", "-", "--import-report", "--lang", "en"};
+    const ProgramRun expected = run_cli(args, text, folder.path());
+    ASSERT_TRUE(expected.err.starts_with("-: text detected: 3 rows/records read")) << expected.err;
+    for (const std::string& utf16 : {little, big}) {
+        const ProgramRun run = run_cli(args, utf16, folder.path());
+        EXPECT_EQ(run.status, expected.status);
+        EXPECT_EQ(run.out, expected.out);
+        EXPECT_EQ(run.err, expected.err);
     }
 }
 

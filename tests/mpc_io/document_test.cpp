@@ -62,6 +62,8 @@ std::string_view kind_name(Kind kind) {
             return "damaged_archive";
         case Kind::unsupported_archive:
             return "unsupported_archive";
+        case Kind::not_text:
+            return "not_text";
         case Kind::input_too_large:
             return "input_too_large";
         case Kind::expanded_too_large:
@@ -315,6 +317,72 @@ TEST_F(DocumentTest, JsonNestingIsBounded) {
     expect_import_error(read_json_candidates,
                         dir.write("objects.json", cat({repeat(R"({"a":)", 100000), "1", repeat("}", 100000)})),
                         Kind::too_deep);
+}
+
+// ADES JSON is read as ADES XML: every member of a collected name inside obsData, nothing of obsContext, of the
+// attributes or of the other members; documents that only look a little like it are walked as any JSON.
+TEST_F(DocumentTest, AdesJsonGivesTheObservationRecordsOnly) {
+    const std::string context =
+        R"("obsContext": {"observatory": {"mpcCode": "275"}, "observers": {"name": ["Ceres"]}})";
+    const JsonCase cases[] = {
+        {"every collected member of a record, in order, like the XML elements",
+         R"({"ades": {"@version": "2022", "obsBlock": {)" + context +
+             R"(, "obsData": {"optical": [{"trkSub": "ABC1861", "stn": "G96", "permID": "1491"}, {"provID": "K07Tf8A"}]}}}})",
+         {"ABC1861", "1491", "K07Tf8A"}},
+        {"several blocks, obsData before obsContext, more kinds of record",
+         R"({"ades": {"obsBlock": [{"obsData": {"optical": {"provID": " 2007 TA418 "}}, )" + context + R"(}, {)" +
+             context + R"(, "obsData": {"occultation": [{"permID": 319}], "radar": [{"trkSub": "x"}]}}]}})",
+         {"2007 TA418", "319", "x"}},
+        {"a block directly in ades",
+         R"({"ades": {)" + context + R"(, "obsData": {"optical": [{"provID": "K07Tf8A"}]}}})",
+         {"K07Tf8A"}},
+        {"names compared in small letters, as the XML element names",
+         R"({"ades": {"obsBlock": {)" + context + R"(, "obsData": [{"PERMID": "1491", "Desig": "K07Tf8A"}]}}})",
+         {"1491", "K07Tf8A"}},
+        {"empty, blank and null values give nothing; other scalars their text",
+         R"({"ades": {"obsBlock": {)" + context +
+             R"(, "obsData": [{"permID": "", "provID": "  ", "trkSub": null, "desig": true, "object": 2.5}]}}})",
+         {"true", "2.5"}},
+        {"an element's text beside its attributes, repeated elements as an array",
+         R"({"ades": {"obsBlock": {)" + context +
+             R"(, "obsData": [{"permID": {"@status": "1491", "#text": "433"}, "provID": ["K07Tf8A", {"#text": "x"}]}]}}})",
+         {"433", "K07Tf8A", "x"}},
+        {"nothing in the records: nothing at all",
+         R"({"ades": {"@version": "2022", "obsBlock": {)" + context +
+             R"(, "obsData": {"optical": [{"stn": "275"}]}}}})",
+         {}},
+        // Not the ADES layout: read exactly as any other JSON document.
+        {"no obsContext beside obsData",
+         R"({"ades": {"@version": "2022", "obsBlock": {"obsData": {"optical": [{"permID": "1491"}]}}}})",
+         {"2022", "1491"}},
+        {"blocks outside ades",
+         R"({"data": {)" + context + R"(, "obsData": [{"permID": "1491"}]}})",
+         {"275", "Ceres", "1491"}},
+        {"ades inside an array",
+         R"([{"ades": {)" + context + R"(, "obsData": [{"permID": "1491"}]}}])",
+         {"275", "Ceres", "1491"}},
+        {"ades not an object",
+         R"({"ades": "2022", "obsContext": {}, "obsData": [{"permID": "1491"}]})",
+         {"2022", "1491"}},
+    };
+    for (const JsonCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(read_or_fail(read_json_candidates, dir.write("ades.json", c.document)), c.candidates);
+    }
+}
+
+// The JSON form of an ADES XML file gives the XML file's candidates and report.
+TEST(JsonFixtureTest, AdesJsonAsItsXmlTwin) {
+    const fs::path json = FIXTURES / "json_ades_observation.json";
+    const fs::path xml = FIXTURES / "xml_ades_observation.xml";
+    EXPECT_EQ(read_or_fail(read_json_candidates, json), (Texts{"1491", "2007 TA418", "ABC1861", "K07Tf8A"}));
+    EXPECT_EQ(read_or_fail(read_json_candidates, json), read_or_fail(read_xml_candidates, xml));
+    const ImportResult from_json = read_designations_with_report(json);
+    ImportResult from_xml = read_designations_with_report(xml);
+    from_xml.report.source_name = from_json.report.source_name;
+    from_xml.report.format_key = "json";
+    EXPECT_EQ(from_json.designations, from_xml.designations);
+    EXPECT_EQ(from_json.report, from_xml.report);
 }
 
 TEST(JsonFixtureTest, MissingFileFails) {

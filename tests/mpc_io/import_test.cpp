@@ -951,25 +951,23 @@ TEST(RealFileTest, AdesMasterObsXml) {
     expect_report_follows_from_candidates(path);
 }
 
-// ADES as JSON. Only the four occultation records have a lookup name (permID "319"); every other object has
-// none, so all its strings are candidates in document order: "@version" 2022, mpcCode 275, the submitter's
-// address, 8 measurers, 31 observers, the four telescope strings. 50 in all. "2022" and "275" are recognised as
-// plain numbers, "0.30" and "9.0" are not; the names are rejected.
+// ADES as JSON, read as its XML form is read. The document is {"ades": {"@version": "2022", "obsBlock":
+// {"obsContext": {...}, "obsData": {"occultation": [four records]}}}}; each record holds permID "319" and no other
+// member of a collected name (mode, stn "275", sys, ctr, pos1-3, obsTime, ...). So: 4 candidates, each a row, one
+// designation, 3 repeats. The observatory (mpcCode "275"), the version attribute ("2022"), the submitter, the 8
+// measurers, the 31 observers and the telescope give nothing.
 TEST(RealFileTest, AdesMaster319Json) {
     const auto path = SHARED_DATA / "ades-master" / "tests_input_319.json";
     SKIP_UNLESS_PRESENT(path);
     const auto real = import_real(path);
-    EXPECT_EQ(
-        real.report,
-        (ImportReport{"tests_input_319.json",
-                      "json",
-                      50,
-                      50,
-                      3,
-                      3,
-                      44,
-                      {"D. Herald, 3 Lupin Pl., Murrumbateman, NSW, 2582, Australia", "D. Herald", "N. Carlson"}}));
-    EXPECT_EQ(real.designations, (Texts{"2022", "275", "319"}));
+    EXPECT_EQ(real.report, (ImportReport{"tests_input_319.json", "json", 4, 4, 1, 3, 0, {}}));
+    EXPECT_EQ(real.designations, Texts{"319"});
+    EXPECT_EQ(real.report.summary(mpc_io::Language::de),
+              "JSON erkannt: 4 Zeilen/Datensätze gelesen, 4 Kandidaten gefunden, 1 Bezeichnungen erkannt, 3 Dubletten "
+              "entfernt, 0 Kandidaten verworfen.");
+    EXPECT_EQ(real.report.summary(mpc_io::Language::en),
+              "JSON detected: 4 rows/records read, 4 candidates found, 1 designations recognized, 3 duplicates "
+              "removed, 0 candidates rejected.");
     expect_report_follows_from_candidates(path);
 }
 

@@ -89,6 +89,16 @@ class ImportTest(unittest.TestCase):
                 orvel.read_designations(path, read_as="yaml")  # type: ignore[arg-type]
             with self.assertRaises(FileNotFoundError):
                 orvel.read_designations(os.path.join(folder, "missing.txt"))
+            # Bytes that are no text are refused; UTF-16 with its byte-order mark is text.
+            binary = os.path.join(folder, "a.out")
+            with open(binary, "wb") as f:
+                f.write(b"\x7fELF\x02\x01\x01\x00" + bytes(range(256)))
+            with self.assertRaisesRegex(ValueError, "a.out ist keine Textdatei"):
+                orvel.read_designations(binary)
+            utf16 = os.path.join(folder, "utf16.txt")
+            with open(utf16, "w", encoding="utf-16") as f:
+                f.write("K07Tf8A\nCeres\n")
+            self.assertEqual(orvel.read_designations(utf16).designations, ["K07Tf8A"])
 
     def test_write_table_as_the_console_writes_it(self) -> None:
         results = orvel.convert(["K07Tf8A", "Ceres"], lang="en")

@@ -10,9 +10,9 @@
 
 namespace mpc_io {
 
-// A file that could be read but not understood: bytes that are not UTF-8 where UTF-8 is required, a malformed
-// JSON or XML document, a document nested too deep. Failures of the file system itself are
-// std::filesystem::filesystem_error.
+// A file that could be read but not understood: bytes that are no text at all, bytes that are not UTF-8 where
+// UTF-8 is required, a malformed JSON or XML document, a document nested too deep. Failures of the file system
+// itself are std::filesystem::filesystem_error.
 class ImportError : public std::runtime_error {
 public:
     enum class Kind {
@@ -24,6 +24,7 @@ public:
         changed,              // the file was cut short or rewritten while it was read
         damaged_archive,      // compressed data that does not decompress; the offset is in the compressed bytes
         unsupported_archive,  // a compression this build has no decoder for; the detail names it
+        not_text,             // a NUL byte near the start: an executable, an image, random bytes, not text
         input_too_large,      // more of a stream held at once than the import allows; the detail is the limit
         expanded_too_large,   // a compressed file that expands beyond its limit; the detail is the limit
     };
