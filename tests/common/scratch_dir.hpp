@@ -18,16 +18,23 @@ public:
     // `prefix` tells the test programs apart in the temporary folder.
     explicit ScratchDir(std::string_view prefix = "orvel_") {
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(prefix) + (test != nullptr ? test->name() : "test") + "_" +
-                           std::to_string(std::random_device{}());
-        std::replace(name.begin(), name.end(), '/', '_');  // parameterised tests name themselves "Case/0"
+        std::string name = std::string(prefix) +
+                           (test != nullptr ? std::string(test->test_suite_name()) + "_" + test->name() : "test") +
+                           "_" + std::to_string(std::random_device{}());
+        std::replace(name.begin(), name.end(), '/', '_');  // parameterised tests name themselves "Rows/Case"
         path_ = std::filesystem::temp_directory_path() / name;
         std::filesystem::create_directories(path_);
     }
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;
     ~ScratchDir() {
+        // A test may have taken the write permission of a folder away; it is given back so that all goes.
         std::error_code ignored;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored)) {
+            if (entry.is_directory(ignored) && !entry.is_symlink(ignored))
+                std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                             std::filesystem::perm_options::add, ignored);
+        }
         std::filesystem::remove_all(path_, ignored);
     }
 

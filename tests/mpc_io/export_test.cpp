@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "../common/scratch_dir.hpp"
 #include "mpc_io/detail/zip.hpp"
 #include "mpc_io/input.hpp"
 #include "mpc_io/io.hpp"
@@ -32,38 +33,14 @@ namespace mpc_io {
 namespace {
 
 namespace fs = std::filesystem;
+using orvel_test::read_bytes;
+using orvel_test::ScratchDir;
 using Texts = std::vector<std::string>;
 using Table = std::vector<Texts>;  // rows of cell texts, the header first
 
 constexpr std::string_view BOM = "\xEF\xBB\xBF";
 
 // A folder of its own for each test, removed afterwards.
-class ScratchDir {
-public:
-    ScratchDir() {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        path_ = fs::temp_directory_path() / ("orvel_export_" + std::string(test->test_suite_name()) + "_" +
-                                             test->name() + "_" + std::to_string(std::random_device{}()));
-        fs::create_directories(path_);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    ~ScratchDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    [[nodiscard]] const fs::path& path() const noexcept { return path_; }
-    [[nodiscard]] fs::path operator/(std::string_view name) const { return path_ / name; }
-
-private:
-    fs::path path_;
-};
-
-std::string read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void write_bytes(const fs::path& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

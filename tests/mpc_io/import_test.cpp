@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "../common/kept_stream.hpp"
+#include "../common/scratch_dir.hpp"
 #include "mpc_io/io.hpp"
 
 namespace mpc_io {
@@ -40,6 +41,7 @@ namespace mpc_io {
 namespace {
 
 namespace fs = std::filesystem;
+using orvel_test::ScratchDir;
 using Texts = std::vector<std::string>;
 
 const fs::path FIXTURES{ORVEL_FIXTURES_DIR};
@@ -56,33 +58,6 @@ std::string cat(std::initializer_list<std::string_view> parts) {
 }
 
 // A folder of its own for files whose name or exact bytes are the point of a test; removed afterwards.
-class ScratchDir {
-public:
-    ScratchDir() {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        path_ = fs::temp_directory_path() / ("orvel_import_" + std::string(test->test_suite_name()) + "_" +
-                                             test->name() + "_" + std::to_string(std::random_device{}()));
-        fs::create_directories(path_);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    ~ScratchDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-
-    [[nodiscard]] fs::path write(const std::string& name, std::string_view bytes) const {
-        const auto file = path_ / name;
-        std::ofstream out(file, std::ios::binary);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        return file;
-    }
-    [[nodiscard]] const fs::path& path() const noexcept { return path_; }
-
-private:
-    fs::path path_;
-};
-
 // What the report says must follow from what the route's reader hands over: the counts are those of the non-empty
 // normal forms, split by recognition, and a rejected candidate seen twice counts twice among the candidates but
 // once among the rejected.

@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../common/scratch_dir.hpp"
 #include "mpc_io/io.hpp"
 #include "mpc_packed/codec.hpp"
 
@@ -37,39 +38,11 @@ namespace mpc_io {
 namespace {
 
 namespace fs = std::filesystem;
+using orvel_test::read_bytes;
+using orvel_test::ScratchDir;
 using Names = std::set<std::string>;
 
 // A folder of its own for each test, removed afterwards (made writable again first, in case a test took that away).
-class ScratchDir {
-public:
-    ScratchDir() {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        path_ = fs::temp_directory_path() / ("orvel_safe_file_" + std::string(test->test_suite_name()) + "_" +
-                                             test->name() + "_" + std::to_string(std::random_device{}()));
-        fs::create_directories(path_);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    ~ScratchDir() {
-        std::error_code ignored;
-        for (const auto& entry : fs::recursive_directory_iterator(path_, ignored)) {
-            if (entry.is_directory(ignored) && !entry.is_symlink(ignored))
-                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-        }
-        fs::remove_all(path_, ignored);
-    }
-    [[nodiscard]] const fs::path& path() const noexcept { return path_; }
-    [[nodiscard]] fs::path operator/(std::string_view name) const { return path_ / name; }
-
-private:
-    fs::path path_;
-};
-
-std::string read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void write_bytes(const fs::path& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

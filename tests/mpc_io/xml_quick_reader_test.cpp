@@ -22,6 +22,7 @@ namespace mpc_io {
 namespace {
 
 namespace fs = std::filesystem;
+using orvel_test::read_bytes;
 
 // Every candidate with the place it was located at.
 class RecordingSink final : public detail::CandidateSink {
@@ -79,11 +80,6 @@ bool quick_agrees(const std::string& document) {
     EXPECT_EQ(combined.error, expat.error);
     EXPECT_EQ(combined.events, expat.events);
     return false;
-}
-
-std::string read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 TEST(XmlQuickReaderTest, RealAndFixtureDocumentsAreReadQuickly) {

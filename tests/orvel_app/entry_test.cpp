@@ -19,39 +19,18 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include "../common/scratch_dir.hpp"
+
 namespace orvel_app {
 namespace {
 
 namespace fs = std::filesystem;
+using orvel_test::read_bytes;
+using orvel_test::ScratchDir;
 
 constexpr std::string_view SELF_TEST_OK = "Orvel self-test OK: 14 conversions.\n";
 
 // A folder of its own for each test, removed afterwards.
-class ScratchDir {
-public:
-    ScratchDir() {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        path_ = fs::temp_directory_path() / ("orvel_entry_" + std::string(test->test_suite_name()) + "_" +
-                                             test->name() + "_" + std::to_string(std::random_device{}()));
-        fs::create_directories(path_);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    ~ScratchDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    [[nodiscard]] fs::path operator/(std::string_view name) const { return path_ / std::string(name); }
-
-private:
-    fs::path path_;
-};
-
-std::string read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // --- In this process ---------------------------------------------------------------------------------------------
 
 struct Captured {

@@ -61,6 +61,7 @@
 #include <gtest/gtest.h>
 
 #include "../common/changing_files.hpp"
+#include "../common/scratch_dir.hpp"
 #include "orvel_app/app_info.hpp"
 #include "orvel_app/main_window.hpp"
 #include "orvel_app/result_model.hpp"
@@ -75,6 +76,8 @@ namespace orvel_app {
 namespace {
 
 namespace fs = std::filesystem;
+using orvel_test::read_bytes;
+using orvel_test::ScratchDir;
 
 const fs::path FIXTURES = ORVEL_FIXTURES_DIR;
 
@@ -129,34 +132,9 @@ QStringList example_inputs() {
 }
 
 // A folder of its own for each test, removed afterwards.
-class ScratchDir {
-public:
-    ScratchDir() {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        path_ = fs::temp_directory_path() / ("orvel_window_" + std::string(test->test_suite_name()) + "_" +
-                                             test->name() + "_" + std::to_string(std::random_device{}()));
-        fs::create_directories(path_);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    ~ScratchDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    [[nodiscard]] fs::path operator/(std::string_view name) const { return path_ / std::string(name); }
-
-private:
-    fs::path path_;
-};
-
 void write_file(const fs::path& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary);
     out << bytes;
-}
-
-std::string read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 QString qpath(const fs::path& path) {
