@@ -4,7 +4,6 @@
 #include <future>
 #include <numeric>
 #include <optional>
-#include <random>
 #include <unordered_set>
 
 #include <QAction>
@@ -258,9 +257,8 @@ Loaded load_and_convert(const fs::path& path, JobProgress& progress) {
     return loaded;
 }
 
-void export_results(const fs::path& target, const fs::path& /*staging*/,
-                    std::span<const mpc_packed::ConversionResult> results, mpc_io::Language lang,
-                    JobProgress& progress) {
+void export_results(const fs::path& target, std::span<const mpc_packed::ConversionResult> results,
+                    mpc_io::Language lang, JobProgress& progress) {
     // The writer's own file beside the target takes its place only at commit: a cancel between two pieces throws
     // out of the writing, and the writer removes its file. Compressed names go the same way, so every export
     // keeps the writer's rules on permissions, owners, hard links and descriptors.
@@ -282,8 +280,8 @@ struct OrvelApp::Job {
     std::function<QString()> file_name;
     // What the progress bar says of work that counts nothing (a sort, a search); empty for the others.
     std::function<QString()> activity;
-    // An export's file of its own, whose growth is its progress.
-    fs::path staging;
+    // An export: closing the window waits for it, and its progress is the bytes it wrote.
+    bool exports = false;
     bool locks_editor = false;
     std::function<void()> done;
     QFutureWatcher<void>* watcher = nullptr;
@@ -305,19 +303,6 @@ std::vector<QFuture<void>>& abandoned_exports() {
     return futures;
 }
 
-// The bytes written so far by an export into `staging` and the writer's own temporary file beside it.
-std::uint64_t staged_bytes(const fs::path& staging) {
-    std::error_code error;
-    std::uint64_t bytes = 0;
-    const std::string name = staging.filename().string();
-    for (fs::directory_iterator it(staging.parent_path(), error), end; !error && it != end; it.increment(error)) {
-        if (it->path().filename().string().find(name) == std::string::npos) continue;
-        const auto size = it->file_size(error);
-        if (!error) bytes += size;
-        error.clear();
-    }
-    return bytes;
-}
 }  // namespace
 
 // --- Dialogs -----------------------------------------------------------------------------------------------------
@@ -408,7 +393,7 @@ OrvelApp::~OrvelApp() {
         job_->shared->progress.cancel = true;
         // An export ends by removing its file; the others are given a moment to stop, so that they do not outlive
         // the program's statics. One that hangs in a read is left behind.
-        if (!job_->staging.empty()) job_->watcher->waitForFinished();
+        if (job_->exports) job_->watcher->waitForFinished();
         job_threads()->waitForDone(2000);
     }
     for (QFuture<void>& future : abandoned_exports())
@@ -1344,7 +1329,7 @@ void OrvelApp::finish_job() {
         } catch (...) {
         }
         return warn_failed(job->file_name ? job->file_name() : QString(), error,
-                           job->staging.empty() ? "load_failed" : "export_failed");
+                           job->exports ? "export_failed" : "load_failed");
     }
     guarded(job->done);
 }
@@ -1352,12 +1337,12 @@ void OrvelApp::finish_job() {
 void OrvelApp::cancel_job() {
     if (!job_) return;
     // An export that has just taken its target's place is done, not cancelled: the window says so.
-    if (!job_->staging.empty() && job_->watcher->isFinished()) return finish_job();
+    if (job_->exports && job_->watcher->isFinished()) return finish_job();
     const std::unique_ptr<Job> job = std::move(job_);
     job->shared->progress.cancel = true;
     // Its result, should it still come, goes nowhere; an export still writing removes its file when it ends.
     job->watcher->disconnect(this);
-    if (!job->staging.empty() && !job->watcher->isFinished()) abandoned_exports().push_back(job->watcher->future());
+    if (job->exports && !job->watcher->isFinished()) abandoned_exports().push_back(job->watcher->future());
     job->watcher->deleteLater();
     end_job();
     set_status_key("cancelled");
@@ -1384,11 +1369,10 @@ void OrvelApp::show_progress() {
     if (job_->activity) {
         progress_bar_->setRange(0, 0);
         text = job_->activity();
-    } else if (!job_->staging.empty()) {
+    } else if (job_->exports) {
         progress_bar_->setRange(0, 0);
-        const std::uint64_t written = std::max<std::uint64_t>(progress.bytes_done, staged_bytes(job_->staging));
-        text =
-            QString::fromStdString(fill(window_text(lang, "progress_written"), {{"done", megabytes(written, lang)}}));
+        text = QString::fromStdString(
+            fill(window_text(lang, "progress_written"), {{"done", megabytes(progress.bytes_done, lang)}}));
     } else if (rows_total > 0) {
         const std::uint64_t rows_done = progress.rows_done;
         progress_bar_->setRange(0, 1000);
@@ -1745,22 +1729,19 @@ void OrvelApp::export_rows() {
     std::shared_ptr<const Results> rows = model_->shared_results();
     std::vector<std::uint32_t> positions = model_->shown_positions();
     const fs::path target = local_path(path);
-    fs::path staging = target.parent_path() /
-                       (".orvel-export-" + std::to_string(std::random_device{}()) + "-" + target.filename().string());
     const QString name = QFileInfo(path).fileName();
     start_job(
         [this, name] {
             return QString::fromStdString(fill(window_text(lang, "exporting"), {{"name", utf8(name)}}));
         },
         false,
-        [rows, positions = std::move(positions), target, staging, language = lang,
-         exporter = exporter_](JobProgress& progress) {
-            if (positions.empty()) return exporter(target, staging, *rows, language, progress);
+        [rows, positions = std::move(positions), target, language = lang, exporter = exporter_](JobProgress& progress) {
+            if (positions.empty()) return exporter(target, *rows, language, progress);
             Results shown;
             shown.reserve(positions.size());
             for (const std::uint32_t position : positions)
                 shown.push_back((*rows)[position]);
-            exporter(target, staging, shown, language, progress);
+            exporter(target, shown, language, progress);
         },
         [this, path] {
             settings().setValue("export_folder", QFileInfo(path).absolutePath());
@@ -1769,7 +1750,7 @@ void OrvelApp::export_rows() {
             });
         });
     job_->file_name = [name] { return name; };
-    job_->staging = std::move(staging);
+    job_->exports = true;
 }
 
 void OrvelApp::show_help() {

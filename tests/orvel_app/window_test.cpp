@@ -2122,12 +2122,11 @@ TEST(WindowFiles, DialogsStartWhereTheUserLastWas) {
 struct SlowExporter {
     std::atomic<bool> release{false};
     Exporter exporter() {
-        return [this](const fs::path& target, const fs::path& staging,
-                      std::span<const mpc_packed::ConversionResult> results, mpc_io::Language lang,
-                      JobProgress& progress) {
+        return [this](const fs::path& target, std::span<const mpc_packed::ConversionResult> results,
+                      mpc_io::Language lang, JobProgress& progress) {
             for (int i = 0; i < 5000 && !progress.cancel && !release; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            export_results(target, staging, results, lang, progress);
+            export_results(target, results, lang, progress);
         };
     }
     // Exports the examples to `target` with this exporter.

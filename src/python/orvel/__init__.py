@@ -103,17 +103,17 @@ class _PandasWatch:
         _sys.meta_path.remove(self)
         import importlib.util
 
-        spec = importlib.util.find_spec(name)
-        if spec is None or spec.loader is None:
-            return spec
-        execute = spec.loader.exec_module
+        module_spec = importlib.util.find_spec(name)
+        if module_spec is None or module_spec.loader is None:
+            return module_spec
+        execute = module_spec.loader.exec_module
 
         def exec_module(module):
             execute(module)
             _register_pandas_accessor(module)
 
-        spec.loader.exec_module = exec_module
-        return spec
+        module_spec.loader.exec_module = exec_module
+        return module_spec
 
 
 if "pandas" in _sys.modules:

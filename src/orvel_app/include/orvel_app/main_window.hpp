@@ -85,19 +85,17 @@ Loaded load_and_convert(const std::filesystem::path& path, JobProgress& progress
 // Converts distinct normal forms in mode auto, in steps that count into the progress and stop on its cancel.
 std::vector<mpc_packed::ConversionResult> convert_in_steps(std::span<const std::string> normal_forms,
                                                            JobProgress& progress);
-// Writes `results` to `target` as write_table does, on the worker: through a file of its own beside the target
-// that takes the target's place only when it is complete and the export was not cancelled (progress.cancel), so
-// that a cancelled or failed export leaves the target as it was and no file behind. Counts the bytes written into
-// progress.bytes_done. A compressed name (".gz" and the like) is written to `staging` first, a new file beside the
-// target, renamed over it at the end.
-void export_results(const std::filesystem::path& target, const std::filesystem::path& staging,
-                    std::span<const mpc_packed::ConversionResult> results, mpc_io::Language lang,
-                    JobProgress& progress);
+// Writes `results` to `target` as write_table does, on the worker: through the result writer's file of its own
+// beside the target, which takes the target's place only when it is complete and the export was not cancelled
+// (progress.cancel), so that a cancelled or failed export leaves the target as it was and no file behind; a
+// compressed name (".gz" and the like) is compressed on the way. Counts the bytes written into progress.bytes_done.
+void export_results(const std::filesystem::path& target, std::span<const mpc_packed::ConversionResult> results,
+                    mpc_io::Language lang, JobProgress& progress);
 
 // Writes an export on the worker thread; tests put a slow stand-in in place of export_results.
-using Exporter = std::function<void(const std::filesystem::path& target, const std::filesystem::path& staging,
-                                    std::span<const mpc_packed::ConversionResult> results, mpc_io::Language lang,
-                                    JobProgress& progress)>;
+using Exporter =
+    std::function<void(const std::filesystem::path& target, std::span<const mpc_packed::ConversionResult> results,
+                       mpc_io::Language lang, JobProgress& progress)>;
 
 // What the report dialog shows of one loaded file: its report and the rejected candidates kept with it.
 struct LoadReport {
