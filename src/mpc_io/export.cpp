@@ -14,22 +14,10 @@
 #include <thread>
 #include <variant>
 
+#include "detail/compression_libraries.hpp"
 #include "detail/zip.hpp"
 #include "mpc_io/input.hpp"
 #include "mpc_io/io.hpp"
-
-#ifdef ORVEL_HAVE_ZLIB
-#include <zlib.h>
-#endif
-#ifdef ORVEL_HAVE_BZIP2
-#include <bzlib.h>
-#endif
-#ifdef ORVEL_HAVE_LZMA
-#include <lzma.h>
-#endif
-#ifdef ORVEL_HAVE_ZSTD
-#include <zstd.h>
-#endif
 
 namespace mpc_io {
 namespace {

@@ -18,21 +18,9 @@
 #include <unistd.h>
 #endif
 
+#include "detail/compression_libraries.hpp"
 #include "detail/import.hpp"
 #include "mpc_packed/codec.hpp"
-
-#ifdef ORVEL_HAVE_ZLIB
-#include <zlib.h>
-#endif
-#ifdef ORVEL_HAVE_BZIP2
-#include <bzlib.h>
-#endif
-#ifdef ORVEL_HAVE_LZMA
-#include <lzma.h>
-#endif
-#ifdef ORVEL_HAVE_ZSTD
-#include <zstd.h>
-#endif
 
 namespace mpc_io {
 namespace {
