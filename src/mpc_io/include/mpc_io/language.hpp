@@ -5,6 +5,7 @@
 #include <array>
 #include <string_view>
 
+#include "mpc_messages/language.hpp"
 #include "mpc_packed/result.hpp"
 
 namespace mpc_io {
@@ -50,15 +51,8 @@ inline constexpr std::array<Translation, 8> NOTE_EN = {{
      "forms convert it."},
 }};
 
-enum class Language { de, en };
-
-// The language of a code: "en" is English, every other code German.
-constexpr Language parse_language(std::string_view code) noexcept {
-    return code == "en" ? Language::en : Language::de;
-}
-// The code of a language: "de" or "en".
-constexpr std::string_view language_code(Language lang) noexcept {
-    return lang == Language::en ? "en" : "de";
-}
+using Language = mpc_messages::Language;
+using mpc_messages::language_code;
+using mpc_messages::parse_language;
 
 }  // namespace mpc_io

@@ -1,0 +1,74 @@
+// The catalogue of a language, and the rules that put its texts together.
+#include "mpc_messages/catalogue.hpp"
+
+#include <cstddef>
+
+#include "detail/entries.hpp"
+
+namespace mpc_messages {
+namespace {
+
+const detail::Catalogue& catalogue(Language lang) noexcept {
+    return lang == Language::en ? detail::ENGLISH : detail::GERMAN;
+}
+
+// The text of `code` in `table` of `lang`'s catalogue, or the German text where that catalogue asks for it.
+template <typename Table, typename Code>
+std::string_view lookup(Table detail::Catalogue::*table, Language lang, Code code) noexcept {
+    const std::string_view found = (catalogue(lang).*table)[static_cast<std::size_t>(code)].text;
+    return found.data() == nullptr ? (detail::GERMAN.*table)[static_cast<std::size_t>(code)].text : found;
+}
+
+}  // namespace
+
+std::string_view text(Language lang, Term code) noexcept {
+    return lookup(&detail::Catalogue::terms, lang, code);
+}
+std::string_view text(Language lang, Message code) noexcept {
+    return lookup(&detail::Catalogue::messages, lang, code);
+}
+std::string_view text(Language lang, Note code) noexcept {
+    return lookup(&detail::Catalogue::notes, lang, code);
+}
+std::string_view text(Language lang, Check code) noexcept {
+    return lookup(&detail::Catalogue::checks, lang, code);
+}
+std::string_view text(Language lang, Reason code) noexcept {
+    return lookup(&detail::Catalogue::reasons, lang, code);
+}
+std::string_view text(Language lang, Field code) noexcept {
+    return lookup(&detail::Catalogue::fields, lang, code);
+}
+
+std::string_view append_filled(std::string& out, std::string_view text, std::string_view values) {
+    for (std::size_t open; (open = text.find('{')) != std::string_view::npos;) {
+        const std::size_t close = text.find('}', open);
+        const std::size_t value_end = values.find('\0');
+        if (close == std::string_view::npos || value_end == std::string_view::npos) break;
+        out.append(text.substr(0, open)).append(values.substr(0, value_end));
+        text.remove_prefix(close + 1);
+        values.remove_prefix(value_end + 1);
+    }
+    out.append(text);
+    return values;
+}
+
+void append_message(std::string& out, Language lang, Message code, Reason first, Reason second,
+                    std::string_view values) {
+    const bool error =
+        code == Message::not_convertible || code == Message::not_packable || code == Message::not_unpackable;
+    if (!error) {
+        out.append(text(lang, code));
+        return;
+    }
+    // Packing runs the pack chain first, which reports the unpacked check; the other modes start with unpacking.
+    const Check first_check = code == Message::not_packable ? Check::unpacked : Check::packed;
+    const Check second_check = first_check == Check::packed ? Check::unpacked : Check::packed;
+    out.append(text(lang, code)).append(" ").append(text(lang, first_check)).append(": ");
+    values = append_filled(out, text(lang, first), values);
+    out.append(". ").append(text(lang, second_check)).append(": ");
+    append_filled(out, text(lang, second), values);
+    out.append(".");
+}
+
+}  // namespace mpc_messages

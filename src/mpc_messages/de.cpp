@@ -1,0 +1,122 @@
+// The German catalogue: every text Orvel shows in German, by code.
+#include "detail/entries.hpp"
+
+namespace mpc_messages::detail {
+namespace {
+
+constexpr Table<Term> TERMS = {{
+    {Term::none, ""},
+    {Term::ok, "ok"},
+    {Term::ambiguous, "ambiguous"},
+    {Term::error, "error"},
+    {Term::pack, "pack"},
+    {Term::unpack, "unpack"},
+    {Term::numbered_minor_planet, "nummerierter Kleinplanet"},
+    {Term::provisional_minor_planet, "provisorischer Kleinplanet"},
+    {Term::comet, "Komet"},
+    {Term::numbered_periodic_comet, "nummerierter periodischer Komet"},
+    {Term::planetary_satellite, "Planetensatellit"},
+    {Term::packed, "packed"},
+    {Term::unpacked, "unpacked"},
+    {Term::packed_comet_number, "packed comet number"},
+    {Term::packed_satellite, "packed satellite"},
+    {Term::numbered_interstellar_object, "nummeriertes interstellares Objekt"},
+}};
+static_assert(in_code_order(TERMS));
+
+constexpr Table<Message> MESSAGES = {{
+    {Message::none, ""},
+    {Message::success, "Umwandlung erfolgreich."},
+    {Message::empty_input, "Leere Eingabe."},
+    {Message::identical, "Packed und ungepackt sind hier identisch."},
+    {Message::already_packed, "Eingabe war bereits packed; unverändert ausgegeben."},
+    {Message::already_unpacked, "Eingabe war bereits ungepackt; unverändert ausgegeben."},
+    {Message::not_convertible, "Nicht sicher umwandelbar."},
+    {Message::not_packable, "Nicht sicher packbar."},
+    {Message::not_unpackable, "Nicht sicher entpackbar."},
+}};
+static_assert(in_code_order(MESSAGES));
+
+constexpr Table<Note> NOTES = {{
+    {Note::ambiguous_number, "Zahl unter 100000: packed und ungepackt sehen identisch aus."},
+    {Note::not_a_packed_designation, "Nicht als gültige MPC packed designation behandeln."},
+    {Note::extended_form, "Erweiterte MPC-Form."},
+}};
+static_assert(in_code_order(NOTES));
+
+constexpr Table<Check> CHECKS = {{
+    {Check::packed, "Packed-Prüfung"},
+    {Check::unpacked, "Unpacked-Prüfung"},
+}};
+static_assert(in_code_order(CHECKS));
+
+constexpr Table<Reason> REASONS = {{
+    {Reason::none, ""},
+    {Reason::empty_input, "Leere Eingabe."},
+    {Reason::no_known_packed, "Eingabe ist keine bekannte packed designation."},
+    {Reason::no_packable_unpacked, "Eingabe ist keine sicher packbare ungepackte MPC-Bezeichnung."},
+    {Reason::no_extended_packed, "Eingabe ist keine erweiterte packed designation."},
+    {Reason::no_extended_unpacked, "Eingabe ist keine erweiterte ungepackte MPC-Bezeichnung."},
+    {Reason::survey_designation,
+     "Eingabe ist eine Durchmusterungsbezeichnung (P-L, T-1, T-2, T-3), keine Kleinplanetennummer mit Namen; die "
+     "erweiterten MPC-Formen wandeln sie um."},
+    {Reason::comet_number_range, "Nummerierte Kometen müssen im Bereich 1 bis 9999 liegen."},
+    {Reason::numbered_comet_type, "Nummerierte periodische Kometen verwenden P oder D."},
+    {Reason::not_packed_numbered_comet, "Kein gepackter nummerierter periodischer Komet."},
+    {Reason::zero_comet_number, "0000P/0000D ist keine gültige Kometennummer."},
+    {Reason::comet_half_month, "Ungültiger Halbmonatsbuchstabe für Kometen."},
+    {Reason::comet_sequence_range, "Kometen-Laufnummer muss im Bereich 0 bis 619 liegen."},
+    {Reason::comet_fragment_letter, "Kometenfragment muss ein Buchstabe sein."},
+    {Reason::comet_type, "Kometentyp muss C, P, D oder X sein."},
+    {Reason::not_packed_comet, "Keine gepackte Kometenbezeichnung."},
+    {Reason::not_unpacked_comet, "Keine ungepackte Kometenbezeichnung."},
+    {Reason::half_month, "Ungültiger Halbmonatsbuchstabe."},
+    {Reason::extended_second_letter, "Der zweite Buchstabe der erweiterten Form muss A bis Z ohne I sein."},
+    {Reason::extended_year_range, "Jahr muss für die erweiterte provisorische Form zwischen 2000 und 2061 liegen."},
+    {Reason::extended_cycle_start, "Die erweiterte provisorische Form beginnt bei Zyklus 620."},
+    {Reason::extended_beyond_zzzz,
+     "Zyklus und zweiter Buchstabe gehen über zzzz hinaus (größte Bezeichnung: Zyklus 591673 mit L)."},
+    {Reason::not_packed_extended_provisional, "Keine gepackte erweiterte provisorische Bezeichnung."},
+    {Reason::number_above_tilde_range, "Nummer {number} ist größer als der vierstellige Tilde-Base62-Bereich."},
+    {Reason::unknown_base62_character, "Unbekanntes Base62-Zeichen: {character}"},
+    {Reason::base62_value_range, "Base62-Wert außerhalb des Bereichs: {value}"},
+    {Reason::negative_base62, "Negative Werte können nicht Base62-kodiert werden."},
+    {Reason::base62_width, "Wert {value} passt nicht in {width} Base62-Stellen."},
+    {Reason::base62_too_large, "Base62-Wert ist zu groß."},
+    {Reason::minor_number_start, "Kleinplanetennummern beginnen bei 1."},
+    {Reason::zero_minor_number, "00000 ist keine gültige permanente Kleinplanetennummer."},
+    {Reason::not_packed_minor_number, "Keine gepackte permanente Kleinplanetennummer."},
+    {Reason::year_range, "Jahr muss zwischen 1800 und 2199 liegen."},
+    {Reason::unknown_year_code, "Unbekannter Jahrescode."},
+    {Reason::sequence_range, "Laufende Nummer muss im Bereich 0 bis 619 liegen."},
+    {Reason::packed_sequence, "Gepackte laufende Nummer muss aus Base62-Zeichen und Ziffer bestehen."},
+    {Reason::second_letter, "Ungültiger zweiter Buchstabe."},
+    {Reason::not_packed_provisional, "Keine gepackte provisorische Kleinplanetenbezeichnung."},
+    {Reason::not_unpacked_provisional, "Keine ungepackte provisorische Kleinplanetenbezeichnung."},
+    {Reason::satellite_range, "Satellitennummer muss im Bereich 1 bis 999 liegen."},
+    {Reason::roman_numeral, "Ungültige römische Zahl."},
+    {Reason::unknown_planet_code, "Unbekannter Planetencode für Satelliten."},
+    {Reason::not_packed_satellite, "Keine gepackte Planetensatellitenbezeichnung."},
+    {Reason::zero_satellite, "Satellitennummer 000 ist ungültig."},
+    {Reason::not_unpacked_satellite, "Keine ungepackte Planetensatellitenbezeichnung."},
+    {Reason::unknown_planet, "Unbekannter Planet."},
+}};
+static_assert(in_code_order(REASONS));
+
+constexpr Table<Field> FIELDS = {{
+    {Field::input, "Eingabe"},
+    {Field::status, "Status"},
+    {Field::direction, "Richtung"},
+    {Field::object_type, "Objektart"},
+    {Field::input_form, "Eingabeform"},
+    {Field::output_form, "Ausgabeform"},
+    {Field::output, "Ausgabe"},
+    {Field::note, "Hinweis"},
+}};
+static_assert(in_code_order(FIELDS));
+
+}  // namespace
+
+const Catalogue GERMAN = {TERMS, MESSAGES, NOTES, CHECKS, REASONS, FIELDS};
+
+}  // namespace mpc_messages::detail

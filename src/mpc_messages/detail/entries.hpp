@@ -1,0 +1,52 @@
+// The shape of a catalogue: per kind of code a table of texts in the order of the enum, checked at compile time.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+#include "mpc_messages/codec.hpp"
+#include "mpc_messages/table.hpp"
+
+namespace mpc_messages::detail {
+
+template <typename Code>
+struct Entry {
+    Code code;
+    std::string_view text;
+};
+
+// An entry of a catalogue other than the German one that is rendered as the German catalogue renders it.
+inline constexpr std::string_view AS_GERMAN{};
+
+template <typename Code>
+inline constexpr std::size_t code_count = static_cast<std::size_t>(Code::count_);
+
+// A language's texts of one kind of code. A table that leaves a code out has a default entry in its place,
+// which in_code_order refuses.
+template <typename Code>
+using Table = std::array<Entry<Code>, code_count<Code>>;
+
+// True when entry i of `table` is the text of code i, for every code.
+template <typename Code>
+consteval bool in_code_order(const Table<Code>& table) {
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (static_cast<std::size_t>(table[i].code) != i) return false;
+    }
+    return true;
+}
+
+struct Catalogue {
+    std::span<const Entry<Term>, code_count<Term>> terms;
+    std::span<const Entry<Message>, code_count<Message>> messages;
+    std::span<const Entry<Note>, code_count<Note>> notes;
+    std::span<const Entry<Check>, code_count<Check>> checks;
+    std::span<const Entry<Reason>, code_count<Reason>> reasons;
+    std::span<const Entry<Field>, code_count<Field>> fields;
+};
+
+extern const Catalogue GERMAN;
+extern const Catalogue ENGLISH;
+
+}  // namespace mpc_messages::detail

@@ -1,0 +1,32 @@
+// Codes rendered as text: each language's catalogue (de.cpp, en.cpp) holds one text per code, and the rules here
+// put texts together. Values that a text names ("{number}") are filled in where the text is made.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "mpc_messages/codec.hpp"
+#include "mpc_messages/language.hpp"
+#include "mpc_messages/table.hpp"
+
+namespace mpc_messages {
+
+// The catalogue's text of a code, with its "{name}" places unfilled.
+std::string_view text(Language lang, Term code) noexcept;
+std::string_view text(Language lang, Message code) noexcept;
+std::string_view text(Language lang, Note code) noexcept;
+std::string_view text(Language lang, Check code) noexcept;
+std::string_view text(Language lang, Reason code) noexcept;
+std::string_view text(Language lang, Field code) noexcept;
+
+// Appends `text` to `out` with each "{name}" replaced by the next of `values`, each of which ends in a NUL byte;
+// gives back the values left over. A place without a value stays as it is written.
+std::string_view append_filled(std::string& out, std::string_view text, std::string_view values);
+
+// Appends the text of a result's message. An error quotes both reasons:
+// "{lead} {first check}: {first reason}. {second check}: {second reason}.", with the checks in the order the mode
+// ran them; `values` are the values of the first reason, then those of the second.
+void append_message(std::string& out, Language lang, Message code, Reason first, Reason second,
+                    std::string_view values);
+
+}  // namespace mpc_messages
