@@ -26,16 +26,15 @@ QuotedValues::QuotedValues(std::initializer_list<std::string_view> values) {
     *this = QuotedValues(std::string_view(joined));
 }
 
-QuotedValues::QuotedValues(const QuotedValues& other) : QuotedValues(other.view()) {}
-
-QuotedValues& QuotedValues::operator=(const QuotedValues& other) {
-    if (this != &other) *this = QuotedValues(other);
-    return *this;
+char* QuotedValues::copy_of(const char* data) {
+    std::uint32_t size = 0;
+    std::memcpy(&size, data, sizeof size);
+    char* copy = new char[sizeof size + size];
+    std::memcpy(copy, data, sizeof size + size);
+    return copy;
 }
 
-QuotedValues QuotedValues::followed_by(const QuotedValues& more) const {
-    if (more.empty()) return *this;
-    if (empty()) return more;
+QuotedValues QuotedValues::joined(const QuotedValues& more) const {
     return QuotedValues(std::string_view(std::string(view()).append(more.view())));
 }
 
@@ -44,11 +43,6 @@ std::string_view QuotedValues::view() const noexcept {
     std::uint32_t size = 0;
     std::memcpy(&size, data_, sizeof size);
     return {data_ + sizeof size, size};
-}
-
-void QuotedValues::release() noexcept {
-    delete[] data_;
-    data_ = nullptr;
 }
 
 NoteList::NoteList(std::initializer_list<Note> notes) {

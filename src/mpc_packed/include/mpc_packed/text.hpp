@@ -27,9 +27,12 @@ public:
     QuotedValues() noexcept = default;
     // Copies of `values`, in order.
     QuotedValues(std::initializer_list<std::string_view> values);
-    QuotedValues(const QuotedValues& other);
+    QuotedValues(const QuotedValues& other) : data_(other.data_ == nullptr ? nullptr : copy_of(other.data_)) {}
     QuotedValues(QuotedValues&& other) noexcept : data_(other.data_) { other.data_ = nullptr; }
-    QuotedValues& operator=(const QuotedValues& other);
+    QuotedValues& operator=(const QuotedValues& other) {
+        if (this != &other) *this = QuotedValues(other);
+        return *this;
+    }
     QuotedValues& operator=(QuotedValues&& other) noexcept {
         if (this != &other) {
             release();
@@ -41,7 +44,11 @@ public:
     ~QuotedValues() { release(); }
 
     // The first values, then these: an error message quotes the values of both of its reasons.
-    [[nodiscard]] QuotedValues followed_by(const QuotedValues& more) const;
+    [[nodiscard]] QuotedValues followed_by(const QuotedValues& more) const {
+        if (more.empty()) return *this;
+        if (empty()) return more;
+        return joined(more);
+    }
     // The values, each ended by a NUL byte.
     [[nodiscard]] std::string_view view() const noexcept;
     [[nodiscard]] bool empty() const noexcept { return data_ == nullptr; }
@@ -50,7 +57,13 @@ public:
 
 private:
     explicit QuotedValues(std::string_view joined);
-    void release() noexcept;
+    static char* copy_of(const char* data);
+    [[nodiscard]] QuotedValues joined(const QuotedValues& more) const;
+    // Inline, as a result is destroyed by the million and nearly never holds values.
+    void release() noexcept {
+        if (data_ != nullptr) delete[] data_;
+        data_ = nullptr;
+    }
     char* data_ = nullptr;  // a 32-bit size, then the bytes
 };
 
