@@ -40,6 +40,38 @@ std::string_view text(Language lang, Field code) noexcept {
     return lookup(&detail::Catalogue::fields, lang, code);
 }
 
+std::string_view text(Language lang, ImportProblem code) noexcept {
+    return lookup(&detail::Catalogue::import_problems, lang, code);
+}
+std::string_view text(Language lang, FileKind code) noexcept {
+    return lookup(&detail::Catalogue::file_kinds, lang, code);
+}
+std::string_view text(Language lang, ImportText code) noexcept {
+    return lookup(&detail::Catalogue::import_texts, lang, code);
+}
+
+void append_named(std::string& out, std::string_view text, std::initializer_list<Named> values) {
+    for (std::size_t open; (open = text.find('{')) != std::string_view::npos;) {
+        const std::size_t close = text.find('}', open);
+        if (close == std::string_view::npos) break;
+        const std::string_view name = text.substr(open + 1, close - open - 1);
+        const Named* value = nullptr;
+        for (const Named& named : values) {
+            if (named.name == name) value = &named;
+        }
+        out.append(text.substr(0, value != nullptr ? open : close + 1));
+        if (value != nullptr) out.append(value->value);
+        text.remove_prefix(close + 1);
+    }
+    out.append(text);
+}
+
+std::string filled(std::string_view text, std::initializer_list<Named> values) {
+    std::string out;
+    append_named(out, text, values);
+    return out;
+}
+
 std::string_view append_filled(std::string& out, std::string_view text, std::string_view values) {
     for (std::size_t open; (open = text.find('{')) != std::string_view::npos;) {
         const std::size_t close = text.find('}', open);

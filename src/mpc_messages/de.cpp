@@ -115,8 +115,47 @@ constexpr Table<Field> FIELDS = {{
 }};
 static_assert(in_code_order(FIELDS));
 
+constexpr Table<ImportProblem> IMPORT_PROBLEMS = {{
+    {ImportProblem::invalid_utf8, "{file} ist kein gültiges UTF-8{place}."},
+    {ImportProblem::invalid_json, "{file} ist kein gültiges JSON-Dokument{place}: {detail}"},
+    {ImportProblem::invalid_xml, "{file} ist kein gültiges XML-Dokument{place}: {detail}"},
+    {ImportProblem::too_deep, "{file} ist zu tief verschachtelt{place}."},
+    {ImportProblem::too_large,
+     "{file} enthält mehr verschiedene Kandidaten, als der Import im Speicher hält ({detail})."},
+    {ImportProblem::changed, "{file}: die Datei wurde während des Lesens verändert."},
+    {ImportProblem::damaged_archive, "{file} ist beschädigt bei Byte {offset} der komprimierten Daten: {detail}"},
+    {ImportProblem::unsupported_archive,
+     "{file} kann nicht gelesen werden: dieses Orvel wurde ohne Unterstützung für {detail} gebaut."},
+    {ImportProblem::not_text, "{file} ist keine Textdatei."},
+    {ImportProblem::input_too_large, "{file}: die Eingabe ist größer, als der Import auf einmal hält ({detail})."},
+    {ImportProblem::expanded_too_large,
+     "{file}: die Eingabe ist größer, als entpackte Eingaben sein dürfen ({detail})."},
+}};
+static_assert(in_code_order(IMPORT_PROBLEMS));
+
+constexpr Table<FileKind> FILE_KINDS = {{
+    {FileKind::json, "JSON"},
+    {FileKind::xml, "XML/ADES XML"},
+    {FileKind::obs80, "OBS80"},
+    {FileKind::ades_table, "ADES-Tabelle"},
+    {FileKind::table, "Tabelle"},
+    {FileKind::text, "Text"},
+    {FileKind::mpcorb, "MPCORB"},
+}};
+static_assert(in_code_order(FILE_KINDS));
+
+constexpr Table<ImportText> IMPORT_TEXTS = {{
+    {ImportText::place_in_line, " (Zeile {line}, Byte {offset})"},
+    {ImportText::place, " (Byte {offset})"},
+    {ImportText::summary,
+     "{format} erkannt: {rows} Zeilen/Datensätze gelesen, {candidates} Kandidaten gefunden, {recognized} "
+     "Bezeichnungen erkannt, {duplicates} Dubletten entfernt, {rejected} Kandidaten verworfen{examples}."},
+    {ImportText::examples, " (z. B. {examples})"},
+}};
+static_assert(in_code_order(IMPORT_TEXTS));
+
 }  // namespace
 
-const Catalogue GERMAN = {TERMS, MESSAGES, NOTES, CHECKS, REASONS, FIELDS};
+const Catalogue GERMAN = {TERMS, MESSAGES, NOTES, CHECKS, REASONS, FIELDS, IMPORT_PROBLEMS, FILE_KINDS, IMPORT_TEXTS};
 
 }  // namespace mpc_messages::detail

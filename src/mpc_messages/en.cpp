@@ -118,8 +118,44 @@ constexpr Table<Field> FIELDS = {{
 }};
 static_assert(in_code_order(FIELDS));
 
+constexpr Table<ImportProblem> IMPORT_PROBLEMS = {{
+    {ImportProblem::invalid_utf8, "{file} is not valid UTF-8{place}."},
+    {ImportProblem::invalid_json, "{file} is not a valid JSON document{place}: {detail}"},
+    {ImportProblem::invalid_xml, "{file} is not a valid XML document{place}: {detail}"},
+    {ImportProblem::too_deep, "{file} is nested too deeply{place}."},
+    {ImportProblem::too_large, "{file} holds more distinct candidates than the import keeps in memory ({detail})."},
+    {ImportProblem::changed, "{file}: the file changed while it was read."},
+    {ImportProblem::damaged_archive, "{file} is damaged at byte {offset} of its compressed data: {detail}"},
+    {ImportProblem::unsupported_archive, "{file} cannot be read: this Orvel was built without {detail} support."},
+    {ImportProblem::not_text, "{file} is not a text file."},
+    {ImportProblem::input_too_large, "{file}: the input is larger than the import holds at once ({detail})."},
+    {ImportProblem::expanded_too_large, "{file}: the input is larger than decompressed input may be ({detail})."},
+}};
+static_assert(in_code_order(IMPORT_PROBLEMS));
+
+constexpr Table<FileKind> FILE_KINDS = {{
+    {FileKind::json, "JSON"},
+    {FileKind::xml, "XML/ADES XML"},
+    {FileKind::obs80, "OBS80"},
+    {FileKind::ades_table, "ADES table"},
+    {FileKind::table, "table"},
+    {FileKind::text, "text"},
+    {FileKind::mpcorb, "MPCORB"},
+}};
+static_assert(in_code_order(FILE_KINDS));
+
+constexpr Table<ImportText> IMPORT_TEXTS = {{
+    {ImportText::place_in_line, " (line {line}, byte {offset})"},
+    {ImportText::place, " (byte {offset})"},
+    {ImportText::summary,
+     "{format} detected: {rows} rows/records read, {candidates} candidates found, {recognized} designations "
+     "recognized, {duplicates} duplicates removed, {rejected} candidates rejected{examples}."},
+    {ImportText::examples, " (for example {examples})"},
+}};
+static_assert(in_code_order(IMPORT_TEXTS));
+
 }  // namespace
 
-const Catalogue ENGLISH = {TERMS, MESSAGES, NOTES, CHECKS, REASONS, FIELDS};
+const Catalogue ENGLISH = {TERMS, MESSAGES, NOTES, CHECKS, REASONS, FIELDS, IMPORT_PROBLEMS, FILE_KINDS, IMPORT_TEXTS};
 
 }  // namespace mpc_messages::detail

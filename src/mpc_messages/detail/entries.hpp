@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "mpc_messages/codec.hpp"
+#include "mpc_messages/import.hpp"
 #include "mpc_messages/table.hpp"
 
 namespace mpc_messages::detail {
@@ -21,7 +22,7 @@ struct Entry {
 inline constexpr std::string_view AS_GERMAN{};
 
 template <typename Code>
-inline constexpr std::size_t code_count = static_cast<std::size_t>(Code::count_);
+inline constexpr std::size_t code_count = static_cast<std::size_t>(Code::last_) + 1;
 
 // A language's texts of one kind of code. A table that leaves a code out has a default entry in its place,
 // which in_code_order refuses.
@@ -44,6 +45,9 @@ struct Catalogue {
     std::span<const Entry<Check>, code_count<Check>> checks;
     std::span<const Entry<Reason>, code_count<Reason>> reasons;
     std::span<const Entry<Field>, code_count<Field>> fields;
+    std::span<const Entry<ImportProblem>, code_count<ImportProblem>> import_problems;
+    std::span<const Entry<FileKind>, code_count<FileKind>> file_kinds;
+    std::span<const Entry<ImportText>, code_count<ImportText>> import_texts;
 };
 
 extern const Catalogue GERMAN;

@@ -2,10 +2,12 @@
 // put texts together. Values that a text names ("{number}") are filled in where the text is made.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
 #include "mpc_messages/codec.hpp"
+#include "mpc_messages/import.hpp"
 #include "mpc_messages/language.hpp"
 #include "mpc_messages/table.hpp"
 
@@ -18,6 +20,20 @@ std::string_view text(Language lang, Note code) noexcept;
 std::string_view text(Language lang, Check code) noexcept;
 std::string_view text(Language lang, Reason code) noexcept;
 std::string_view text(Language lang, Field code) noexcept;
+std::string_view text(Language lang, ImportProblem code) noexcept;
+std::string_view text(Language lang, FileKind code) noexcept;
+std::string_view text(Language lang, ImportText code) noexcept;
+
+// A value that a text names: "{name}" is replaced by `value`.
+struct Named {
+    std::string_view name;
+    std::string_view value;
+};
+// Appends `text` to `out` with each "{name}" of `values` filled in; a place that none of them names stays as it
+// is written.
+void append_named(std::string& out, std::string_view text, std::initializer_list<Named> values);
+// The same as a new text.
+std::string filled(std::string_view text, std::initializer_list<Named> values);
 
 // Appends `text` to `out` with each "{name}" replaced by the next of `values`, each of which ends in a NUL byte;
 // gives back the values left over. A place without a value stays as it is written.

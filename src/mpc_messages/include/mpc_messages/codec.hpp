@@ -1,6 +1,6 @@
 // The codes of the codec: the words of a result's status, direction, object type and forms, the result's
-// message and notes, and the reasons a building block refuses a text. Each enum ends in count_, which is no
-// code: the catalogues check their tables against it.
+// message and notes, and the reasons a building block refuses a text. Each enum names its last code last_: the
+// catalogues check their tables against it.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +26,7 @@ enum class Term : std::uint8_t {
     packed_satellite,
     // Only the extended rules give this type (1I, 1I/2017 U1).
     numbered_interstellar_object,
-    count_
+    last_ = numbered_interstellar_object
 };
 
 // The message of a result. The last three are errors that quote the reasons of both checks, in the order the
@@ -41,7 +41,7 @@ enum class Message : std::uint8_t {
     not_convertible,
     not_packable,
     not_unpackable,
-    count_
+    last_ = not_unpackable
 };
 
 // A note of a result.
@@ -50,11 +50,11 @@ enum class Note : std::uint8_t {
     not_a_packed_designation,
     // Every result that only the extended rules give.
     extended_form,
-    count_
+    last_ = extended_form
 };
 
 // The two checks an error message quotes.
-enum class Check : std::uint8_t { packed, unpacked, count_ };
+enum class Check : std::uint8_t { packed, unpacked, last_ = unpacked };
 
 // Why a building block or a chain refuses a text. A reason whose text names a value ({number}, {value}, ...)
 // travels with that value.
@@ -107,7 +107,7 @@ enum class Reason : std::uint8_t {
     zero_satellite,
     not_unpacked_satellite,
     unknown_planet,
-    count_
+    last_ = unknown_planet
 };
 
 }  // namespace mpc_messages

@@ -15,7 +15,7 @@ enum class Field : std::uint8_t {
     output_form,
     output,
     note,
-    count_
+    last_ = note
 };
 
 }  // namespace mpc_messages

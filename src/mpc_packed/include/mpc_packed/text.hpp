@@ -86,7 +86,7 @@ struct Message {
 // allocation.
 class NoteList {
 public:
-    static constexpr std::size_t CAPACITY = static_cast<std::size_t>(Note::count_);
+    static constexpr std::size_t CAPACITY = static_cast<std::size_t>(Note::last_) + 1;
 
     constexpr NoteList() noexcept = default;
     NoteList(std::initializer_list<Note> notes);
