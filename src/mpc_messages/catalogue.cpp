@@ -50,25 +50,40 @@ std::string_view text(Language lang, ImportText code) noexcept {
     return lookup(&detail::Catalogue::import_texts, lang, code);
 }
 
-void append_named(std::string& out, std::string_view text, std::initializer_list<Named> values) {
+std::string_view text(Language lang, WindowText code) noexcept {
+    return lookup(&detail::Catalogue::window_texts, lang, code);
+}
+std::string_view help(Language lang, Field code) noexcept {
+    return lookup(&detail::Catalogue::field_help, lang, code);
+}
+
+void append_named(std::string& out, std::string_view text, std::span<const Named> values) {
     for (std::size_t open; (open = text.find('{')) != std::string_view::npos;) {
-        const std::size_t close = text.find('}', open);
+        const std::size_t close = text.find('}', open + 1);
         if (close == std::string_view::npos) break;
         const std::string_view name = text.substr(open + 1, close - open - 1);
         const Named* value = nullptr;
         for (const Named& named : values) {
-            if (named.name == name) value = &named;
+            if (named.name == name) {
+                value = &named;
+                break;
+            }
         }
-        out.append(text.substr(0, value != nullptr ? open : close + 1));
-        if (value != nullptr) out.append(value->value);
-        text.remove_prefix(close + 1);
+        if (value != nullptr) {
+            out.append(text.substr(0, open)).append(value->value);
+            text.remove_prefix(close + 1);
+        } else {
+            // Not a name we fill: keep the brace and look for the next name right after it.
+            out.append(text.substr(0, open + 1));
+            text.remove_prefix(open + 1);
+        }
     }
     out.append(text);
 }
 
 std::string filled(std::string_view text, std::initializer_list<Named> values) {
     std::string out;
-    append_named(out, text, values);
+    append_named(out, text, std::span<const Named>(values.begin(), values.size()));
     return out;
 }
 

@@ -34,6 +34,7 @@ constexpr Table<Message> MESSAGES = {{
     {Message::not_convertible, "Nicht sicher umwandelbar."},
     {Message::not_packable, "Nicht sicher packbar."},
     {Message::not_unpackable, "Nicht sicher entpackbar."},
+    {Message::missing_value, "Fehlender Wert."},
 }};
 static_assert(in_code_order(MESSAGES));
 
@@ -154,8 +155,160 @@ constexpr Table<ImportText> IMPORT_TEXTS = {{
 }};
 static_assert(in_code_order(IMPORT_TEXTS));
 
+// The help of each column heading; the forms are no column of the window.
+constexpr Table<Field> FIELD_HELP = {{
+    {Field::input, "Originale Eingabezeile; sortiert alphabetisch nach dem eingegebenen Text."},
+    {Field::status, "ok, ambiguous oder error; sortiert nach Verarbeitungsstatus."},
+    {Field::direction, "Erkannte Richtung: pack oder unpack."},
+    {Field::object_type, "Erkannte MPC-Objektklasse; sortiert nach Objektart."},
+    {Field::input_form, ""},
+    {Field::output_form, ""},
+    {Field::output, "Erwartete Gegenform der Eingabe; sortiert nach dem erzeugten Text."},
+    {Field::note, "Prüfhinweis, Ambiguität oder Fehlergrund; sortiert nach Hinweistext."},
+}};
+static_assert(in_code_order(FIELD_HELP));
+
+constexpr Table<WindowText> WINDOW_TEXTS = {{
+    {WindowText::subtitle, "Packed Designations erkennen, packen und entpacken"},
+    {WindowText::file, "Datei"},
+    {WindowText::load_file, "Datei laden..."},
+    {WindowText::export_, "Exportieren..."},
+    {WindowText::copy, "Tabelle kopieren"},
+    {WindowText::exit, "Beenden"},
+    {WindowText::language, "Sprache"},
+    {WindowText::options, "Optionen"},
+    {WindowText::extended_forms, "Erweiterte MPC-Formen"},
+    {WindowText::help_menu, "Hilfe"},
+    {WindowText::help, "Hilfe"},
+    {WindowText::open_site, "Lokale Webseite öffnen"},
+    {WindowText::info, "Info"},
+    {WindowText::input, "Eingabe"},
+    {WindowText::results, "Ergebnisse"},
+    {WindowText::convert, "Umwandeln"},
+    {WindowText::examples, "Beispiele"},
+    {WindowText::clear, "Leeren"},
+    {WindowText::copy_button, "Kopieren"},
+    {WindowText::export_button, "Exportieren"},
+    {WindowText::site_button, "Webseite"},
+    {WindowText::ready, "Bereit."},
+    {WindowText::placeholder, "Geben Sie hier Ihre Bezeichnung(en) an."},
+    {WindowText::converted, "{total} Zeilen verarbeitet, {ok} umgewandelt, {errors} markiert."},
+    {WindowText::converted_one, "1 Zeile verarbeitet, {ok} umgewandelt, {errors} markiert."},
+    {WindowText::loaded_report, "{name}: {report}"},
+    {WindowText::copied, "{count} Ergebniszeilen kopiert."},
+    {WindowText::copied_one, "1 Ergebniszeile kopiert."},
+    {WindowText::no_rows, "Es gibt noch keine Ergebniszeilen."},
+    {WindowText::saved, "Export gespeichert: {path}"},
+    {WindowText::site_missing, "Die lokale Webseite wurde noch nicht gefunden."},
+    {WindowText::help_text,
+     "Eine MPC-Bezeichnung pro Zeile eingeben oder Datei laden.\n\n"
+     "TXT, CSV, JSON, XML, OBS80 und ADES/PSV werden automatisch gelesen. Bei OBS80 wird das feste Objektfeld "
+     "extrahiert, bei ADES werden permID, provID und trkSub berücksichtigt. Dubletten werden entfernt. Nach dem "
+     "Laden zeigt die Statuszeile den erkannten Dateityp, gelesene Zeilen, erkannte Bezeichnungen, entfernte "
+     "Dubletten und verworfene Kandidaten.\n\n"
+     "Nicht sichere Tracklet- oder ADES-trkSub-Werte werden markiert, damit sie nicht versehentlich als gültige "
+     "OBS80-Bezeichnung verwendet werden."},
+    // Texts of this program beyond the fixed set: how a failed file or browser is reported.
+    {WindowText::load_failed, "Die Datei {name} konnte nicht gelesen werden:\n{reason}"},
+    {WindowText::export_failed, "Die Datei {name} konnte nicht geschrieben werden:\n{reason}"},
+    {WindowText::browser_failed, "Die lokale Webseite {path} konnte keinem Browser übergeben werden."},
+    {WindowText::no_display, "Orvel: kein Bildschirm für das Fenster verfügbar."},
+    {WindowText::dropped_no_file, "Hier lassen sich nur Dateien ablegen."},
+    {WindowText::loaded_many, "{count} Dateien geladen ({names}): {designations} Bezeichnungen."},
+    // Long work: its progress, Cancel, and a job refused while another runs.
+    {WindowText::convert_tip, "Umwandeln (Strg+Eingabe)"},
+    {WindowText::cancel, "Abbrechen"},
+    {WindowText::cancel_tip, "Laufende Arbeit abbrechen (Esc)"},
+    {WindowText::loading, "{name} wird gelesen …"},
+    {WindowText::converting, "Umwandlung läuft …"},
+    {WindowText::sorting, "Sortiert nach {column} …"},
+    {WindowText::progress_bytes, "{done} von {total} MB gelesen"},
+    {WindowText::progress_read, "{done} MB gelesen"},
+    {WindowText::progress_rows, "{done} von {total} Zeilen umgewandelt"},
+    {WindowText::busy, "Es läuft noch eine Arbeit. Bitte warten oder abbrechen."},
+    {WindowText::repeats_dropped, " {repeats} Wiederholungen entfernt."},
+    {WindowText::repeats_dropped_one, " 1 Wiederholung entfernt."},
+    {WindowText::cancelled, "Abgebrochen; alles blieb, wie es war."},
+    {WindowText::exporting, "{name} wird geschrieben …"},
+    {WindowText::progress_written, "{done} MB geschrieben"},
+    // The full report of the last load.
+    {WindowText::report, "Bericht"},
+    {WindowText::report_menu, "Bericht..."},
+    {WindowText::report_tip, "Den ganzen Bericht der zuletzt geladenen Datei zeigen"},
+    {WindowText::report_none, "Es wurde noch keine Datei geladen."},
+    {WindowText::report_body,
+     "Datei: {name}\nFormat: {format}\nZeilen/Datensätze gelesen: {rows_read}\nKandidaten gefunden: "
+     "{candidates}\nBezeichnungen erkannt: {recognized}\nDubletten entfernt: {duplicates}\nKandidaten verworfen: "
+     "{rejected}"},
+    {WindowText::report_rejected, "Verworfene Kandidaten:"},
+    {WindowText::report_line, "Zeile {line}: {text}"},
+    {WindowText::report_more, "… und {count} weitere"},
+    {WindowText::report_too_long, " (zu lang für eine Bezeichnung: über {limit} KiB)"},
+    {WindowText::copy_all, "Alles kopieren"},
+    {WindowText::close, "Schließen"},
+    // Failures that are no fault of a file's content.
+    {WindowText::out_of_memory, "Nicht genügend Arbeitsspeicher."},
+    {WindowText::unknown_error, "Unbekannter Fehler."},
+    {WindowText::action_failed, "Die Aktion konnte nicht abgeschlossen werden:\n{reason}"},
+    // The tool tips of the buttons.
+    {WindowText::examples_tip, "Die zwanzig Beispiele einfügen und umwandeln"},
+    {WindowText::clear_tip, "Eingabe und Ergebnisse leeren (Strg+Z holt die Eingabe zurück)"},
+    {WindowText::copy_tip, "Die ausgewählten Zeilen, sonst die ganze Tabelle kopieren (Strg+C)"},
+    {WindowText::export_tip, "Die Tabelle als CSV, Text, JSON, XML, ODS oder XLS speichern (Strg+S)"},
+    {WindowText::site_tip, "Das Handbuch im Webbrowser öffnen"},
+    // The open dialog's second filter.
+    {WindowText::all_files, "Alle Dateien"},
+    // The Edit menu, the table's context menu, find and the status filter.
+    {WindowText::edit_menu, "Bearbeiten"},
+    {WindowText::copy_selection, "Auswahl kopieren"},
+    {WindowText::copy_cell, "Zelle kopieren"},
+    {WindowText::copy_row, "Zeilen kopieren"},
+    {WindowText::copy_column, "Spalte kopieren"},
+    {WindowText::copy_output, "Nur Ausgabe kopieren"},
+    {WindowText::copied_values, "{count} Werte kopiert."},
+    {WindowText::copied_values_one, "1 Wert kopiert."},
+    {WindowText::find, "Suchen..."},
+    {WindowText::find_next, "Weitersuchen"},
+    {WindowText::find_placeholder, "In der Tabelle suchen"},
+    {WindowText::not_found, "Nicht gefunden: {text}"},
+    {WindowText::found, "Gefunden in Zeile {row}."},
+    {WindowText::searching, "Suche nach „{text}“ …"},
+    {WindowText::filter_tip, "Nur Zeilen mit diesem Status zeigen"},
+    {WindowText::filter_all, "Alle Zeilen"},
+    {WindowText::filter_errors, "Nur Fehler"},
+    {WindowText::filter_ambiguous, "Nur mehrdeutige"},
+    // The permanent counts beside the status line, and the indicator of the extended rules.
+    {WindowText::rows_count, "{rows} Zeilen"},
+    {WindowText::rows_count_one, "1 Zeile"},
+    {WindowText::rows_filtered, "{rows} von {total} Zeilen"},
+    {WindowText::rows_selected, ", {selected} ausgewählt"},
+    {WindowText::extended_on, "Erweiterte Regeln"},
+    {WindowText::extended_tip, "Die erweiterten MPC-Formen sind eingeschaltet (Menü Optionen)."},
+    // Files opened before.
+    {WindowText::recent, "Zuletzt geöffnet"},
+    {WindowText::recent_clear, "Liste leeren"},
+    {WindowText::recent_none, "(keine)"},
+    {WindowText::export_name, "ergebnisse"},
+    // Names for screen readers.
+    {WindowText::a11y_editor, "Eingabe der Bezeichnungen"},
+    {WindowText::a11y_table, "Ergebnistabelle"},
+    {WindowText::a11y_logo, "Orvel-Logo"},
+    {WindowText::a11y_progress, "Fortschritt der laufenden Arbeit"},
+    {WindowText::a11y_status, "Statuszeile"},
+    {WindowText::a11y_counts, "Zeilenzahl"},
+    // The About box: the name and version, the contact and the site.
+    {WindowText::info_text,
+     "{name}\n\nKontakt: {email}\nWebseite: {website}\n\nPackt und entpackt MPC-Objektbezeichnungen nach den Regeln "
+     "des "
+     "Minor Planet Center."},
+    // What --open-website writes to standard error when there is no local website.
+    {WindowText::site_not_found, "Orvel: die lokale Webseite wurde nicht gefunden; gesucht: {paths}"},
+}};
+static_assert(in_code_order(WINDOW_TEXTS));
+
 }  // namespace
 
-const Catalogue GERMAN = {TERMS, MESSAGES, NOTES, CHECKS, REASONS, FIELDS, IMPORT_PROBLEMS, FILE_KINDS, IMPORT_TEXTS};
+const Catalogue GERMAN = {TERMS,           MESSAGES,   NOTES,        CHECKS,     REASONS,     FIELDS,
+                          IMPORT_PROBLEMS, FILE_KINDS, IMPORT_TEXTS, FIELD_HELP, WINDOW_TEXTS};
 
 }  // namespace mpc_messages::detail

@@ -35,6 +35,7 @@ constexpr Table<Message> MESSAGES = {{
     {Message::not_convertible, "Not safely convertible."},
     {Message::not_packable, "Not safely packable."},
     {Message::not_unpackable, "Not safely unpackable."},
+    {Message::missing_value, "Missing value."},
 }};
 static_assert(in_code_order(MESSAGES));
 
@@ -154,8 +155,159 @@ constexpr Table<ImportText> IMPORT_TEXTS = {{
 }};
 static_assert(in_code_order(IMPORT_TEXTS));
 
+// The help of each column heading; the forms are no column of the window.
+constexpr Table<Field> FIELD_HELP = {{
+    {Field::input, "Original input line; sorted alphabetically."},
+    {Field::status, "ok, ambiguous or error; sorted by processing status."},
+    {Field::direction, "Detected direction: pack or unpack."},
+    {Field::object_type, "Detected MPC object class; sorted by type."},
+    {Field::input_form, ""},
+    {Field::output_form, ""},
+    {Field::output, "Expected opposite representation; sorted by generated text."},
+    {Field::note, "Validation note, ambiguity or error reason; sorted by note."},
+}};
+static_assert(in_code_order(FIELD_HELP));
+
+constexpr Table<WindowText> WINDOW_TEXTS = {{
+    {WindowText::subtitle, "Detect, pack and unpack MPC packed designations"},
+    {WindowText::file, "File"},
+    {WindowText::load_file, "Load file..."},
+    {WindowText::export_, "Export..."},
+    {WindowText::copy, "Copy table"},
+    {WindowText::exit, "Exit"},
+    {WindowText::language, "Language"},
+    {WindowText::options, "Options"},
+    {WindowText::extended_forms, "Extended MPC forms"},
+    {WindowText::help_menu, "Help"},
+    {WindowText::help, "Help"},
+    {WindowText::open_site, "Open local website"},
+    {WindowText::info, "About"},
+    {WindowText::input, "Input"},
+    {WindowText::results, "Results"},
+    {WindowText::convert, "Convert"},
+    {WindowText::examples, "Examples"},
+    {WindowText::clear, "Clear"},
+    {WindowText::copy_button, "Copy"},
+    {WindowText::export_button, "Export"},
+    {WindowText::site_button, "Website"},
+    {WindowText::ready, "Ready."},
+    {WindowText::placeholder, "Enter your designation(s) here."},
+    {WindowText::converted, "{total} lines processed, {ok} converted, {errors} marked."},
+    {WindowText::converted_one, "1 line processed, {ok} converted, {errors} marked."},
+    {WindowText::loaded_report, "{name}: {report}"},
+    {WindowText::copied, "{count} result rows copied."},
+    {WindowText::copied_one, "1 result row copied."},
+    {WindowText::no_rows, "There are no result rows yet."},
+    {WindowText::saved, "Export saved: {path}"},
+    {WindowText::site_missing, "The local website was not found yet."},
+    {WindowText::help_text,
+     "Enter one MPC designation per line or load a file.\n\n"
+     "TXT, CSV, JSON, XML, OBS80 and ADES/PSV are read automatically. For OBS80 the fixed object field is "
+     "extracted; for ADES permID, provID and trkSub are considered. Duplicates are removed. After loading, the "
+     "status line reports the detected file type, rows read, recognized designations, removed duplicates and "
+     "rejected candidates.\n\n"
+     "Unsafe tracklet or ADES trkSub values are marked instead of being silently treated as valid OBS80 "
+     "designations."},
+    // Texts of this program beyond the fixed set: how a failed file or browser is reported.
+    {WindowText::load_failed, "The file {name} could not be read:\n{reason}"},
+    {WindowText::export_failed, "The file {name} could not be written:\n{reason}"},
+    {WindowText::browser_failed, "The local website {path} could not be handed to a web browser."},
+    {WindowText::no_display, "Orvel: no display is available for the window."},
+    {WindowText::dropped_no_file, "Only files can be dropped here."},
+    {WindowText::loaded_many, "{count} files loaded ({names}): {designations} designations."},
+    // Long work: its progress, Cancel, and a job refused while another runs.
+    {WindowText::convert_tip, "Convert (Ctrl+Enter)"},
+    {WindowText::cancel, "Cancel"},
+    {WindowText::cancel_tip, "Cancel the running work (Esc)"},
+    {WindowText::loading, "Reading {name} …"},
+    {WindowText::converting, "Converting …"},
+    {WindowText::sorting, "Sorting by {column} …"},
+    {WindowText::progress_bytes, "{done} of {total} MB read"},
+    {WindowText::progress_read, "{done} MB read"},
+    {WindowText::progress_rows, "{done} of {total} rows converted"},
+    {WindowText::busy, "Another job is still running. Wait for it or cancel it."},
+    {WindowText::repeats_dropped, " {repeats} repeats removed."},
+    {WindowText::repeats_dropped_one, " 1 repeat removed."},
+    {WindowText::cancelled, "Cancelled; everything stayed as it was."},
+    {WindowText::exporting, "Writing {name} …"},
+    {WindowText::progress_written, "{done} MB written"},
+    // The full report of the last load.
+    {WindowText::report, "Report"},
+    {WindowText::report_menu, "Report..."},
+    {WindowText::report_tip, "Show the whole report of the last loaded file"},
+    {WindowText::report_none, "No file has been loaded yet."},
+    {WindowText::report_body,
+     "File: {name}\nFormat: {format}\nRows/records read: {rows_read}\nCandidates found: {candidates}\n"
+     "Designations recognized: {recognized}\nDuplicates removed: {duplicates}\nCandidates rejected: {rejected}"},
+    {WindowText::report_rejected, "Rejected candidates:"},
+    {WindowText::report_line, "line {line}: {text}"},
+    {WindowText::report_more, "… and {count} more"},
+    {WindowText::report_too_long, " (too long for a designation: over {limit} KiB)"},
+    {WindowText::copy_all, "Copy all"},
+    {WindowText::close, "Close"},
+    // Failures that are no fault of a file's content.
+    {WindowText::out_of_memory, "Not enough memory."},
+    {WindowText::unknown_error, "Unknown error."},
+    {WindowText::action_failed, "The action could not be completed:\n{reason}"},
+    // The tool tips of the buttons.
+    {WindowText::examples_tip, "Insert and convert the twenty examples"},
+    {WindowText::clear_tip, "Clear the input and the results (Ctrl+Z brings the input back)"},
+    {WindowText::copy_tip, "Copy the selected rows, otherwise the whole table (Ctrl+C)"},
+    {WindowText::export_tip, "Save the table as CSV, text, JSON, XML, ODS or XLS (Ctrl+S)"},
+    {WindowText::site_tip, "Open the manual in the web browser"},
+    // The open dialog's second filter.
+    {WindowText::all_files, "All files"},
+    // The Edit menu, the table's context menu, find and the status filter.
+    {WindowText::edit_menu, "Edit"},
+    {WindowText::copy_selection, "Copy selection"},
+    {WindowText::copy_cell, "Copy cell"},
+    {WindowText::copy_row, "Copy rows"},
+    {WindowText::copy_column, "Copy column"},
+    {WindowText::copy_output, "Copy output only"},
+    {WindowText::copied_values, "{count} values copied."},
+    {WindowText::copied_values_one, "1 value copied."},
+    {WindowText::find, "Find..."},
+    {WindowText::find_next, "Find next"},
+    {WindowText::find_placeholder, "Find in the table"},
+    {WindowText::not_found, "Not found: {text}"},
+    {WindowText::found, "Found in row {row}."},
+    {WindowText::searching, "Searching for “{text}” …"},
+    {WindowText::filter_tip, "Show only rows of this status"},
+    {WindowText::filter_all, "All rows"},
+    {WindowText::filter_errors, "Errors only"},
+    {WindowText::filter_ambiguous, "Ambiguous only"},
+    // The permanent counts beside the status line, and the indicator of the extended rules.
+    {WindowText::rows_count, "{rows} rows"},
+    {WindowText::rows_count_one, "1 row"},
+    {WindowText::rows_filtered, "{rows} of {total} rows"},
+    {WindowText::rows_selected, ", {selected} selected"},
+    {WindowText::extended_on, "Extended rules"},
+    {WindowText::extended_tip, "The extended MPC forms are on (Options menu)."},
+    // Files opened before.
+    {WindowText::recent, "Recent files"},
+    {WindowText::recent_clear, "Clear list"},
+    {WindowText::recent_none, "(none)"},
+    {WindowText::export_name, "results"},
+    // Names for screen readers.
+    {WindowText::a11y_editor, "Designations input"},
+    {WindowText::a11y_table, "Result table"},
+    {WindowText::a11y_logo, "Orvel logo"},
+    {WindowText::a11y_progress, "Progress of the running work"},
+    {WindowText::a11y_status, "Status line"},
+    {WindowText::a11y_counts, "Row count"},
+    // The About box: the name and version, the contact and the site.
+    {WindowText::info_text,
+     "{name}\n\nContact: {email}\nWebsite: {website}\n\nPacks and unpacks MPC object designations according to the "
+     "rules "
+     "of the Minor Planet Center."},
+    // What --open-website writes to standard error when there is no local website.
+    {WindowText::site_not_found, "Orvel: the local website was not found; looked for {paths}"},
+}};
+static_assert(in_code_order(WINDOW_TEXTS));
+
 }  // namespace
 
-const Catalogue ENGLISH = {TERMS, MESSAGES, NOTES, CHECKS, REASONS, FIELDS, IMPORT_PROBLEMS, FILE_KINDS, IMPORT_TEXTS};
+const Catalogue ENGLISH = {TERMS,           MESSAGES,   NOTES,        CHECKS,     REASONS,     FIELDS,
+                           IMPORT_PROBLEMS, FILE_KINDS, IMPORT_TEXTS, FIELD_HELP, WINDOW_TEXTS};
 
 }  // namespace mpc_messages::detail

@@ -22,6 +22,7 @@
 
 #include "mpc_io/input.hpp"
 #include "mpc_io/io.hpp"
+#include "mpc_messages/catalogue.hpp"
 #include "mpc_packed/codec.hpp"
 #include "orvel/version.hpp"
 
@@ -32,10 +33,6 @@ namespace {
 using mpc_io::ConversionResult;
 using mpc_io::Language;
 using mpc_io::Mode;
-
-// The reason of the result a missing value (None, NaN, pandas.NA) gets, by language.
-constexpr std::string_view MISSING_DE = "Fehlender Wert.";
-constexpr std::string_view MISSING_EN = "Missing value.";
 
 constexpr const char* RESULT_FIELDS[6] = {"input", "status", "direction", "object_type", "output", "note"};
 constexpr const char* RESULT_FIELD_DOCS[6] = {
@@ -71,8 +68,9 @@ mpc_packed::RuleSet rules_for(bool extended) {
     return extended ? mpc_packed::RuleSet::extended : mpc_packed::RuleSet::standard;
 }
 
+// The reason of the result a missing value (None, NaN, pandas.NA) gets.
 std::string_view missing_reason(Language lang) {
-    return lang == Language::en ? MISSING_EN : MISSING_DE;
+    return mpc_messages::text(lang, mpc_messages::Message::missing_value);
 }
 
 // None, a float NaN (NumPy's included) and pandas' NA and NaT, the missing values of Python's data tools. pandas'

@@ -9,6 +9,7 @@
 #include "mpc_messages/codec.hpp"
 #include "mpc_messages/import.hpp"
 #include "mpc_messages/table.hpp"
+#include "mpc_messages/window.hpp"
 
 namespace mpc_messages::detail {
 
@@ -48,6 +49,8 @@ struct Catalogue {
     std::span<const Entry<ImportProblem>, code_count<ImportProblem>> import_problems;
     std::span<const Entry<FileKind>, code_count<FileKind>> file_kinds;
     std::span<const Entry<ImportText>, code_count<ImportText>> import_texts;
+    std::span<const Entry<Field>, code_count<Field>> field_help;
+    std::span<const Entry<WindowText>, code_count<WindowText>> window_texts;
 };
 
 extern const Catalogue GERMAN;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,7 @@
 #include "mpc_messages/import.hpp"
 #include "mpc_messages/language.hpp"
 #include "mpc_messages/table.hpp"
+#include "mpc_messages/window.hpp"
 
 namespace mpc_messages {
 
@@ -23,15 +25,18 @@ std::string_view text(Language lang, Field code) noexcept;
 std::string_view text(Language lang, ImportProblem code) noexcept;
 std::string_view text(Language lang, FileKind code) noexcept;
 std::string_view text(Language lang, ImportText code) noexcept;
+std::string_view text(Language lang, WindowText code) noexcept;
+// The help of a field's column heading; empty for a field the window shows no column of.
+std::string_view help(Language lang, Field code) noexcept;
 
 // A value that a text names: "{name}" is replaced by `value`.
 struct Named {
     std::string_view name;
     std::string_view value;
 };
-// Appends `text` to `out` with each "{name}" of `values` filled in; a place that none of them names stays as it
-// is written.
-void append_named(std::string& out, std::string_view text, std::initializer_list<Named> values);
+// Appends `text` to `out` with each "{name}" of `values` filled in, in one pass: a value is never searched for
+// names itself, and a place that none of them names stays as it is written.
+void append_named(std::string& out, std::string_view text, std::span<const Named> values);
 // The same as a new text.
 std::string filled(std::string_view text, std::initializer_list<Named> values);
 

@@ -41,7 +41,9 @@ enum class Message : std::uint8_t {
     not_convertible,
     not_packable,
     not_unpackable,
-    last_ = not_unpackable
+    // A value that is missing (None, NaN, pandas.NA in Python): no text to convert.
+    missing_value,
+    last_ = missing_value
 };
 
 // A note of a result.
