@@ -257,41 +257,51 @@ std::string TerminalText::finish() {
 }
 
 Parser build_parser(std::string_view program_name, mpc_io::Mode default_mode) {
+    // Each option writes its own field; the choices admit only the names the parse functions know.
     std::vector<OptionSpec> options = {
-        {.dest = "convert",
-         .long_name = "--convert",
-         .short_name = "",
-         .repeatable = true,
-         .help = "Eine einzelne Bezeichnung umwandeln. Convert one designation; can be repeated."},
-        {.dest = "input",
-         .long_name = "--input",
+        {.long_name = "--convert",
+         .help = "Eine einzelne Bezeichnung umwandeln. Convert one designation; can be repeated.",
+         .set =
+             [](Options& o, std::string&& value) {
+                 if (!o.convert) o.convert.emplace();
+                 o.convert->push_back(mpc_packed::to_valid_utf8(value));
+             }},
+        {.long_name = "--input",
          .short_name = "-i",
-         .help = "Eingabedatei: TXT, CSV, JSON, OBS80 oder ADES/PSV. Input file."},
-        {.dest = "output",
-         .long_name = "--output",
+         .help = "Eingabedatei: TXT, CSV, JSON, OBS80 oder ADES/PSV. Input file.",
+         .set = [](Options& o, std::string&& value) { o.input = std::move(value); }},
+        {.long_name = "--output",
          .short_name = "-o",
-         .help = "Ausgabedatei nach Endung: TXT, CSV, JSON, XML, ODS oder XLS. Output file by extension."},
-        {.dest = "lang", .long_name = "--lang", .choices = {"de", "en"}, .help = "Ausgabesprache / output language."},
-        {.dest = "mode", .long_name = "--mode", .choices = {"auto", "pack", "unpack"}, .help = "Konvertierungsmodus."},
-        {.dest = "import_report",
-         .long_name = "--import-report",
+         .help = "Ausgabedatei nach Endung: TXT, CSV, JSON, XML, ODS oder XLS. Output file by extension.",
+         .set = [](Options& o, std::string&& value) { o.output = std::move(value); }},
+        {.long_name = "--lang",
+         .choices = {"de", "en"},
+         .help = "Ausgabesprache / output language.",
+         .set = [](Options& o, std::string&& value) { o.lang = mpc_io::parse_language(value); }},
+        {.long_name = "--mode",
+         .choices = {"auto", "pack", "unpack"},
+         .help = "Konvertierungsmodus.",
+         .set = [](Options& o,
+                   std::string&& value) { o.mode = mpc_packed::parse_mode(value).value_or(mpc_io::Mode::auto_); }},
+        {.long_name = "--import-report",
          .takes_value = false,
-         .help = "Gibt bei --input einen Importbericht auf stderr aus. Writes an import report to stderr."},
-        {.dest = "extended",
-         .long_name = "--extended",
+         .help = "Gibt bei --input einen Importbericht auf stderr aus. Writes an import report to stderr.",
+         .set = [](Options& o, std::string&&) { o.import_report = true; }},
+        {.long_name = "--extended",
          .takes_value = false,
          .help = "Erweiterte MPC-Formen umwandeln und erkennen (z. B. 2026 CA620, 1I, 2040 P-L). Convert and "
-                 "recognise the extended MPC forms."},
-        {.dest = "read_as",
-         .long_name = "--read-as",
+                 "recognise the extended MPC forms.",
+         .set = [](Options& o, std::string&&) { o.extended = true; }},
+        {.long_name = "--read-as",
          .choices = {mpc_io::READ_AS_NAMES.begin(), mpc_io::READ_AS_NAMES.end()},
          .help = "Eingabe als diese Art lesen statt nach Name und Inhalt; -i - liest die Standardeingabe. Read the "
-                 "input as this kind; -i - reads standard input."},
-        {.dest = "format",
-         .long_name = "--format",
+                 "input as this kind; -i - reads standard input.",
+         .set = [](Options& o, std::string&& value) { o.read_as = std::move(value); }},
+        {.long_name = "--format",
          .choices = {RESULT_FORMATS.begin(), RESULT_FORMATS.end()},
          .help = "Ergebnisformat statt der Endung; mit -o - auf die Standardausgabe. Result format instead of the "
-                 "extension; -o - writes it to standard output."},
+                 "extension; -o - writes it to standard output.",
+         .set = [](Options& o, std::string&& value) { o.format = mpc_io::parse_result_format(value); }},
     };
     return Parser(std::string(program_name), std::string(description_for(default_mode)), default_mode,
                   std::move(options));

@@ -2,6 +2,7 @@
 // and the exit statuses.
 #include "mpc_cli/cli.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdio>
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../common/scratch_dir.hpp"
 #include "expected_rows.hpp"
 
 #if defined(__linux__)
@@ -402,6 +404,188 @@ TEST(HelpTest, DescriptionFollowsTheEntryDefaultModeNotTheModeOption) {
 TEST(HelpTest, NamesTheProgram) {
     const auto result = run({"--help"}, "auto", "orvel-cli");
     EXPECT_NE(result.out.find("orvel-cli"), std::string::npos) << result.out;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The option lists of the manual page, the README and the bash completion, against the parser's table
+
+// An option as a document lists it: its names, whether it takes a value, and the values it offers.
+struct ListedOption {
+    std::string long_name;
+    std::string short_name;
+    bool takes_value = false;
+    std::vector<std::string> choices;
+    friend bool operator==(const ListedOption&, const ListedOption&) = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const ListedOption& option) {
+    os << option.long_name << (option.short_name.empty() ? "" : "/") << option.short_name
+       << (option.takes_value ? " VALUE" : "");
+    for (const auto& choice : option.choices)
+        os << " " << choice;
+    return os << "\n";
+}
+
+// The parser's options and the two it knows of itself, sorted by long name.
+std::vector<ListedOption> parser_table() {
+    std::vector<ListedOption> table = {{"--help", "-h", false, {}}, {"--version", "", false, {}}};
+    const Parser parser = build_parser();
+    for (const OptionSpec& option : parser.options()) {
+        table.push_back({std::string(option.long_name),
+                         std::string(option.short_name),
+                         option.takes_value,
+                         {option.choices.begin(), option.choices.end()}});
+    }
+    std::ranges::sort(table, {}, &ListedOption::long_name);
+    return table;
+}
+
+std::string source_file(std::string_view relative) {
+    return orvel_test::read_bytes(std::filesystem::path(ORVEL_FIXTURES_DIR).parent_path().parent_path() / relative);
+}
+
+// The option an entry's words name: "--input FILE , -i FILE", "--lang de | en", "-h , --help". A word in
+// capitals is a value's name, any other word that is no option a choice.
+ListedOption listed_option(std::string_view words) {
+    ListedOption option;
+    std::string word;
+    const auto take = [&] {
+        if (word.starts_with("--")) {
+            option.long_name = word;
+        } else if (word.starts_with("-")) {
+            option.short_name = word;
+        } else if (!word.empty()) {
+            option.takes_value = true;
+            if (std::ranges::any_of(word, [](char c) { return c >= 'a' && c <= 'z'; })) {
+                if (std::ranges::find(option.choices, word) == option.choices.end()) option.choices.push_back(word);
+            }
+        }
+        word.clear();
+    };
+    for (const char c : words) {
+        if (c == ' ' || c == ',' || c == '|') {
+            take();
+        } else {
+            word += c;
+        }
+    }
+    take();
+    return option;
+}
+
+std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+    for (auto pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
+        text.replace(pos, from.size(), to);
+    return text;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The entries after ".TP" in the section OPTIONS: ".BI \-\-input " FILE\fR, \fP" "\-i " FILE".
+std::vector<ListedOption> manual_options(const std::string& page) {
+    std::vector<ListedOption> listed;
+    const auto lines = lines_of(page);
+    bool in_options = false;
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        if (lines[i].starts_with(".SH")) in_options = lines[i] == ".SH OPTIONS";
+        if (!in_options || lines[i] != ".TP") continue;
+        std::string entry = lines[i + 1].substr(lines[i + 1].find(' ') + 1);
+        for (const std::string_view markup : {"\\fR", "\\fP", "\\fI", "\\fB", "\""})
+            entry = replace_all(entry, markup, " ");
+        listed.push_back(listed_option(replace_all(entry, "\\-", "-")));
+    }
+    std::ranges::sort(listed, {}, &ListedOption::long_name);
+    return listed;
+}
+
+// The rows of the table under "| Option | Meaning |": "| `--input FILE`, `-i FILE` | ... |".
+std::vector<ListedOption> readme_options(const std::string& readme) {
+    std::vector<ListedOption> listed;
+    bool in_table = false;
+    for (const auto& line : lines_of(readme)) {
+        if (line == "| Option | Meaning |") {
+            in_table = true;
+            continue;
+        }
+        if (!in_table || line.starts_with("|---")) continue;
+        if (!line.starts_with("| ")) break;
+        std::string cell = replace_all(line.substr(2, line.find(" | ") - 2), "\\|", "|");
+        listed.push_back(listed_option(replace_all(cell, "`", " ")));
+    }
+    std::ranges::sort(listed, {}, &ListedOption::long_name);
+    return listed;
+}
+
+// The words between the quotes of `name="..."` in a shell script.
+std::string shell_words(const std::string& script, std::string_view name) {
+    const std::string start = std::string(name) + "=\"";
+    const auto at = script.find(start);
+    if (at == std::string::npos) return {};
+    const auto begin = at + start.size();
+    return script.substr(begin, script.find('"', begin) - begin);
+}
+
+// The completion's long options, those it completes a value for, the short names its cases map to long ones,
+// and the values it offers after "--lang)" and the like.
+std::vector<ListedOption> completion_options(const std::string& script) {
+    std::vector<ListedOption> listed;
+    const std::string valued = " " + shell_words(script, "_orvel_cli_valued") + " ";
+    std::istringstream longs(shell_words(script, "_orvel_cli_long"));
+    for (std::string name; longs >> name;) {
+        ListedOption option{name, "", valued.contains(" " + name + " "), {}};
+        for (const auto& line : lines_of(script)) {
+            const auto trimmed = line.substr(std::min(line.find_first_not_of(' '), line.size()));
+            const std::string mapping = ") option=" + name + " ;;";
+            if (trimmed.size() == 2 + mapping.size() && trimmed.ends_with(mapping))
+                option.short_name = trimmed.substr(0, 2);
+            if (trimmed.starts_with(name + ") ") && trimmed.contains("compgen -W \"")) {
+                const auto begin = trimmed.find("compgen -W \"") + 12;
+                std::istringstream words(trimmed.substr(begin, trimmed.find('"', begin) - begin));
+                for (std::string word; words >> word;)
+                    option.choices.push_back(word);
+            }
+        }
+        listed.push_back(option);
+    }
+    // "-h" is offered beside the long options, and bash's "-h" is --help by the parser's own rule.
+    const auto help = std::ranges::find(listed, "--help", &ListedOption::long_name);
+    if (help != listed.end() && shell_words(script, "local options").contains(" -h")) help->short_name = "-h";
+    std::ranges::sort(listed, {}, &ListedOption::long_name);
+    return listed;
+}
+
+TEST(OptionDocumentsTest, ListTheParsersOptionsWithTheirValues) {
+    const auto table = parser_table();
+    EXPECT_EQ(manual_options(source_file("packaging/orvel-cli.1")), table) << "packaging/orvel-cli.1";
+    EXPECT_EQ(readme_options(source_file("README.md")), table) << "README.md";
+    EXPECT_EQ(completion_options(source_file("packaging/orvel-cli.bash-completion")), table)
+        << "packaging/orvel-cli.bash-completion";
+}
+
+// The readers above, on small documents that each miss or add something the table has not.
+TEST(OptionDocumentsTest, ReadersSeeAMissingOptionAWrongChoiceAndAnExtraValue) {
+    const std::string page =
+        ".SH OPTIONS\n.TP\n.BR \\-\\-lang \" \" de | fr\n.TP\n.BI \\-\\-input \" FILE\\fR, \\fP\" \"\\-i \" FILE\n"
+        ".SH FILES\n.TP\n.B .csv\n";
+    EXPECT_EQ(manual_options(page),
+              (std::vector<ListedOption>{{"--input", "-i", true, {}}, {"--lang", "", true, {"de", "fr"}}}));
+    const std::string readme =
+        "| Option | Meaning |\n|---|---|\n| `--extended X` | x |\n| `-h`, `--help` | the help |\n\nText.\n";
+    EXPECT_EQ(readme_options(readme),
+              (std::vector<ListedOption>{{"--extended", "", true, {}}, {"--help", "-h", false, {}}}));
+    const std::string script =
+        "_orvel_cli_long=\"--help --mode --output\"\n_orvel_cli_valued=\"--mode\"\n"
+        "    local options=\"$_orvel_cli_long -h -o\"\n        -o) option=--output ;;\n"
+        "            --mode) mapfile -t COMPREPLY < <(compgen -W \"auto pack\" -- \"$cur\") ;;\n";
+    EXPECT_EQ(completion_options(script),
+              (std::vector<ListedOption>{
+                  {"--help", "-h", false, {}}, {"--mode", "", true, {"auto", "pack"}}, {"--output", "-o", false, {}}}));
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -34,17 +34,6 @@ inline constexpr std::string_view STANDARD_STREAM = "-";
 // The result formats --format names; "ods" and "xls" are binary or markup and never go to a terminal.
 inline constexpr const auto& RESULT_FORMATS = mpc_io::RESULT_FORMAT_NAMES;
 
-// One option of the parser. Long names start with "--", short names with "-".
-struct OptionSpec {
-    std::string_view dest = {};        // the name of the parsed value
-    std::string_view long_name = {};   // "--convert"
-    std::string_view short_name = {};  // "-i", or empty
-    bool takes_value = true;
-    bool repeatable = false;                     // every occurrence adds a value instead of replacing it
-    std::vector<std::string_view> choices = {};  // the values allowed, or empty for any
-    std::string_view help = {};
-};
-
 // The parsed options. Paths stay as the bytes given; designation values are valid UTF-8.
 struct Options {
     std::optional<std::vector<std::string>> convert;  // absent when --convert never occurs
@@ -57,6 +46,18 @@ struct Options {
     std::string read_as;    // a kind of mpc_io::READ_AS_NAMES, or empty: judged by name and content
     std::optional<mpc_io::ResultFormat> format;  // none: the console table or the extension
     friend bool operator==(const Options&, const Options&) = default;
+};
+
+// One option of the parser. Long names start with "--", short names with "-". Its value (after the checks of
+// the choices) goes to `set`, which writes it into the parsed options; a switch's `set` is given an empty text.
+// The help and usage name a value by the long name in capitals ("--read-as" takes READ_AS), or by its choices.
+struct OptionSpec {
+    std::string_view long_name = {};   // "--convert"
+    std::string_view short_name = {};  // "-i", or empty
+    bool takes_value = true;
+    std::vector<std::string_view> choices = {};  // the values allowed, or empty for any
+    std::string_view help = {};
+    void (*set)(Options& options, std::string&& value) = nullptr;
 };
 
 struct ParseOutcome {
