@@ -24,17 +24,9 @@
 namespace mpc_cli {
 namespace {
 
-std::string_view description_for(mpc_io::Mode default_mode) {
-    if (default_mode == mpc_io::Mode::pack) {
-        return "Packt MPC-Bezeichnungen. Expects unpacked designations; already packed input is returned unchanged.";
-    }
-    if (default_mode == mpc_io::Mode::unpack) {
-        return "Entpackt MPC-Bezeichnungen. Expects packed designations; already unpacked input is returned "
-               "unchanged.";
-    }
-    return "Erkennt MPC-Bezeichnungen automatisch und erzeugt die jeweils andere Form. Auto-detects packed/unpacked "
-           "designations.";
-}
+constexpr std::string_view DESCRIPTION =
+    "Erkennt MPC-Bezeichnungen automatisch und erzeugt die jeweils andere Form. Auto-detects packed/unpacked "
+    "designations.";
 
 // Writes the tab-separated table in chunks of whole lines, so that a million rows cost no more than their bytes.
 void print_table(const std::function<void(std::string_view)>& sink,
@@ -256,7 +248,7 @@ std::string TerminalText::finish() {
     return shown;
 }
 
-Parser build_parser(std::string_view program_name, mpc_io::Mode default_mode) {
+Parser build_parser(std::string_view program_name) {
     // Each option writes its own field; the choices admit only the names the parse functions know.
     std::vector<OptionSpec> options = {
         {.long_name = "--convert",
@@ -303,8 +295,7 @@ Parser build_parser(std::string_view program_name, mpc_io::Mode default_mode) {
                  "extension; -o - writes it to standard output.",
          .set = [](Options& o, std::string&& value) { o.format = mpc_io::parse_result_format(value); }},
     };
-    return Parser(std::string(program_name), std::string(description_for(default_mode)), default_mode,
-                  std::move(options));
+    return Parser(std::string(program_name), std::string(DESCRIPTION), std::move(options));
 }
 
 // The import of --input: standard input for "-", otherwise the named file, read as --read-as says.
@@ -409,11 +400,8 @@ private:
 
 }  // namespace
 
-int main(std::string_view program_name, std::string_view default_mode, std::span<const std::string> args,
-         std::ostream& out, std::ostream& err) {
-    // A program named for a mode gives its name; any other name means auto.
-    const Parser parser =
-        build_parser(program_name, mpc_packed::parse_mode(default_mode).value_or(mpc_io::Mode::auto_));
+int main(std::string_view program_name, std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+    const Parser parser = build_parser(program_name);
     const ParseOutcome parsed = parser.parse(args);
     const mpc_io::Language lang = parsed.options.lang;
     const bool english = lang == mpc_io::Language::en;
@@ -582,9 +570,9 @@ void clean_up_on_signals() {
 
 }  // namespace
 
-int main(std::string_view program_name, std::string_view default_mode, std::span<const std::string> args) {
+int main(std::string_view program_name, std::span<const std::string> args) {
     clean_up_on_signals();
-    return main(program_name, default_mode, args, std::cout, std::cerr);
+    return main(program_name, args, std::cout, std::cerr);
 }
 
 }  // namespace mpc_cli

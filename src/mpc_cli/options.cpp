@@ -101,12 +101,8 @@ std::vector<std::string_view> long_matches(std::string_view name, const std::vec
 
 }  // namespace
 
-Parser::Parser(std::string program_name, std::string description, mpc_io::Mode default_mode,
-               std::vector<OptionSpec> options)
-    : program_name_(std::move(program_name)),
-      description_(std::move(description)),
-      default_mode_(default_mode),
-      options_(std::move(options)) {}
+Parser::Parser(std::string program_name, std::string description, std::vector<OptionSpec> options)
+    : program_name_(std::move(program_name)), description_(std::move(description)), options_(std::move(options)) {}
 
 std::string Parser::usage(mpc_io::Language lang) const {
     const std::string prefix = std::string(say(lang, "Aufruf: ", "usage: ")) + program_name_;
@@ -203,7 +199,6 @@ mpc_io::Language Parser::language_of(std::span<const std::string> args) const {
 ParseOutcome Parser::parse(std::span<const std::string> args) const {
     ParseOutcome outcome;
     Options& options = outcome.options;
-    options.mode = default_mode_;
     // Known before the first error, so that every message of the run is in the language --lang asks for.
     options.lang = language_of(args);
     const mpc_io::Language lang = options.lang;

@@ -46,10 +46,6 @@ constexpr std::string_view ROW_REPLACEMENT =
 constexpr std::string_view DESCRIPTION_AUTO =
     "Erkennt MPC-Bezeichnungen automatisch und erzeugt die jeweils andere Form. Auto-detects packed/unpacked "
     "designations.";
-constexpr std::string_view DESCRIPTION_PACK =
-    "Packt MPC-Bezeichnungen. Expects unpacked designations; already packed input is returned unchanged.";
-constexpr std::string_view DESCRIPTION_UNPACK =
-    "Entpackt MPC-Bezeichnungen. Expects packed designations; already unpacked input is returned unchanged.";
 
 struct Run {
     int status = -1;
@@ -57,12 +53,11 @@ struct Run {
     std::string err;
 };
 
-Run run(const std::vector<std::string>& args, std::string_view default_mode = "auto",
-        std::string_view program = DEFAULT_PROGRAM_NAME) {
+Run run(const std::vector<std::string>& args, std::string_view program = DEFAULT_PROGRAM_NAME) {
     std::ostringstream out;
     std::ostringstream err;
     Run result;
-    result.status = main(program, default_mode, args, out, err);
+    result.status = main(program, args, out, err);
     result.out = out.str();
     result.err = err.str();
     return result;
@@ -111,7 +106,6 @@ struct ConversionCase {
     std::vector<std::string> args;
     std::string out;
     int status;
-    std::string_view default_mode = "auto";
 };
 
 // Named in gtest's messages by its row name, not by a dump of its bytes.
@@ -123,7 +117,7 @@ class ConversionRunTest : public testing::TestWithParam<ConversionCase> {};
 
 TEST_P(ConversionRunTest, PrintsTheTable) {
     const auto& c = GetParam();
-    const auto result = run(c.args, c.default_mode);
+    const auto result = run(c.args);
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, c.status);
@@ -189,8 +183,6 @@ INSTANTIATE_TEST_SUITE_P(
                        {"--convert", "\xFF"},
                        cat({HEADER_DE, ROW_REPLACEMENT}),
                        EXIT_SOME_ERROR},
-        ConversionCase{
-            "DefaultModeOfTheEntry", {"--convert", "K07Tf8A"}, cat({HEADER_DE, ROW_K07TF8A_KEPT}), EXIT_ALL_OK, "pack"},
         // The extended rules convert what the standard rules refuse, and change nothing else.
         ConversionCase{"ExtendedConvertsNewForms",
                        {"--extended", "--lang", "en", "--convert", "1I", "--convert", "1491"},
@@ -208,12 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"ExtendedKeepsErrors",
                        {"--extended", "--convert", "ABC1861", "--convert", "1491"},
                        cat({HEADER_DE, ROW_ABC1861, ROW_1491}),
-                       EXIT_SOME_ERROR},
-        ConversionCase{"ModeOverridesTheEntryDefault",
-                       {"--convert", "K07Tf8A", "--mode", "auto"},
-                       cat({HEADER_DE, ROW_K07TF8A}),
-                       EXIT_ALL_OK,
-                       "unpack"}),
+                       EXIT_SOME_ERROR}),
     [](const testing::TestParamInfo<ConversionCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -248,7 +235,7 @@ TEST_P(RejectedArgumentsTest, UsageAndErrorOnStandardErrorOnly) {
         if (language.lang == mpc_io::Language::en) args.insert(args.begin(), "--lang=en");
         for (const std::string_view program : {"Orvel", "orvel-cli"}) {
             SCOPED_TRACE(std::string(program) + " " + std::string(mpc_io::language_code(language.lang)));
-            const auto result = run(args, "auto", program);
+            const auto result = run(args, program);
             EXPECT_EQ(result.status, EXIT_USAGE);
             EXPECT_EQ(result.out, "");
             EXPECT_TRUE(result.err.starts_with(build_parser(program).usage(language.lang))) << result.err;
@@ -379,30 +366,17 @@ TEST(HelpTest, ShowsNeitherDefaultsNorTheEntrySwitches) {
     }
 }
 
-TEST(HelpTest, DescriptionFollowsTheEntryDefaultModeNotTheModeOption) {
-    struct Case {
-        std::string_view default_mode;
-        std::string_view description;
-    };
-    const Case cases[] = {
-        {"auto", DESCRIPTION_AUTO}, {"pack", DESCRIPTION_PACK}, {"unpack", DESCRIPTION_UNPACK},
-        {"", DESCRIPTION_AUTO},     {"Pack", DESCRIPTION_AUTO},
-    };
-    for (const auto& c : cases) {
-        for (const std::string_view mode : {"auto", "pack", "unpack"}) {
-            SCOPED_TRACE(std::string(c.default_mode) + " with --mode " + std::string(mode));
-            const auto result = run({"--mode", std::string(mode), "-h"}, c.default_mode);
-            EXPECT_EQ(result.status, EXIT_ALL_OK);
-            const auto help = collapse_white_space(result.out);
-            for (const auto description : {DESCRIPTION_AUTO, DESCRIPTION_PACK, DESCRIPTION_UNPACK}) {
-                EXPECT_EQ(help.find(description) != std::string::npos, description == c.description) << help;
-            }
-        }
+TEST(HelpTest, IsTheSameWhateverTheModeOption) {
+    for (const std::string_view mode : {"auto", "pack", "unpack"}) {
+        SCOPED_TRACE(std::string("--mode ") + std::string(mode));
+        const auto result = run({"--mode", std::string(mode), "-h"});
+        EXPECT_EQ(result.status, EXIT_ALL_OK);
+        EXPECT_EQ(result.out, build_parser().help());
     }
 }
 
 TEST(HelpTest, NamesTheProgram) {
-    const auto result = run({"--help"}, "auto", "orvel-cli");
+    const auto result = run({"--help"}, "orvel-cli");
     EXPECT_NE(result.out.find("orvel-cli"), std::string::npos) << result.out;
 }
 
@@ -595,7 +569,6 @@ struct ParseCase {
     std::string_view name;
     std::vector<std::string> args;
     Options options;
-    mpc_io::Mode default_mode = mpc_io::Mode::auto_;
 };
 
 // Named in gtest's messages by its row name, not by a dump of its bytes.
@@ -607,7 +580,7 @@ class ParseTest : public testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseTest, GivesTheOptions) {
     const auto& c = GetParam();
-    const auto outcome = build_parser(DEFAULT_PROGRAM_NAME, c.default_mode).parse(c.args);
+    const auto outcome = build_parser().parse(c.args);
     ASSERT_EQ(outcome.kind, ParseOutcome::Kind::options) << outcome.message;
     EXPECT_EQ(outcome.options, c.options);
 }
@@ -655,7 +628,6 @@ INSTANTIATE_TEST_SUITE_P(
     Parsed, ParseTest,
     testing::Values(
         ParseCase{"Nothing", {}, ParsedOptions()},
-        ParseCase{"ModeDefaultsToTheEntryMode", {}, ParsedOptions().mode(mpc_io::Mode::unpack), mpc_io::Mode::unpack},
         ParseCase{"ConvertKeepsEveryValueInOrder",
                   {"--convert", "b", "--convert", " a", "--convert", "b", "--convert", ""},
                   ParsedOptions().convert({"b", " a", "b", ""})},

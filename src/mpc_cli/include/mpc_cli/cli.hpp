@@ -72,8 +72,7 @@ struct ParseOutcome {
 // are no positional arguments. Besides its own options it knows -h/--help and --version, which end the parse.
 class Parser {
 public:
-    Parser(std::string program_name, std::string description, mpc_io::Mode default_mode,
-           std::vector<OptionSpec> options);
+    Parser(std::string program_name, std::string description, std::vector<OptionSpec> options);
 
     [[nodiscard]] ParseOutcome parse(std::span<const std::string> args) const;
     // "usage: Orvel [-h] [--convert CONVERT] ..." with its line end; "Aufruf: ..." in German.
@@ -92,14 +91,11 @@ public:
 private:
     std::string program_name_;
     std::string description_;
-    mpc_io::Mode default_mode_;
     std::vector<OptionSpec> options_;
 };
 
-// The parser of the front end for a program name and a default mode; the default
-// mode chooses the help's description and is the default of --mode.
-Parser build_parser(std::string_view program_name = DEFAULT_PROGRAM_NAME,
-                    mpc_io::Mode default_mode = mpc_io::Mode::auto_);
+// The parser of the front end, which names itself `program_name` in the usage line and its errors.
+Parser build_parser(std::string_view program_name = DEFAULT_PROGRAM_NAME);
 
 // ---------------------------------------------------------------------------------------------------------------
 // Text for a terminal
@@ -137,8 +133,7 @@ Inputs collect_inputs(const Options& options);
 
 // Runs the front end once on `args` (the arguments after the program's own name) and gives the exit status.
 // The table and the help go to `out`, parser errors to `err`.
-int main(std::string_view program_name, std::string_view default_mode, std::span<const std::string> args,
-         std::ostream& out, std::ostream& err);
-int main(std::string_view program_name, std::string_view default_mode, std::span<const std::string> args);
+int main(std::string_view program_name, std::span<const std::string> args, std::ostream& out, std::ostream& err);
+int main(std::string_view program_name, std::span<const std::string> args);
 
 }  // namespace mpc_cli
