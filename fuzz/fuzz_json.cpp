@@ -2,7 +2,7 @@
 // scanner must take exactly the documents nlohmann's parser takes, with the same candidates, and the reader must
 // fail as the parser alone does.
 #include "fuzz_common.hpp"
-#include "mpc_io/detail/import.hpp"
+#include "mpc_io/detail/readers.hpp"
 #include "mpc_io/io.hpp"
 #include "mpc_packed/codec.hpp"
 

@@ -2,7 +2,7 @@
 // designation is recognised, and each reader gives for the whole text what it gives for its lines one at a time
 // (the shortcut for a line that repeats the one before changes nothing).
 #include "fuzz_common.hpp"
-#include "mpc_io/detail/import.hpp"
+#include "mpc_io/detail/readers.hpp"
 #include "mpc_io/io.hpp"
 #include "mpc_packed/codec.hpp"
 

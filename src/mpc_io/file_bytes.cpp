@@ -27,7 +27,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "detail/import.hpp"
+#include "detail/readers.hpp"
 #include "detail/source.hpp"
 #include "mpc_io/io.hpp"
 

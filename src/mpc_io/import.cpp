@@ -1,7 +1,5 @@
 // The import pipeline: the reader chosen by extension and content, recognition and de-duplication of its
 // candidates, and the report.
-#include "detail/import.hpp"
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -16,6 +14,8 @@
 #include <thread>
 #include <unordered_set>
 #include <utility>
+
+#include "detail/readers.hpp"
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <sys/stat.h>

@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "detail/import.hpp"
+#include "detail/readers.hpp"
 #include "mpc_io/io.hpp"
 
 namespace mpc_io {

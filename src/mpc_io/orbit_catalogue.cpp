@@ -3,7 +3,7 @@
 // since the extracts carry all sorts of names.
 #include <algorithm>
 
-#include "detail/import.hpp"
+#include "detail/readers.hpp"
 #include "detail/source.hpp"
 #include "mpc_packed/codec.hpp"
 

@@ -19,7 +19,7 @@
 #endif
 
 #include "detail/compression_libraries.hpp"
-#include "detail/import.hpp"
+#include "detail/readers.hpp"
 #include "mpc_packed/codec.hpp"
 
 namespace mpc_io {

@@ -6,7 +6,7 @@
 
 #include <expat.h>
 
-#include "detail/import.hpp"
+#include "detail/readers.hpp"
 #include "mpc_io/io.hpp"
 #include "mpc_packed/codec.hpp"
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "detail/import.hpp"
+#include "detail/readers.hpp"
 #include "mpc_io/io.hpp"
 #include "mpc_packed/codec.hpp"
 

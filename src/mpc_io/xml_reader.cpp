@@ -2,7 +2,7 @@
 // (xml_quick_reader.cpp) reads the usual document; expat (xml_expat.cpp) reads every other one.
 #include <algorithm>
 
-#include "detail/import.hpp"
+#include "detail/readers.hpp"
 #include "mpc_io/io.hpp"
 
 namespace mpc_io {

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "detail/import.hpp"
+#include "detail/readers.hpp"
 #include "error.hpp"
 #include "mpc_io/batch.hpp"
 #include "mpc_io/export.hpp"

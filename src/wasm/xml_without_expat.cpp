@@ -1,6 +1,6 @@
 // The WebAssembly build has no expat: a document the quick reader cannot decide ends the import with a failure
 // that the page names, instead of a result the full parser might not give.
-#include "detail/import.hpp"
+#include "detail/readers.hpp"
 #include "error.hpp"
 
 namespace mpc_io::detail {

@@ -30,7 +30,7 @@
 #include "../common/filled_pipe.hpp"
 #include "../common/kept_stream.hpp"
 #include "../common/scratch_dir.hpp"
-#include "mpc_io/detail/import.hpp"
+#include "mpc_io/detail/readers.hpp"
 #include "mpc_io/detail/source.hpp"
 #include "mpc_io/input.hpp"
 #include "mpc_io/io.hpp"

@@ -1,7 +1,7 @@
 // The import pipeline: which reader a file gets (by its extension, else by its content), what each route counts
 // as rows read, the report's fields and its sentence in German and English, failures, and real files written by
 // others.
-#include "mpc_io/detail/import.hpp"
+#include "mpc_io/detail/readers.hpp"
 
 #include <algorithm>
 #include <cstddef>

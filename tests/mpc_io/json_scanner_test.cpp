@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "mpc_io/detail/import.hpp"
+#include "mpc_io/detail/readers.hpp"
 #include "mpc_io/io.hpp"
 #include "mpc_packed/codec.hpp"
 

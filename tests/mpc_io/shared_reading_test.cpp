@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "../common/kept_stream.hpp"
-#include "mpc_io/detail/import.hpp"
+#include "mpc_io/detail/readers.hpp"
 #include "mpc_io/input.hpp"
 #include "mpc_io/io.hpp"
 

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "mpc_io/detail/import.hpp"
+#include "mpc_io/detail/readers.hpp"
 #include "mpc_io/io.hpp"
 
 namespace mpc_io {

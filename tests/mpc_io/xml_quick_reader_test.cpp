@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "../common/scratch_dir.hpp"
-#include "mpc_io/detail/import.hpp"
+#include "mpc_io/detail/readers.hpp"
 #include "mpc_io/io.hpp"
 
 namespace mpc_io {

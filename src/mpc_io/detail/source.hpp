@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "import.hpp"
 #include "mpc_io/input.hpp"
+#include "readers.hpp"
 
 #if defined(__unix__) || defined(__APPLE__)
 struct stat;

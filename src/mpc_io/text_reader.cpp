@@ -7,7 +7,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "detail/import.hpp"
+#include "detail/readers.hpp"
 #include "mpc_io/io.hpp"
 #include "mpc_packed/codec.hpp"
 

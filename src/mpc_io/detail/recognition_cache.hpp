@@ -1,6 +1,5 @@
-// The machinery the readers share: lines over a file's raw bytes, candidate sinks and the recognition cache.
-// Readers stream: they never hold a string per line, so a file of tens of millions of lines costs its bytes
-// and the distinct designations in it, nothing more.
+// The recognition cache: the distinct texts of an import in one compact table, each judged once under a rule
+// set, with the limits on the memory they may take, and the lines that prefetch its slots.
 #pragma once
 
 #include <array>
@@ -13,101 +12,11 @@
 #include <type_traits>
 #include <vector>
 
+#include "line_cursor.hpp"
 #include "memory.hpp"
 #include "mpc_io/io.hpp"
 
 namespace mpc_io::detail {
-
-// Walks the lines of a text at the eleven line boundaries. The text may hold ill-formed UTF-8: every boundary
-// is either ASCII or a well-formed sequence, so splitting first and decoding each line afterwards gives the
-// same lines as decoding the whole text first.
-class LineCursor {
-public:
-    explicit LineCursor(std::string_view text) noexcept : text_(text) {}
-
-    // The next line, without its boundary; false at the end.
-    bool next(std::string_view& line) noexcept;
-    // The byte offset where the next line starts.
-    [[nodiscard]] std::size_t offset() const noexcept { return pos_; }
-    // Whether the last line given holds ASCII bytes only: the walk sees every byte above 0x7F anyway.
-    [[nodiscard]] bool ascii() const noexcept { return ascii_; }
-
-private:
-    std::string_view text_;
-    std::size_t pos_ = 0;
-    bool ascii_ = true;
-};
-
-// The offset just past the last complete line boundary of `text` at or after `from`, or npos. A CR as the last
-// byte is not complete (an LF may follow), nor is the start of a multi-byte boundary at the end.
-std::size_t end_of_last_line(std::string_view text, std::size_t from = 0) noexcept;
-// Where the first line boundary of `text` at or after `from` starts, or the size of `text`. A multi-byte boundary
-// cut short by the end of `text` is none.
-std::size_t first_line_end(std::string_view text, std::size_t from = 0) noexcept;
-
-// `raw` as valid UTF-8: `raw` itself when it is, otherwise its lenient decoding, written into `scratch`.
-std::string_view lenient(std::string_view raw, std::string& scratch);
-
-// The first `max_chars` characters of the lenient decoding of `bytes`, with CR LF and lone CR turned into LF.
-std::string decoded_prefix(std::string_view bytes, std::size_t max_chars);
-
-// The lines of raw bytes that are not blank, decoded leniently one at a time. A view it hands out lives until
-// the next call.
-class NonBlankLines {
-public:
-    explicit NonBlankLines(std::string_view bytes) noexcept : cursor_(bytes) {}
-    bool next(std::string_view& line);
-
-private:
-    LineCursor cursor_;
-    std::string scratch_;
-};
-
-class Recognizer;
-
-// NonBlankLines that read a few lines ahead and ask the recognition cache to fetch the slots of their first
-// tokens, so that the cache's memory latency overlaps the work on the lines before.
-class PrefetchingLines {
-public:
-    PrefetchingLines(std::string_view bytes, const Recognizer& recognizer) noexcept
-        : cursor_(bytes), recognizer_(recognizer) {}
-    bool next(std::string_view& line);
-    // Whether the last line given holds ASCII bytes only.
-    [[nodiscard]] bool ascii() const noexcept { return ascii_; }
-
-private:
-    static constexpr std::size_t AHEAD = 16;
-    LineCursor cursor_;
-    const Recognizer& recognizer_;
-    std::array<std::string_view, AHEAD> ahead_{};
-    std::array<bool, AHEAD> ahead_ascii_{};
-    std::size_t count_ = 0, index_ = 0;
-    bool ascii_ = true;
-    std::string_view last_hint_;
-    std::string scratch_;
-};
-
-// Receives a reader's candidates one at a time, in reading order.
-class CandidateSink {
-public:
-    virtual void add(std::string_view candidate) = 0;
-    // The same text as the previous add(), which the sink's recognizer recognised (an observation file gives one
-    // object several lines in a row): counting sinks count a repeat without looking the text up again.
-    virtual void add_repeat(std::string_view candidate) { add(candidate); }
-    // Where the next candidate stands: a byte offset into the bytes the reader was given. Readers whose
-    // candidates are copies rather than views into those bytes tell it; sinks that keep no places ignore it.
-    virtual void locate(std::uint64_t offset) { (void)offset; }
-
-protected:
-    ~CandidateSink() = default;
-};
-
-// Keeps every candidate.
-class CollectingSink final : public CandidateSink {
-public:
-    void add(std::string_view candidate) override { items.emplace_back(candidate); }
-    std::vector<std::string> items;
-};
 
 // The hash of a text for TextTable. Designations are short: up to 16 bytes are read as two words (overlapping when
 // fewer) and mixed with a few multiplications, much cheaper than the library's hash; longer texts take that.
@@ -315,54 +224,6 @@ public:
 // A size for messages: "2 GiB", "64 MiB", or the bytes.
 std::string size_text(std::uint64_t bytes);
 
-// How a mapped file read as OBS80 lines or plain text is shared among threads: in pieces of `piece_bytes` that end
-// at line ends, read by `threads` threads. 0 for both when the file is read in one go.
-struct LineSharing {
-    std::size_t piece_bytes = 0;
-    unsigned threads = 0;
-};
-// The sharing for a text of `size` bytes: none below a few MiB or on one core, otherwise a few pieces a thread;
-// what a SharedLineReading set for the current thread, whatever the size.
-LineSharing line_sharing(std::size_t size) noexcept;
-// Forces the reading in pieces onto any file for the current thread (tests read small files that way).
-class SharedLineReading {
-public:
-    SharedLineReading(std::size_t piece_bytes, unsigned threads) noexcept;
-    ~SharedLineReading();
-    SharedLineReading(const SharedLineReading&) = delete;
-    SharedLineReading& operator=(const SharedLineReading&) = delete;
-
-private:
-    LineSharing previous_;
-};
-// `text` in consecutive pieces of about `piece_bytes` each, cut only after an LF or after a CR that no LF follows,
-// so that every piece holds whole lines and the lines of the pieces are the lines of the text.
-std::vector<std::string_view> pieces_at_line_ends(std::string_view text, std::size_t piece_bytes);
-
-// The file name as a text for messages: its bytes decoded leniently.
-std::string display_name(const std::filesystem::path& path);
-
-// Reads the file at `path` once and returns what `read` makes of its FileBytes. Whatever `read` gives or
-// throws is replaced by ImportError (changed) when the file changed meanwhile, since the bytes were then not
-// the file's; a reader's TooManyCandidates becomes ImportError (too_large). Every reader of a named file goes
-// through here, so that neither a changed file nor an internal exception type reaches a caller.
-template <typename Read>
-auto read_file(const std::filesystem::path& path, Read&& read) {
-    const FileBytes file(path);
-    try {
-        auto result = read(file);
-        file.require_unchanged(path);
-        return result;
-    } catch (const TooManyCandidates&) {
-        file.require_unchanged(path);
-        throw ImportError(ImportError::Kind::too_large, display_name(path), 0, 0,
-                          std::to_string(distinct_bytes_ceiling() >> 20) + " MiB");
-    } catch (...) {
-        file.require_unchanged(path);
-        throw;
-    }
-}
-
 // Decides once per distinct normal form whether a text is a recognised designation under a rule set.
 class Recognizer {
 public:
@@ -400,54 +261,26 @@ private:
     ConversionResult last_conversion_;  // of the text recognised last, until conversion() takes it
 };
 
-// The header of the non-blank lines of raw bytes, and its line.
-struct HeaderScan {
-    std::optional<TableHeader> header;
-    std::string header_line;
+// NonBlankLines that read a few lines ahead and ask the recognition cache to fetch the slots of their first
+// tokens, so that the cache's memory latency overlaps the work on the lines before.
+class PrefetchingLines {
+public:
+    PrefetchingLines(std::string_view bytes, const Recognizer& recognizer) noexcept
+        : cursor_(bytes), recognizer_(recognizer) {}
+    bool next(std::string_view& line);
+    // Whether the last line given holds ASCII bytes only.
+    [[nodiscard]] bool ascii() const noexcept { return ascii_; }
+
+private:
+    static constexpr std::size_t AHEAD = 16;
+    LineCursor cursor_;
+    const Recognizer& recognizer_;
+    std::array<std::string_view, AHEAD> ahead_{};
+    std::array<bool, AHEAD> ahead_ascii_{};
+    std::size_t count_ = 0, index_ = 0;
+    bool ascii_ = true;
+    std::string_view last_hint_;
+    std::string scratch_;
 };
-HeaderScan scan_for_header(std::string_view bytes);
-// The same, every non-blank line looked at: what scan_for_header's shortcut must give.
-HeaderScan scan_for_header_line_by_line(std::string_view bytes);
-// "ades_table" or "table" for a scanned header (or its absence).
-std::string_view header_format_key(const HeaderScan& scan);
-
-// The readers over a file's bytes (without byte-order mark), each giving its candidates to a sink.
-void delimited_candidates(std::string_view bytes, const HeaderScan& scan, CandidateSink& sink,
-                          std::uint64_t* rows_read = nullptr);
-struct TextScan {
-    std::uint64_t non_blank_lines = 0;
-    bool any_observation = false;  // extract_from_obs80_line gave a designation for some line
-};
-TextScan text_candidates(std::string_view bytes, CandidateSink& sink, Recognizer& recognizer);
-std::uint64_t obs80_candidates(std::string_view bytes, CandidateSink& sink, Recognizer& recognizer);
-void json_candidates(std::string_view file_bytes, const std::string& file_name, CandidateSink& sink);
-// The two readings json_candidates chooses from, for the tests that compare them: its own scanner (false when it
-// refuses the document, after giving out what came before the fault), and nlohmann's parser alone, which reads
-// every document the scanner refuses.
-bool scanned_json_candidates(std::string_view file_bytes, CandidateSink& sink);
-void parsed_json_candidates(std::string_view file_bytes, const std::string& file_name, CandidateSink& sink);
-void xml_candidates(std::string_view file_bytes, const std::string& file_name, CandidateSink& sink);
-
-// The two XML readers xml_candidates combines. The quick one reads the usual document (UTF-8, no document type,
-// ASCII names, the predefined entities) and gives what expat would; it returns false where it is not sure, with
-// `given` counting the candidates it gave before that point, which are expat's first ones too.
-bool quick_xml_candidates(std::string_view file_bytes, CandidateSink& sink, std::uint64_t& given);
-void expat_xml_candidates(std::string_view file_bytes, const std::string& file_name, CandidateSink& sink);
-// True when the local name of an XML element is one of XML_DESIGNATION_ELEMENTS in any case.
-bool is_xml_designation_element(std::string_view local) noexcept;
-
-// extract_from_obs80_line with a shared recognition cache; `ascii` tells whether `line` holds ASCII bytes only.
-// The designation is a view into `line`, except under the extended rules for the record of a numbered comet's
-// fragment, whose number and letters stand apart: their designation is written to `made` and viewed there.
-std::optional<std::string_view> extract_designation(std::string_view line, bool ascii, Recognizer& recognizer,
-                                                    std::string& made);
-
-// How many of the bytes are `c`.
-std::uint64_t count_byte(std::string_view bytes, char c) noexcept;
-
-// The line (from 1) on which byte `offset` of `bytes` stands.
-std::uint64_t line_of(std::string_view bytes, std::size_t offset);
-// Throws ImportError when `bytes` is not UTF-8; `bom` counts the bytes dropped before `bytes`.
-void require_utf8(std::string_view bytes, std::size_t bom, const std::filesystem::path& path);
 
 }  // namespace mpc_io::detail

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "detail/import.hpp"
+#include "detail/readers.hpp"
 #include "mpc_io/io.hpp"
 #include "mpc_packed/codec.hpp"
 
