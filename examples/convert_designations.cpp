@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     for (std::string line; std::getline(std::cin, line);)
         lines.push_back(line);
     // Many at once: repeats and blank lines dropped, the order of first appearance kept.
-    for (const auto& result : mpc_io::convert_designations(lines, mpc_packed::Mode::auto_))
+    for (const auto& result : mpc_io::convert_designations(lines, {mpc_packed::Mode::auto_}))
         print(result);
     return 0;
 }

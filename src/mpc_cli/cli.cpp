@@ -49,10 +49,6 @@ void print_table(const std::function<void(std::string_view)>& sink,
     sink(buffer);
 }
 
-mpc_packed::RuleSet rules_of(const Options& options) {
-    return options.extended ? mpc_packed::RuleSet::extended : mpc_packed::RuleSet::standard;
-}
-
 // A path as the bytes given, decoded for a message.
 std::string display(const std::filesystem::path& path) {
     return mpc_packed::to_valid_utf8(path.string());
@@ -273,8 +269,10 @@ Parser build_parser(std::string_view program_name) {
         {.long_name = "--mode",
          .choices = {"auto", "pack", "unpack"},
          .help = "Konvertierungsmodus.",
-         .set = [](Options& o,
-                   std::string&& value) { o.mode = mpc_packed::parse_mode(value).value_or(mpc_io::Mode::auto_); }},
+         .set =
+             [](Options& o, std::string&& value) {
+                 o.conversion.mode = mpc_packed::parse_mode(value).value_or(mpc_io::Mode::auto_);
+             }},
         {.long_name = "--import-report",
          .takes_value = false,
          .help = "Gibt bei --input einen Importbericht auf stderr aus. Writes an import report to stderr.",
@@ -283,7 +281,7 @@ Parser build_parser(std::string_view program_name) {
          .takes_value = false,
          .help = "Erweiterte MPC-Formen umwandeln und erkennen (z. B. 2026 CA620, 1I, 2040 P-L). Convert and "
                  "recognise the extended MPC forms.",
-         .set = [](Options& o, std::string&&) { o.extended = true; }},
+         .set = [](Options& o, std::string&&) { o.conversion.rules = mpc_io::RuleSet::extended; }},
         {.long_name = "--read-as",
          .choices = {mpc_io::READ_AS_NAMES.begin(), mpc_io::READ_AS_NAMES.end()},
          .help = "Eingabe als diese Art lesen statt nach Name und Inhalt; -i - liest die Standardeingabe. Read the "
@@ -301,7 +299,7 @@ Parser build_parser(std::string_view program_name) {
 // The import of --input: standard input for "-", otherwise the named file, read as --read-as says.
 mpc_io::ImportResult read_input(const Options& options) {
     const mpc_io::ReadAs kind = mpc_io::read_as_from_name(options.read_as).value_or(mpc_io::ReadAs::judged);
-    const mpc_io::ImportOptions import{.rules = rules_of(options), .progress = {}};
+    const mpc_io::ImportOptions import{.conversion = options.conversion, .progress = {}};
     if (options.input == STANDARD_STREAM) return mpc_io::read_standard_input_with_report(kind, import);
     return mpc_io::read_designations_with_report(options.input, kind, import);
 }
@@ -333,18 +331,17 @@ Collected collect_results(const Options& options) {
     Collected collected;
     if (options.convert) {
         collected.value_count = options.convert->size();
-        collected.results = mpc_io::convert_designations(*options.convert, options.mode, rules_of(options));
+        collected.results = mpc_io::convert_designations(*options.convert, options.conversion);
     }
     if (options.input.empty()) return collected;
     mpc_io::ConvertedImport imported;
     if (options.input == STANDARD_STREAM || !options.read_as.empty()) {
         // Standard input, or a file read as a kind given: its designations converted as they come.
         mpc_io::ImportResult read = read_input(options);
-        imported.results = mpc_io::convert_designations(read.designations, options.mode, rules_of(options));
+        imported.results = mpc_io::convert_designations(read.designations, options.conversion);
         imported.report = std::move(read.report);
     } else {
-        imported =
-            mpc_io::import_and_convert(options.input, options.mode, {.rules = rules_of(options), .progress = {}});
+        imported = mpc_io::import_and_convert(options.input, {.conversion = options.conversion, .progress = {}});
     }
     collected.value_count += imported.results.size();
     collected.reports.push_back(std::move(imported.report));
@@ -461,7 +458,7 @@ int main(std::string_view program_name, std::span<const std::string> args, std::
         if (streams_to_file(options, descriptor)) {
             streamed.emplace(options);
             inputs.reports.push_back(mpc_io::import_and_stream(
-                options.input, options.mode, {.rules = rules_of(options), .progress = {}}, *streamed));
+                options.input, {.conversion = options.conversion, .progress = {}}, *streamed));
             inputs.value_count = inputs.reports.back().recognized_count;
         } else {
             inputs = collect_results(options);

@@ -72,12 +72,9 @@ class PipelineSink final : public detail::CandidateSink {
 public:
     enum class Keep { designations, conversions, streamed };
     PipelineSink(detail::Recognizer& recognizer, const ImportOptions& options, Keep keep = Keep::designations)
-        : recognizer_(recognizer), options_(options), keep_(keep) {}
-    // Keep::streamed: each recognised text converted in `mode` and handed on as it is met.
-    void stream_to(ConversionStream& stream, Mode mode) {
-        stream_ = &stream;
-        stream_mode_ = mode;
-    }
+        : recognizer_(recognizer), options_(options), keep_(keep), convert_(converter_for(options.conversion)) {}
+    // Keep::streamed: each recognised text converted as the options ask and handed on as it is met.
+    void stream_to(ConversionStream& stream) { stream_ = &stream; }
 
     // The bytes the reader walks (their offsets are the ones locate() and line numbers refer to), and the size
     // that progress reports as the whole.
@@ -229,11 +226,8 @@ private:
                 return;
             case Keep::streamed:
                 ++streamed_;
-                // As convert_normalized converts in these modes.
-                if (stream_mode_ == Mode::pack)
-                    return stream_->add(mpc_packed::convert_force_pack(normal, options_.rules));
-                if (stream_mode_ == Mode::unpack)
-                    return stream_->add(mpc_packed::convert_force_unpack(normal, options_.rules));
+                // Recognition converted in mode auto under the same rules; the other modes convert again.
+                if (options_.conversion.mode != Mode::auto_) return stream_->add(convert_(normal));
                 return stream_->add(recognizer_.conversion(normal));
             case Keep::designations:
                 designations.emplace_back(normal);
@@ -269,8 +263,8 @@ private:
     detail::Recognizer& recognizer_;
     const ImportOptions& options_;
     Keep keep_;
+    Converter convert_;  // for Keep::streamed in the modes pack and unpack
     ConversionStream* stream_ = nullptr;
-    Mode stream_mode_ = Mode::auto_;
     std::uint64_t streamed_ = 0;
     std::string scratch_;
     std::unordered_set<std::size_t> overlong_seen_;
@@ -754,11 +748,10 @@ public:
         state_ = new_state();
         if (started_) state_->pipeline.start(bytes_, total_);
     }
-    // Keep::streamed: where the conversions go, and their mode.
-    void stream_to(ConversionStream& stream, Mode mode) {
+    // Keep::streamed: where the conversions go.
+    void stream_to(ConversionStream& stream) {
         stream_ = &stream;
-        stream_mode_ = mode;
-        state_->pipeline.stream_to(stream, mode);
+        state_->pipeline.stream_to(stream);
     }
     void start(std::string_view bytes, std::uint64_t total) override {
         started_ = true;
@@ -778,8 +771,8 @@ public:
             return Reading::lines(format, text);
         std::optional<PieceReading> started;
         try {
-            started.emplace(bytes_, detail::pieces_at_line_ends(text, sharing.piece_bytes), format, options_.rules,
-                            sharing.threads);
+            started.emplace(bytes_, detail::pieces_at_line_ends(text, sharing.piece_bytes), format,
+                            options_.conversion.rules, sharing.threads);
         } catch (const std::system_error&) {
             return Reading::lines(format, text);  // no thread to be had
         }
@@ -811,7 +804,7 @@ public:
 private:
     struct State {
         State(const ImportOptions& options, PipelineSink::Keep keep)
-            : recognizer(options.rules), pipeline(recognizer, options, keep) {}
+            : recognizer(options.conversion.rules), pipeline(recognizer, options, keep) {}
         detail::Recognizer recognizer;
         PipelineSink pipeline;
     };
@@ -820,7 +813,7 @@ private:
         auto state = std::make_unique<State>(options_, keep_);
         if (stream_ != nullptr) {
             stream_->restart();
-            state->pipeline.stream_to(*stream_, stream_mode_);
+            state->pipeline.stream_to(*stream_);
         }
         return state;
     }
@@ -828,7 +821,6 @@ private:
     const ImportOptions& options_;
     PipelineSink::Keep keep_;
     ConversionStream* stream_ = nullptr;
-    Mode stream_mode_ = Mode::auto_;
     bool started_ = false;
     std::string_view bytes_;
     std::uint64_t total_ = 0;
@@ -905,7 +897,7 @@ CandidateRead read_candidates_for_report(const std::filesystem::path& path, cons
         mpc_packed::RuleSet rules_;
         detail::CollectingSink sink_;
         std::unique_ptr<detail::Recognizer> recognizer_ = std::make_unique<detail::Recognizer>(rules_);
-    } reading(options.rules);
+    } reading(options.conversion.rules);
     Route route = read_source(&path, ReadAs::judged, reading, options);
     return {std::move(reading.sink_.items), std::move(route.format_key), route.rows_read};
 }
@@ -927,23 +919,23 @@ DetailedImport read_designations_in_detail(const std::filesystem::path& path, co
     return import_in_detail(&path, ReadAs::judged, options);
 }
 
-ConvertedImport import_and_convert(const std::filesystem::path& path, Mode mode, const ImportOptions& options) {
+ConvertedImport import_and_convert(const std::filesystem::path& path, const ImportOptions& options) {
     // Recognition converts in mode auto; a file converted in that mode keeps those conversions.
-    if (mode == Mode::auto_) {
+    if (options.conversion.mode == Mode::auto_) {
         PipelineReading reading(options, PipelineSink::Keep::conversions);
         ImportReport report = import_into(&path, ReadAs::judged, reading);
         PipelineSink& pipeline = reading.pipeline();
         return {std::move(pipeline.conversions), std::move(report), std::move(pipeline.rejected)};
     }
     DetailedImport imported = import_in_detail(&path, ReadAs::judged, options);
-    return {convert_normalized(imported.imported.designations, mode, options.rules),
-            std::move(imported.imported.report), std::move(imported.rejected)};
+    return {convert_normalized(imported.imported.designations, options.conversion), std::move(imported.imported.report),
+            std::move(imported.rejected)};
 }
 
-ImportReport import_and_stream(const std::filesystem::path& path, Mode mode, const ImportOptions& options,
+ImportReport import_and_stream(const std::filesystem::path& path, const ImportOptions& options,
                                ConversionStream& stream) {
     PipelineReading reading(options, PipelineSink::Keep::streamed);
-    reading.stream_to(stream, mode);
+    reading.stream_to(stream);
     return import_into(&path, ReadAs::judged, reading);
 }
 

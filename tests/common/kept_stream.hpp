@@ -27,7 +27,7 @@ struct Streamed {
 };
 inline Streamed stream_import(const std::filesystem::path& path, mpc_io::Mode mode) {
     KeptStream kept;
-    mpc_io::ImportReport report = mpc_io::import_and_stream(path, mode, {}, kept);
+    mpc_io::ImportReport report = mpc_io::import_and_stream(path, {.conversion = {.mode = mode}}, kept);
     return {std::move(kept.results), std::move(report), kept.restarts};
 }
 

@@ -610,7 +610,7 @@ public:
         return *this;
     }
     ParsedOptions& mode(mpc_io::Mode mode) {
-        options_.mode = mode;
+        options_.conversion.mode = mode;
         return *this;
     }
     ParsedOptions& import_report() {
@@ -618,7 +618,7 @@ public:
         return *this;
     }
     ParsedOptions& extended() {
-        options_.extended = true;
+        options_.conversion.rules = mpc_io::RuleSet::extended;
         return *this;
     }
     operator Options() const { return options_; }  // NOLINT(google-explicit-constructor)

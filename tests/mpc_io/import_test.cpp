@@ -1,8 +1,6 @@
 // The import pipeline: which reader a file gets (by its extension, else by its content), what each route counts
 // as rows read, the report's fields and its sentence in German and English, failures, and real files written by
 // others.
-#include "mpc_io/detail/readers.hpp"
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +17,7 @@
 
 #include "../common/kept_stream.hpp"
 #include "../common/scratch_dir.hpp"
+#include "mpc_io/detail/readers.hpp"
 #include "mpc_io/io.hpp"
 
 namespace mpc_io {
@@ -306,9 +305,9 @@ TEST(ImportAndConvertTest, EqualsImportThenConversionInEveryMode) {
         }
         for (const Mode mode : {Mode::auto_, Mode::pack, Mode::unpack}) {
             SCOPED_TRACE(mpc_packed::mode_name(mode));
-            const ConvertedImport both = import_and_convert(file, mode);
+            const ConvertedImport both = import_and_convert(file, {.conversion = {.mode = mode}});
             EXPECT_EQ(both.report, imported.report);
-            EXPECT_EQ(both.results, convert_designations(imported.designations, mode));
+            EXPECT_EQ(both.results, convert_designations(imported.designations, {mode}));
             // The same results handed on one at a time as the file is read.
             const orvel_test::Streamed streamed = orvel_test::stream_import(file, mode);
             EXPECT_EQ(streamed.report, both.report);

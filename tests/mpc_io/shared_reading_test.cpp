@@ -138,8 +138,8 @@ struct Everything {
 };
 
 Everything import_everything(const fs::path& path, ReadAs read_as) {
-    return {read_designations_in_detail(path), import_and_convert(path, Mode::auto_),
-            read_designations_with_report(path, read_as), orvel_test::stream_import(path, Mode::pack)};
+    return {read_designations_in_detail(path), import_and_convert(path), read_designations_with_report(path, read_as),
+            orvel_test::stream_import(path, Mode::pack)};
 }
 
 void expect_same_in_pieces(const fs::path& path, ReadAs read_as) {
@@ -234,7 +234,7 @@ TEST(SharedReadingTest, CeilingIsTheWholeReadingsCeiling) {
         const orvel_test::Streamed streamed = orvel_test::stream_import(file.path(), Mode::unpack);
         EXPECT_EQ(streamed.restarts, 1);
         EXPECT_EQ(streamed.report, whole.report);
-        EXPECT_EQ(streamed.results, convert_designations(whole.designations, Mode::unpack));
+        EXPECT_EQ(streamed.results, convert_designations(whole.designations, {Mode::unpack}));
     }
     {
         const detail::DistinctBytesCeiling ceiling(2048);

@@ -40,10 +40,10 @@ struct Options {
     std::string input;                                // empty when absent
     std::string output;                               // empty when absent
     mpc_io::Language lang = mpc_io::Language::de;
-    mpc_io::Mode mode = mpc_io::Mode::auto_;
+    // --mode, and --extended as the rule set, for the --convert values and the --input file alike.
+    mpc_io::ConvertOptions conversion = {};
     bool import_report = false;
-    bool extended = false;  // the extended rule set, for --convert values and the --input file alike
-    std::string read_as;    // a kind of mpc_io::READ_AS_NAMES, or empty: judged by name and content
+    std::string read_as;  // a kind of mpc_io::READ_AS_NAMES, or empty: judged by name and content
     std::optional<mpc_io::ResultFormat> format;  // none: the console table or the extension
     friend bool operator==(const Options&, const Options&) = default;
 };

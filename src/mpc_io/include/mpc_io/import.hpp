@@ -75,13 +75,14 @@ struct CandidateRead {
     std::string format_key;
     std::uint64_t rows_read = 0;
 };
-// How an import recognises designations, and whom it tells how far it got.
+// How an import recognises and converts designations, and whom it tells how far it got.
 struct ImportOptions {
-    mpc_packed::RuleSet rules = mpc_packed::RuleSet::standard;
+    // Recognition converts in mode auto under conversion.rules; the conversions an import gives follow both.
+    mpc_packed::ConvertOptions conversion = {};
     // Called on the importing thread when the file is open, then every few thousand candidates, and at the end,
     // with the bytes read so far and the file's size (bytes_done stays 0 where the reader cannot tell). Returning
     // false stops the import with ImportCancelled. Empty: no calls.
-    std::function<bool(std::uint64_t bytes_done, std::uint64_t bytes_total)> progress;
+    std::function<bool(std::uint64_t bytes_done, std::uint64_t bytes_total)> progress = {};
     // The most bytes a compressed file may expand to.
     std::uint64_t max_expanded_bytes = DEFAULT_MAX_EXPANDED_BYTES;
 };
@@ -130,10 +131,10 @@ struct ConvertedImport {
     std::vector<RejectedCandidate> rejected;  // as DetailedImport keeps them
 };
 // The conversions of a file's recognised designations, in order of first appearance, and the report:
-// convert_designations of read_designations_with_report's designations in `mode`, made in one pass. In mode auto
-// the conversions that recognised the designations are the results; no designation is converted twice.
-ConvertedImport import_and_convert(const std::filesystem::path& path, mpc_packed::Mode mode = mpc_packed::Mode::auto_,
-                                   const ImportOptions& options = {});
+// convert_designations of read_designations_with_report's designations as options.conversion asks, made in one
+// pass. In mode auto the conversions that recognised the designations are the results; no designation is
+// converted twice.
+ConvertedImport import_and_convert(const std::filesystem::path& path, const ImportOptions& options = {});
 
 // Takes the conversions of import_and_stream as they are made.
 class ConversionStream {
@@ -148,7 +149,7 @@ protected:
 };
 // import_and_convert's results handed to `stream` one at a time as the file is read, none of them kept: the same
 // results in the same order, and the report.
-ImportReport import_and_stream(const std::filesystem::path& path, mpc_packed::Mode mode, const ImportOptions& options,
+ImportReport import_and_stream(const std::filesystem::path& path, const ImportOptions& options,
                                ConversionStream& stream);
 
 }  // namespace mpc_io
