@@ -296,19 +296,25 @@ Parser build_parser(std::string_view program_name) {
     return Parser(std::string(program_name), std::string(DESCRIPTION), std::move(options));
 }
 
+namespace {
+
 // The import of --input: standard input for "-", otherwise the named file, read as --read-as says.
-mpc_io::ImportResult read_input(const Options& options) {
-    const mpc_io::ReadAs kind = mpc_io::read_as_from_name(options.read_as).value_or(mpc_io::ReadAs::judged);
-    const mpc_io::ImportOptions import{.conversion = options.conversion, .progress = {}};
-    if (options.input == STANDARD_STREAM) return mpc_io::read_standard_input_with_report(kind, import);
-    return mpc_io::read_designations_with_report(options.input, kind, import);
+mpc_io::ImportRequest input_request(const Options& options, mpc_io::ImportGives gives) {
+    return {.source = options.input == STANDARD_STREAM ? mpc_io::ImportSource(mpc_io::StandardInput{})
+                                                       : mpc_io::ImportSource(std::filesystem::path(options.input)),
+            .kind = mpc_io::read_as_from_name(options.read_as).value_or(mpc_io::ReadAs::judged),
+            .conversion = options.conversion,
+            .gives = gives};
 }
+
+}  // namespace
 
 Inputs collect_inputs(const Options& options) {
     Inputs inputs;
     if (options.convert) inputs.values = *options.convert;
     if (!options.input.empty()) {
-        mpc_io::ImportResult imported = read_input(options);
+        mpc_io::Import imported =
+            mpc_io::import_designations(input_request(options, mpc_io::ImportGives::designations));
         inputs.values.insert(inputs.values.end(), std::make_move_iterator(imported.designations.begin()),
                              std::make_move_iterator(imported.designations.end()));
         inputs.reports.push_back(std::move(imported.report));
@@ -334,15 +340,7 @@ Collected collect_results(const Options& options) {
         collected.results = mpc_io::convert_designations(*options.convert, options.conversion);
     }
     if (options.input.empty()) return collected;
-    mpc_io::ConvertedImport imported;
-    if (options.input == STANDARD_STREAM || !options.read_as.empty()) {
-        // Standard input, or a file read as a kind given: its designations converted as they come.
-        mpc_io::ImportResult read = read_input(options);
-        imported.results = mpc_io::convert_designations(read.designations, options.conversion);
-        imported.report = std::move(read.report);
-    } else {
-        imported = mpc_io::import_and_convert(options.input, {.conversion = options.conversion, .progress = {}});
-    }
+    mpc_io::Import imported = mpc_io::import_designations(input_request(options, mpc_io::ImportGives::conversions));
     collected.value_count += imported.results.size();
     collected.reports.push_back(std::move(imported.report));
     if (collected.results.empty()) {
@@ -360,14 +358,12 @@ Collected collect_results(const Options& options) {
     return collected;
 }
 
-// The results of a file written to a result file as the file is read: each new designation's row goes out as it
-// is met, and no result is held. Taken where that gives the same bytes and messages as writing the file after
-// the reading: a named file read by its name and content alone, without --convert values, into a file (a
-// regular one, or a new one, which the result appears in only when all is written) in a format that streams.
+// The results of the input written to a result file as it is read: each new designation's row goes out as it is
+// met, and no result is held. Taken where that gives the same bytes and messages as writing the file after the
+// reading: an input without --convert values, into a file (a regular one, or a new one, which the result appears
+// in only when all is written) in a format that streams.
 bool streams_to_file(const Options& options, const std::optional<int>& descriptor) {
-    if (options.input.empty() || options.input == STANDARD_STREAM || !options.read_as.empty() || options.convert ||
-        descriptor)
-        return false;
+    if (options.input.empty() || options.convert || descriptor) return false;
     if (!mpc_io::ResultFileStream::streams(options.format.value_or(mpc_io::result_file_format(options.output))))
         return false;
     std::error_code failed;
@@ -457,8 +453,9 @@ int main(std::string_view program_name, std::span<const std::string> args, std::
     try {
         if (streams_to_file(options, descriptor)) {
             streamed.emplace(options);
-            inputs.reports.push_back(mpc_io::import_and_stream(
-                options.input, {.conversion = options.conversion, .progress = {}}, *streamed));
+            mpc_io::ImportRequest request = input_request(options, mpc_io::ImportGives::conversions);
+            request.stream = &*streamed;
+            inputs.reports.push_back(mpc_io::import_designations(request).report);
             inputs.value_count = inputs.reports.back().recognized_count;
         } else {
             inputs = collect_results(options);

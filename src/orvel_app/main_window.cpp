@@ -230,30 +230,27 @@ std::vector<mpc_packed::ConversionResult> convert_in_steps(std::span<const std::
 }
 
 Loaded load_and_convert(const fs::path& path, mpc_packed::ConvertOptions conversion, JobProgress& progress) {
-    const mpc_io::ImportOptions options{.conversion = conversion,
-                                        .progress = [&progress](std::uint64_t done, std::uint64_t total) {
-                                            progress.bytes_done = done;
-                                            progress.bytes_total = total;
-                                            return !progress.cancel;
-                                        }};
     // In mode auto the conversions that recognised the designations are the results: nothing is converted twice.
-    mpc_io::ConvertedImport converted = mpc_io::import_and_convert(path, options);
-    Loaded loaded;
+    Loaded loaded = mpc_io::import_designations({.source = path,
+                                                 .conversion = conversion,
+                                                 .gives = mpc_io::ImportGives::conversions,
+                                                 .progress = [&progress](std::uint64_t done, std::uint64_t total) {
+                                                     progress.bytes_done = done;
+                                                     progress.bytes_total = total;
+                                                     return !progress.cancel;
+                                                 }});
     // The editor's lines are the results' inputs. The table waits for them: a long list is copied by two threads.
-    std::vector<std::string>& designations = loaded.imported.imported.designations;
-    designations.resize(converted.results.size());
-    const auto copy_inputs = [&designations, &converted](std::size_t begin, std::size_t end) {
+    std::vector<std::string>& designations = loaded.designations;
+    designations.resize(loaded.results.size());
+    const auto copy_inputs = [&designations, &loaded](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i)
-            designations[i] = converted.results[i].input_text;
+            designations[i] = loaded.results[i].input_text;
     };
     const std::size_t middle = designations.size() < 50'000 ? designations.size() : designations.size() / 2;
     auto second_half = std::async(middle == designations.size() ? std::launch::deferred : std::launch::async,
                                   copy_inputs, middle, designations.size());
     copy_inputs(0, middle);
     second_half.get();
-    loaded.imported.imported.report = std::move(converted.report);
-    loaded.imported.rejected = std::move(converted.rejected);
-    loaded.results = std::move(converted.results);
     progress.rows_total = progress.rows_done = loaded.results.size();
     return loaded;
 }
@@ -1248,11 +1245,10 @@ bool OrvelApp::load_paths(const QStringList& paths) {
             for (std::size_t i = 0; i < files->paths.size(); ++i) {
                 files->current = static_cast<int>(i);
                 Loaded loaded = loader(files->paths[i], conversion, progress);
-                files->reports.push_back(LoadReport{files->names[static_cast<qsizetype>(i)],
-                                                    std::move(loaded.imported.imported.report),
-                                                    std::move(loaded.imported.rejected)});
+                files->reports.push_back(LoadReport{files->names[static_cast<qsizetype>(i)], std::move(loaded.report),
+                                                    std::move(loaded.rejected)});
                 if (files->paths.size() == 1) {
-                    files->designations = std::move(loaded.imported.imported.designations);
+                    files->designations = std::move(loaded.designations);
                     files->results = std::move(loaded.results);
                     break;
                 }

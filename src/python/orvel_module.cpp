@@ -709,12 +709,12 @@ PYBIND11_MODULE(_orvel, m) {
                 }
                 kind = *named;
             }
-            mpc_io::ImportResult imported;
+            mpc_io::Import imported;
             {
                 py::gil_scoped_release unlocked;
-                const mpc_io::ImportOptions options{.conversion = conversion_of(Mode::auto_, extended), .progress = {}};
                 try {
-                    imported = mpc_io::read_designations_with_report(path, kind, options);
+                    imported = mpc_io::import_designations(
+                        {.source = path, .kind = kind, .conversion = conversion_of(Mode::auto_, extended)});
                 } catch (const mpc_io::ImportError& e) {
                     // Told in the caller's language; the lock is taken back before ValueError is raised.
                     throw py::value_error(e.message(chosen));

@@ -168,12 +168,14 @@ int orvel_import(const char* name, std::size_t name_size, const char* bytes, std
     const std::string given(name, name_size);
     const std::string file = decompressed != 0 ? mpc_io::judged_name(given).native() : given;
     set_file(file, bytes, size);
-    mpc_io::ImportOptions options{.conversion = conversion_of(mode, extended), .progress = {}};
-    options.progress = [](std::uint64_t done, std::uint64_t total) {
-        orvel_progress(static_cast<double>(done), static_cast<double>(total));
-        return true;
-    };
-    mpc_io::ConvertedImport imported = mpc_io::import_and_convert(file, options);
+    mpc_io::Import imported =
+        mpc_io::import_designations({.source = std::filesystem::path(file),
+                                     .conversion = conversion_of(mode, extended),
+                                     .gives = mpc_io::ImportGives::conversions,
+                                     .progress = [](std::uint64_t done, std::uint64_t total) {
+                                         orvel_progress(static_cast<double>(done), static_cast<double>(total));
+                                         return true;
+                                     }});
     set_file({}, nullptr, 0);
     results = std::move(imported.results);
     sources.assign(results.size(), NO_SOURCE);

@@ -25,6 +25,7 @@
 
 #include "../common/scratch_dir.hpp"
 #include "../common/shell_quote.hpp"
+#include "mpc_io/detail/readers.hpp"
 #include "mpc_io/detail/zip.hpp"
 #include "mpc_io/input.hpp"
 #include "mpc_io/io.hpp"
@@ -32,6 +33,9 @@
 
 namespace mpc_io {
 namespace {
+
+using detail::CandidateRead;
+using detail::read_candidates_for_report;
 
 namespace fs = std::filesystem;
 using orvel_test::read_bytes;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../common/imports.hpp"
 #include "mpc_io/input.hpp"
 #include "mpc_io/io.hpp"
 
@@ -23,6 +24,8 @@ namespace mpc_io {
 }
 
 namespace {
+
+using namespace orvel_test::imports;
 
 namespace fs = std::filesystem;
 using Texts = std::vector<std::string>;

@@ -71,11 +71,9 @@ struct JobProgress {
     std::atomic<bool> cancel{false};
 };
 
-// What loading a file hands to the window: the import with its report and the conversion of its designations.
-struct Loaded {
-    mpc_io::DetailedImport imported;
-    std::vector<mpc_packed::ConversionResult> results;
-};
+// What loading a file hands to the window: the import's report and rejected candidates, its designations and
+// their conversions, both in the same order.
+using Loaded = mpc_io::Import;
 // Loads a file on a worker thread, recognising and converting as `conversion` asks (fixed when the job starts),
 // counting into the progress and throwing mpc_io::ImportCancelled when it asks to stop. Tests put a slow or
 // failing stand-in in place of load_and_convert.
