@@ -49,7 +49,7 @@ TEST(StreamOptionsTest, OldPrefixesStayUniqueAndNewOptionsParse) {
              o.input = "a";
              o.output = "b";
              o.lang = mpc_io::Language::en;
-             o.mode = mpc_io::Mode::pack;
+             o.conversion.mode = mpc_io::Mode::pack;
          })},
         {{"-i", "-", "--read-as", "obs80", "-o", "-", "--format", "csv"}, options([](Options& o) {
              o.input = o.output = "-";

@@ -14,11 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include "../common/imports.hpp"
 #include "mpc_io/io.hpp"
 #include "mpc_packed/codec.hpp"
 
 namespace mpc_io {
 namespace {
+
+using namespace orvel_test::imports;
 
 namespace fs = std::filesystem;
 using Texts = std::vector<std::string>;
