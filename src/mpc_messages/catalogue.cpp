@@ -53,6 +53,9 @@ std::string_view text(Language lang, ImportText code) noexcept {
 std::string_view text(Language lang, WindowText code) noexcept {
     return lookup(&detail::Catalogue::window_texts, lang, code);
 }
+std::string_view text(Language lang, ConsoleText code) noexcept {
+    return lookup(&detail::Catalogue::console_texts, lang, code);
+}
 std::string_view help(Language lang, Field code) noexcept {
     return lookup(&detail::Catalogue::field_help, lang, code);
 }

@@ -306,9 +306,76 @@ constexpr Table<WindowText> WINDOW_TEXTS = {{
 }};
 static_assert(in_code_order(WINDOW_TEXTS));
 
+constexpr Table<ConsoleText> CONSOLE_TEXTS = {{
+    // The help is one text in both languages, German and English side by side.
+    {ConsoleText::description,
+     "Erkennt MPC-Bezeichnungen automatisch und erzeugt die jeweils andere Form. Auto-detects packed/unpacked "
+     "designations."},
+    {ConsoleText::help_help, "Diese Hilfe zeigen und beenden. Show this help and exit."},
+    {ConsoleText::help_convert, "Eine einzelne Bezeichnung umwandeln. Convert one designation; can be repeated."},
+    {ConsoleText::help_input, "Eingabedatei: TXT, CSV, JSON, OBS80 oder ADES/PSV. Input file."},
+    {ConsoleText::help_output,
+     "Ausgabedatei nach Endung: TXT, CSV, JSON, XML, ODS oder XLS. Output file by extension."},
+    {ConsoleText::help_lang, "Ausgabesprache / output language."},
+    {ConsoleText::help_mode, "Konvertierungsmodus."},
+    {ConsoleText::help_import_report,
+     "Gibt bei --input einen Importbericht auf stderr aus. Writes an import report to stderr."},
+    {ConsoleText::help_extended,
+     "Erweiterte MPC-Formen umwandeln und erkennen (z. B. 2026 CA620, 1I, 2040 P-L). Convert and "
+     "recognise the extended MPC forms."},
+    {ConsoleText::help_read_as,
+     "Eingabe als diese Art lesen statt nach Name und Inhalt; -i - liest die Standardeingabe. Read the "
+     "input as this kind; -i - reads standard input."},
+    {ConsoleText::help_format,
+     "Ergebnisformat statt der Endung; mit -o - auf die Standardausgabe. Result format instead of the "
+     "extension; -o - writes it to standard output."},
+    {ConsoleText::exit_statuses,
+     "\nExit-Status / exit status:\n"
+     "  0  alle Ergebnisse ok oder ambiguous, oder Hilfe gezeigt /\n"
+     "     every result ok or ambiguous, or help shown\n"
+     "  1  mindestens ein Ergebnis mit Status error /\n"
+     "     at least one result with status error\n"
+     "  2  keine Bezeichnung angegeben oder Argumente abgelehnt /\n"
+     "     no designation given, or arguments rejected\n"
+     "  3  Eingabedatei nicht lesbar oder fehlerhaft /\n"
+     "     the input file could not be read or understood\n"
+     "  4  Ergebnisse konnten nicht geschrieben werden /\n"
+     "     the results could not be written\n"},
+    // The parser's words, in the language of --lang.
+    {ConsoleText::usage, "Aufruf: "},
+    {ConsoleText::error_line, "{program}: Fehler: {message}"},
+    {ConsoleText::ambiguous_option, "mehrdeutige Option: {option} passt zu {matches}"},
+    {ConsoleText::unexpected_value, "Argument {option}: unerwarteter Wert {value}"},
+    {ConsoleText::value_expected, "Argument {option}: ein Wert erwartet"},
+    {ConsoleText::invalid_choice, "Argument {option}: ungültige Auswahl: {value} (möglich sind {choices})"},
+    {ConsoleText::unrecognized, "unbekannte Argumente: {arguments}"},
+    // The console's messages on standard error, after the program's name.
+    {ConsoleText::input_unreadable, "die Eingabedatei {file} konnte nicht gelesen werden: {reason}"},
+    {ConsoleText::input_too_large, "die Eingabedatei {file} braucht mehr Speicher als verfügbar"},
+    {ConsoleText::result_unwritable, "die Ergebnisdatei {file} konnte nicht geschrieben werden: {reason}"},
+    {ConsoleText::result_hard_links,
+     "die Ergebnisdatei {file} wurde nicht ersetzt: sie hat mehr als einen harten Link, und eine neue Datei "
+     "ließe den anderen Namen den alten Inhalt; die anderen Links entfernen oder unter einem anderen Namen "
+     "schreiben"},
+    {ConsoleText::results_unwritten, "die Ergebnisse konnten nicht auf {target} geschrieben werden{reason}"},
+    {ConsoleText::standard_output, "die Standardausgabe"},
+    {ConsoleText::standard_error, "die Standardfehlerausgabe"},
+    {ConsoleText::descriptor, "den Deskriptor {fd}"},
+    {ConsoleText::help_unwritten, "die Ausgabe konnte nicht auf die Standardausgabe geschrieben werden"},
+    {ConsoleText::not_for_terminal,
+     "--format {format} wird nicht auf ein Terminal geschrieben; die Standardausgabe in eine Datei oder Pipe "
+     "umleiten oder -o DATEI nutzen"},
+    {ConsoleText::no_designation, "{source}: keine Bezeichnung gefunden ({why})"},
+    {ConsoleText::standard_input, "Standardeingabe"},
+    {ConsoleText::no_candidates, "keine Kandidaten"},
+    {ConsoleText::rejected_candidates, "{count} Kandidaten verworfen; --import-report listet sie auf"},
+    {ConsoleText::rejected_candidate, "{count} Kandidat verworfen; --import-report listet sie auf"},
+}};
+static_assert(in_code_order(CONSOLE_TEXTS));
+
 }  // namespace
 
-const Catalogue GERMAN = {TERMS,           MESSAGES,   NOTES,        CHECKS,     REASONS,     FIELDS,
-                          IMPORT_PROBLEMS, FILE_KINDS, IMPORT_TEXTS, FIELD_HELP, WINDOW_TEXTS};
+const Catalogue GERMAN = {TERMS,           MESSAGES,   NOTES,        CHECKS,     REASONS,      FIELDS,
+                          IMPORT_PROBLEMS, FILE_KINDS, IMPORT_TEXTS, FIELD_HELP, WINDOW_TEXTS, CONSOLE_TEXTS};
 
 }  // namespace mpc_messages::detail

@@ -305,9 +305,54 @@ constexpr Table<WindowText> WINDOW_TEXTS = {{
 }};
 static_assert(in_code_order(WINDOW_TEXTS));
 
+// The help is one text in both languages (AS_GERMAN: the German catalogue holds it, English beside German).
+constexpr Table<ConsoleText> CONSOLE_TEXTS = {{
+    {ConsoleText::description, AS_GERMAN},
+    {ConsoleText::help_help, AS_GERMAN},
+    {ConsoleText::help_convert, AS_GERMAN},
+    {ConsoleText::help_input, AS_GERMAN},
+    {ConsoleText::help_output, AS_GERMAN},
+    {ConsoleText::help_lang, AS_GERMAN},
+    {ConsoleText::help_mode, AS_GERMAN},
+    {ConsoleText::help_import_report, AS_GERMAN},
+    {ConsoleText::help_extended, AS_GERMAN},
+    {ConsoleText::help_read_as, AS_GERMAN},
+    {ConsoleText::help_format, AS_GERMAN},
+    {ConsoleText::exit_statuses, AS_GERMAN},
+    // The parser's words, in the language of --lang.
+    {ConsoleText::usage, "usage: "},
+    {ConsoleText::error_line, "{program}: error: {message}"},
+    {ConsoleText::ambiguous_option, "ambiguous option: {option} could match {matches}"},
+    {ConsoleText::unexpected_value, "argument {option}: ignored explicit argument {value}"},
+    {ConsoleText::value_expected, "argument {option}: expected one argument"},
+    {ConsoleText::invalid_choice, "argument {option}: invalid choice: {value} (choose from {choices})"},
+    {ConsoleText::unrecognized, "unrecognized arguments: {arguments}"},
+    // The console's messages on standard error, after the program's name.
+    {ConsoleText::input_unreadable, "the input file {file} could not be read: {reason}"},
+    {ConsoleText::input_too_large, "the input file {file} needs more memory than is available"},
+    {ConsoleText::result_unwritable, "the result file {file} could not be written: {reason}"},
+    {ConsoleText::result_hard_links,
+     "the result file {file} was not replaced: it has more than one hard link, and a new file would leave the "
+     "other names with the old content; remove the other links or write to another name"},
+    {ConsoleText::results_unwritten, "the results could not be written to {target}{reason}"},
+    {ConsoleText::standard_output, "standard output"},
+    {ConsoleText::standard_error, "standard error"},
+    {ConsoleText::descriptor, "descriptor {fd}"},
+    {ConsoleText::help_unwritten, "the output could not be written to standard output"},
+    {ConsoleText::not_for_terminal,
+     "--format {format} is not written to a terminal; redirect standard output to a file or a pipe, or use "
+     "-o FILE"},
+    {ConsoleText::no_designation, "{source}: no designation found ({why})"},
+    {ConsoleText::standard_input, "standard input"},
+    {ConsoleText::no_candidates, "no candidates"},
+    {ConsoleText::rejected_candidates, "{count} candidates rejected; --import-report lists them"},
+    {ConsoleText::rejected_candidate, "{count} candidate rejected; --import-report lists them"},
+}};
+static_assert(in_code_order(CONSOLE_TEXTS));
+
 }  // namespace
 
-const Catalogue ENGLISH = {TERMS,           MESSAGES,   NOTES,        CHECKS,     REASONS,     FIELDS,
-                           IMPORT_PROBLEMS, FILE_KINDS, IMPORT_TEXTS, FIELD_HELP, WINDOW_TEXTS};
+const Catalogue ENGLISH = {TERMS,           MESSAGES,   NOTES,        CHECKS,     REASONS,      FIELDS,
+                           IMPORT_PROBLEMS, FILE_KINDS, IMPORT_TEXTS, FIELD_HELP, WINDOW_TEXTS, CONSOLE_TEXTS};
 
 }  // namespace mpc_messages::detail

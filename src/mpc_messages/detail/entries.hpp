@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "mpc_messages/codec.hpp"
+#include "mpc_messages/console.hpp"
 #include "mpc_messages/import.hpp"
 #include "mpc_messages/table.hpp"
 #include "mpc_messages/window.hpp"
@@ -51,6 +52,7 @@ struct Catalogue {
     std::span<const Entry<ImportText>, code_count<ImportText>> import_texts;
     std::span<const Entry<Field>, code_count<Field>> field_help;
     std::span<const Entry<WindowText>, code_count<WindowText>> window_texts;
+    std::span<const Entry<ConsoleText>, code_count<ConsoleText>> console_texts;
 };
 
 extern const Catalogue GERMAN;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "mpc_messages/codec.hpp"
+#include "mpc_messages/console.hpp"
 #include "mpc_messages/import.hpp"
 #include "mpc_messages/language.hpp"
 #include "mpc_messages/table.hpp"
@@ -26,6 +27,7 @@ std::string_view text(Language lang, ImportProblem code) noexcept;
 std::string_view text(Language lang, FileKind code) noexcept;
 std::string_view text(Language lang, ImportText code) noexcept;
 std::string_view text(Language lang, WindowText code) noexcept;
+std::string_view text(Language lang, ConsoleText code) noexcept;
 // The help of a field's column heading; empty for a field the window shows no column of.
 std::string_view help(Language lang, Field code) noexcept;
 
