@@ -1,6 +1,7 @@
 // The catalogue of a language, and the rules that put its texts together.
 #include "mpc_messages/catalogue.hpp"
 
+#include <array>
 #include <cstddef>
 
 #include "detail/entries.hpp"
@@ -8,8 +9,11 @@
 namespace mpc_messages {
 namespace {
 
+// The catalogues in the order of Language.
+constinit const std::array<const detail::Catalogue*, LANGUAGE_COUNT> CATALOGUES = {&detail::GERMAN, &detail::ENGLISH};
+
 const detail::Catalogue& catalogue(Language lang) noexcept {
-    return lang == Language::en ? detail::ENGLISH : detail::GERMAN;
+    return *CATALOGUES[static_cast<std::size_t>(lang)];
 }
 
 // The text of `code` in `table` of `lang`'s catalogue, or the German text where that catalogue asks for it.

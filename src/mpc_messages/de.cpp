@@ -375,7 +375,7 @@ static_assert(in_code_order(CONSOLE_TEXTS));
 
 }  // namespace
 
-const Catalogue GERMAN = {TERMS,           MESSAGES,   NOTES,        CHECKS,     REASONS,      FIELDS,
-                          IMPORT_PROBLEMS, FILE_KINDS, IMPORT_TEXTS, FIELD_HELP, WINDOW_TEXTS, CONSOLE_TEXTS};
+constinit const Catalogue GERMAN = {TERMS,           MESSAGES,   NOTES,        CHECKS,     REASONS,      FIELDS,
+                                    IMPORT_PROBLEMS, FILE_KINDS, IMPORT_TEXTS, FIELD_HELP, WINDOW_TEXTS, CONSOLE_TEXTS};
 
 }  // namespace mpc_messages::detail

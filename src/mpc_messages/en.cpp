@@ -352,7 +352,8 @@ static_assert(in_code_order(CONSOLE_TEXTS));
 
 }  // namespace
 
-const Catalogue ENGLISH = {TERMS,           MESSAGES,   NOTES,        CHECKS,     REASONS,      FIELDS,
-                           IMPORT_PROBLEMS, FILE_KINDS, IMPORT_TEXTS, FIELD_HELP, WINDOW_TEXTS, CONSOLE_TEXTS};
+constinit const Catalogue ENGLISH = {TERMS,        MESSAGES,   NOTES,           CHECKS,
+                                     REASONS,      FIELDS,     IMPORT_PROBLEMS, FILE_KINDS,
+                                     IMPORT_TEXTS, FIELD_HELP, WINDOW_TEXTS,    CONSOLE_TEXTS};
 
 }  // namespace mpc_messages::detail
