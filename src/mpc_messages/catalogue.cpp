@@ -94,16 +94,21 @@ std::string filled(std::string_view text, std::initializer_list<Named> values) {
     return out;
 }
 
-std::string_view append_filled(std::string& out, std::string_view text, std::string_view values) {
-    for (std::size_t open; (open = text.find('{')) != std::string_view::npos;) {
-        const std::size_t close = text.find('}', open);
+std::string_view append_reason(std::string& out, Language lang, Reason reason, std::string_view values) {
+    // The values are named by the places of the German text, in order, so a language may order them as it likes.
+    constexpr std::size_t MOST_VALUES = 4;
+    std::array<Named, MOST_VALUES> named{};
+    std::size_t count = 0;
+    std::string_view german = text(Language::de, reason);
+    for (std::size_t open; count < MOST_VALUES && (open = german.find('{')) != std::string_view::npos;) {
+        const std::size_t close = german.find('}', open);
         const std::size_t value_end = values.find('\0');
         if (close == std::string_view::npos || value_end == std::string_view::npos) break;
-        out.append(text.substr(0, open)).append(values.substr(0, value_end));
-        text.remove_prefix(close + 1);
+        named[count++] = {german.substr(open + 1, close - open - 1), values.substr(0, value_end)};
+        german.remove_prefix(close + 1);
         values.remove_prefix(value_end + 1);
     }
-    out.append(text);
+    append_named(out, text(lang, reason), std::span<const Named>(named.data(), count));
     return values;
 }
 
@@ -119,9 +124,9 @@ void append_message(std::string& out, Language lang, Message code, Reason first,
     const Check first_check = code == Message::not_packable ? Check::unpacked : Check::packed;
     const Check second_check = first_check == Check::packed ? Check::unpacked : Check::packed;
     out.append(text(lang, code)).append(" ").append(text(lang, first_check)).append(": ");
-    values = append_filled(out, text(lang, first), values);
+    values = append_reason(out, lang, first, values);
     out.append(". ").append(text(lang, second_check)).append(": ");
-    append_filled(out, text(lang, second), values);
+    append_reason(out, lang, second, values);
     out.append(".");
 }
 

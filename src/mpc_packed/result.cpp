@@ -75,7 +75,7 @@ std::string ConversionResult::message_text(Language lang) const {
 
 std::string ConversionError::message(Language lang) const {
     std::string text;
-    mpc_messages::append_filled(text, mpc_messages::text(lang, reason), values.view());
+    mpc_messages::append_reason(text, lang, reason, values.view());
     return text;
 }
 

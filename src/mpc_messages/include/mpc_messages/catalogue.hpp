@@ -42,9 +42,9 @@ void append_named(std::string& out, std::string_view text, std::span<const Named
 // The same as a new text.
 std::string filled(std::string_view text, std::initializer_list<Named> values);
 
-// Appends `text` to `out` with each "{name}" replaced by the next of `values`, each of which ends in a NUL byte;
-// gives back the values left over. A place without a value stays as it is written.
-std::string_view append_filled(std::string& out, std::string_view text, std::string_view values);
+// Appends the text of `reason` in `lang` with its values filled in. `values` hold, each ended by a NUL byte, the
+// reason's values in the order its German text names them, then possibly more; gives back those left over.
+std::string_view append_reason(std::string& out, Language lang, Reason reason, std::string_view values);
 
 // Appends the text of a result's message. An error quotes both reasons:
 // "{lead} {first check}: {first reason}. {second check}: {second reason}.", with the checks in the order the mode
