@@ -286,7 +286,10 @@ Parser build_parser(std::string_view program_name) {
          .choices = {mpc_io::READ_AS_NAMES.begin(), mpc_io::READ_AS_NAMES.end()},
          .help = "Eingabe als diese Art lesen statt nach Name und Inhalt; -i - liest die Standardeingabe. Read the "
                  "input as this kind; -i - reads standard input.",
-         .set = [](Options& o, std::string&& value) { o.read_as = std::move(value); }},
+         .set =
+             [](Options& o, std::string&& value) {
+                 o.read_as = mpc_io::read_as_from_name(value).value_or(mpc_io::ReadAs::judged);
+             }},
         {.long_name = "--format",
          .choices = {RESULT_FORMATS.begin(), RESULT_FORMATS.end()},
          .help = "Ergebnisformat statt der Endung; mit -o - auf die Standardausgabe. Result format instead of the "
@@ -302,7 +305,7 @@ namespace {
 mpc_io::ImportRequest input_request(const Options& options, mpc_io::ImportGives gives) {
     return {.source = options.input == STANDARD_STREAM ? mpc_io::ImportSource(mpc_io::StandardInput{})
                                                        : mpc_io::ImportSource(std::filesystem::path(options.input)),
-            .kind = mpc_io::read_as_from_name(options.read_as).value_or(mpc_io::ReadAs::judged),
+            .kind = options.read_as,
             .conversion = options.conversion,
             .gives = gives};
 }

@@ -53,12 +53,12 @@ TEST(StreamOptionsTest, OldPrefixesStayUniqueAndNewOptionsParse) {
          })},
         {{"-i", "-", "--read-as", "obs80", "-o", "-", "--format", "csv"}, options([](Options& o) {
              o.input = o.output = "-";
-             o.read_as = "obs80";
+             o.read_as = mpc_io::ReadAs::obs80;
              o.format = mpc_io::ResultFormat::csv;
          })},
         {{"--r=json", "--f", "xls", "-i-"}, options([](Options& o) {
              o.input = "-";
-             o.read_as = "json";
+             o.read_as = mpc_io::ReadAs::json;
              o.format = mpc_io::ResultFormat::xls;
          })},
         {{"-i", "./-", "-o", "./-"}, options([](Options& o) { o.input = o.output = "./-"; })},
