@@ -18,7 +18,10 @@
 #include "../common/imports.hpp"
 #include "../common/kept_stream.hpp"
 #include "../common/scratch_dir.hpp"
+#include "mpc_io/detail/document_reader.hpp"
 #include "mpc_io/detail/readers.hpp"
+#include "mpc_io/detail/table_reader.hpp"
+#include "mpc_io/detail/text_reader.hpp"
 #include "mpc_io/input.hpp"
 #include "mpc_io/io.hpp"
 
@@ -40,6 +43,14 @@ namespace mpc_io {
 }
 
 namespace {
+
+using detail::read_delimited_candidates;
+using detail::read_json_candidates;
+using detail::read_obs80_candidates;
+using detail::read_obs80_designations;
+using detail::read_text_candidates;
+using detail::read_text_designations;
+using detail::read_xml_candidates;
 
 using namespace orvel_test::imports;
 using detail::CandidateRead;

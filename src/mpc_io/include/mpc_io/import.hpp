@@ -38,6 +38,8 @@ inline constexpr std::uint64_t MAX_DISTINCT_BYTES = std::uint64_t{2} << 30;
 inline constexpr std::uint64_t MAX_HELD_INPUT_BYTES = std::uint64_t{2} << 30;
 inline constexpr std::size_t LONG_LINE_KEPT_BYTES = std::size_t{4} << 20;
 inline constexpr std::uint64_t DEFAULT_MAX_EXPANDED_BYTES = std::uint64_t{64} << 30;
+// The nesting depth beyond which a JSON or XML document is refused as too deep (ImportError too_deep).
+inline constexpr std::size_t MAX_DOCUMENT_DEPTH = 1000;
 
 struct FormatLabel {
     std::string_view key;
