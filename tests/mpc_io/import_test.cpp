@@ -298,9 +298,9 @@ TEST(ImportReportTest, EveryFixtureReportFollowsFromItsCandidates) {
     EXPECT_GE(checked, 12u);
 }
 
-// import_and_convert is the import followed by the batch conversion, in one pass: the same report and, in every
-// mode, the results convert_designations gives for the imported designations. Every fixture and every shared real
-// file takes part, so that each reader's order of recognising and handing over candidates is covered.
+// An import that gives conversions is the import followed by the batch conversion, in one pass: the same report
+// and, in every mode, the results convert_designations gives for the imported designations. Every fixture and every
+// shared real file takes part, so that each reader's order of recognising and handing over candidates is covered.
 TEST(ImportAndConvertTest, EqualsImportThenConversionInEveryMode) {
     std::vector<fs::path> files;
     for (const fs::path& folder : {FIXTURES, SHARED_DATA}) {
