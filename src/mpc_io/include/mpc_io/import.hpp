@@ -85,8 +85,8 @@ std::optional<ReadAs> read_as_from_name(std::string_view name) noexcept;
 struct StandardInput {
     friend bool operator==(const StandardInput&, const StandardInput&) = default;
 };
-// Bytes in memory, read as the file `name` would be: judged by the name and the content, named by it in the
-// report and in errors. They are read as they stand, never decompressed.
+// Bytes in memory (kept by the caller until the import returns), read as the file `name` would be: judged by the
+// name and the content, named by it in the report and in errors. They are read as they stand, never decompressed.
 struct FileInMemory {
     std::string_view bytes;
     std::filesystem::path name;
