@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(read_back(mpc_io::render_xml(table), false) == trimmed, "XML reads back");
     const std::string csv = mpc_io::render_csv(table);
     fuzz::check(mpc_packed::is_valid_utf8(csv), "CSV is UTF-8");
-    (void)mpc_io::read_delimited_candidates(csv.substr(3));
+    (void)mpc_io::detail::read_delimited_candidates(csv.substr(3));
     (void)mpc_io::render_text(table);
     (void)mpc_io::render_xls_html(table);
 

@@ -275,7 +275,10 @@ Parser build_parser(std::string_view program_name) {
         {.long_name = "--read-as",
          .choices = {mpc_io::READ_AS_NAMES.begin(), mpc_io::READ_AS_NAMES.end()},
          .help = help_text(ConsoleText::help_read_as),
-         .set = [](Options& o, std::string&& value) { o.read_as = std::move(value); }},
+         .set =
+             [](Options& o, std::string&& value) {
+                 o.read_as = mpc_io::read_as_from_name(value).value_or(mpc_io::ReadAs::judged);
+             }},
         {.long_name = "--format",
          .choices = {RESULT_FORMATS.begin(), RESULT_FORMATS.end()},
          .help = help_text(ConsoleText::help_format),
@@ -290,7 +293,7 @@ namespace {
 mpc_io::ImportRequest input_request(const Options& options, mpc_io::ImportGives gives) {
     return {.source = options.input == STANDARD_STREAM ? mpc_io::ImportSource(mpc_io::StandardInput{})
                                                        : mpc_io::ImportSource(std::filesystem::path(options.input)),
-            .kind = mpc_io::read_as_from_name(options.read_as).value_or(mpc_io::ReadAs::judged),
+            .kind = options.read_as,
             .conversion = options.conversion,
             .gives = gives};
 }

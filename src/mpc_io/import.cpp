@@ -71,9 +71,9 @@ struct PieceResult {
 class PipelineSink final : public detail::CandidateSink {
 public:
     enum class Keep { designations, conversions, streamed };
-    PipelineSink(detail::Recognizer& recognizer, const ImportRequest& options, Keep keep = Keep::designations)
-        : recognizer_(recognizer), options_(options), keep_(keep), convert_(converter_for(options.conversion)) {}
-    // Keep::streamed: each recognised text converted as the options ask and handed on as it is met.
+    PipelineSink(detail::Recognizer& recognizer, const ImportRequest& request, Keep keep = Keep::designations)
+        : recognizer_(recognizer), request_(request), keep_(keep), convert_(converter_for(request.conversion)) {}
+    // Keep::streamed: each recognised text converted as the request asks and handed on as it is met.
     void stream_to(ConversionStream& stream) { stream_ = &stream; }
 
     // The bytes the reader walks (their offsets are the ones locate() and line numbers refer to), and the size
@@ -151,7 +151,7 @@ public:
     // Progress reported by the caller of merge(); and after a new start, no less than what was reported before.
     void report_progress(std::uint64_t done) {
         done = std::max(done, progress_floor_);
-        if (options_.progress && !options_.progress(std::min(done, bytes_total_), bytes_total_))
+        if (request_.progress && !request_.progress(std::min(done, bytes_total_), bytes_total_))
             throw ImportCancelled();
         reported_ = std::max(reported_, done);
     }
@@ -214,7 +214,7 @@ private:
         const auto at = reinterpret_cast<std::uintptr_t>(candidate.data());
         place_ = at >= begin && at < begin + reader_bytes_.size() ? std::optional<std::uint64_t>(at - begin)
                                                                   : std::exchange(located_, std::nullopt);
-        if (options_.progress && (++calls_ % PROGRESS_EVERY) == 0) report_progress(place_.value_or(last_place_));
+        if (request_.progress && (++calls_ % PROGRESS_EVERY) == 0) report_progress(place_.value_or(last_place_));
         if (place_) last_place_ = *place_;
     }
 
@@ -227,7 +227,7 @@ private:
             case Keep::streamed:
                 ++streamed_;
                 // Recognition converted in mode auto under the same rules; the other modes convert again.
-                if (options_.conversion.mode != Mode::auto_) return stream_->add(convert_(normal));
+                if (request_.conversion.mode != Mode::auto_) return stream_->add(convert_(normal));
                 return stream_->add(recognizer_.conversion(normal));
             case Keep::designations:
                 designations.emplace_back(normal);
@@ -261,7 +261,7 @@ private:
     }
 
     detail::Recognizer& recognizer_;
-    const ImportRequest& options_;
+    const ImportRequest& request_;
     Keep keep_;
     Converter convert_;  // for Keep::streamed in the modes pack and unpack
     ConversionStream* stream_ = nullptr;
@@ -660,7 +660,7 @@ struct OpenedSource {
 };
 
 void open_source(OpenedSource& source, const std::filesystem::path* path, const std::string& name, ReadAs kind,
-                 const ImportRequest& options) {
+                 const ImportRequest& request) {
     const auto require_supported = [&](Compression compression) {
         if (!compression_supported(compression))
             throw ImportError(ImportError::Kind::unsupported_archive, name, 0, 0,
@@ -679,7 +679,7 @@ void open_source(OpenedSource& source, const std::filesystem::path* path, const 
         require_supported(compression);
         source.stream = detail::prefixed_stream(std::move(head), std::move(source.stream));
     }
-    source.stream = detail::decoding_stream(compression, std::move(source.stream), name, options.max_expanded_bytes);
+    source.stream = detail::decoding_stream(compression, std::move(source.stream), name, request.max_expanded_bytes);
     source.stream = detail::readable_stream(std::move(source.stream), name, kind == ReadAs::xml);
     source.chunks.emplace(*source.stream, name);
 }
@@ -755,7 +755,7 @@ Route read_source(const ImportRequest& request, Reading& reading) {
 // The import pipeline as a Reading.
 class PipelineReading final : public Reading {
 public:
-    PipelineReading(const ImportRequest& options, PipelineSink::Keep keep) : options_(options), keep_(keep) {
+    PipelineReading(const ImportRequest& request, PipelineSink::Keep keep) : request_(request), keep_(keep) {
         restart();
     }
     detail::CandidateSink& sink() override { return state_->pipeline; }
@@ -776,7 +776,7 @@ public:
         state_->pipeline.start(bytes, total);
     }
     PipelineSink& pipeline() { return state_->pipeline; }
-    [[nodiscard]] const ImportRequest& options() const noexcept { return options_; }
+    [[nodiscard]] const ImportRequest& request() const noexcept { return request_; }
 
     LinesRead lines(LineFormat format, std::string_view text) override {
         // Only a mapped file's bytes are shared among threads; a stream's pieces come one after another.
@@ -788,7 +788,7 @@ public:
         std::optional<PieceReading> started;
         try {
             started.emplace(bytes_, detail::pieces_at_line_ends(text, sharing.piece_bytes), format,
-                            options_.conversion.rules, sharing.threads);
+                            request_.conversion.rules, sharing.threads);
         } catch (const std::system_error&) {
             return Reading::lines(format, text);  // no thread to be had
         }
@@ -819,14 +819,14 @@ public:
 
 private:
     struct State {
-        State(const ImportRequest& options, PipelineSink::Keep keep)
-            : recognizer(options.conversion.rules), pipeline(recognizer, options, keep) {}
+        State(const ImportRequest& request, PipelineSink::Keep keep)
+            : recognizer(request.conversion.rules), pipeline(recognizer, request, keep) {}
         detail::Recognizer recognizer;
         PipelineSink pipeline;
     };
     // A fresh state; what a stream was given before is forgotten with the old one.
     std::unique_ptr<State> new_state() {
-        auto state = std::make_unique<State>(options_, keep_);
+        auto state = std::make_unique<State>(request_, keep_);
         if (stream_ != nullptr) {
             stream_->restart();
             state->pipeline.stream_to(*stream_);
@@ -834,7 +834,7 @@ private:
         return state;
     }
 
-    const ImportRequest& options_;
+    const ImportRequest& request_;
     PipelineSink::Keep keep_;
     ConversionStream* stream_ = nullptr;
     bool started_ = false;
@@ -846,7 +846,7 @@ private:
 // Runs the pipeline over the request's source; the sink keeps the designations or their conversions and the
 // counts.
 ImportReport import_into(PipelineReading& reading) {
-    const ImportRequest& request = reading.options();
+    const ImportRequest& request = reading.request();
     Route route = read_source(request, reading);
     PipelineSink& pipeline = reading.pipeline();
     pipeline.finish();

@@ -18,7 +18,10 @@
 #include "../common/imports.hpp"
 #include "../common/kept_stream.hpp"
 #include "../common/scratch_dir.hpp"
+#include "mpc_io/detail/document_reader.hpp"
 #include "mpc_io/detail/readers.hpp"
+#include "mpc_io/detail/table_reader.hpp"
+#include "mpc_io/detail/text_reader.hpp"
 #include "mpc_io/input.hpp"
 #include "mpc_io/io.hpp"
 
@@ -40,6 +43,14 @@ namespace mpc_io {
 }
 
 namespace {
+
+using detail::read_delimited_candidates;
+using detail::read_json_candidates;
+using detail::read_obs80_candidates;
+using detail::read_obs80_designations;
+using detail::read_text_candidates;
+using detail::read_text_designations;
+using detail::read_xml_candidates;
 
 using namespace orvel_test::imports;
 using detail::CandidateRead;
@@ -287,9 +298,9 @@ TEST(ImportReportTest, EveryFixtureReportFollowsFromItsCandidates) {
     EXPECT_GE(checked, 12u);
 }
 
-// import_and_convert is the import followed by the batch conversion, in one pass: the same report and, in every
-// mode, the results convert_designations gives for the imported designations. Every fixture and every shared real
-// file takes part, so that each reader's order of recognising and handing over candidates is covered.
+// An import that gives conversions is the import followed by the batch conversion, in one pass: the same report
+// and, in every mode, the results convert_designations gives for the imported designations. Every fixture and every
+// shared real file takes part, so that each reader's order of recognising and handing over candidates is covered.
 TEST(ImportAndConvertTest, EqualsImportThenConversionInEveryMode) {
     std::vector<fs::path> files;
     for (const fs::path& folder : {FIXTURES, SHARED_DATA}) {

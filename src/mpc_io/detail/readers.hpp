@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "candidate_sink.hpp"
+#include "document_reader.hpp"
 #include "line_cursor.hpp"
 #include "mpc_io/io.hpp"
 #include "recognition_cache.hpp"
+#include "table_reader.hpp"
+#include "text_reader.hpp"
 
 namespace mpc_io::detail {
 

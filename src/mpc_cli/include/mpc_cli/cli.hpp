@@ -45,8 +45,8 @@ struct Options {
     // --mode, and --extended as the rule set, for the --convert values and the --input file alike.
     mpc_io::ConvertOptions conversion = {};
     bool import_report = false;
-    std::string read_as;  // a kind of mpc_io::READ_AS_NAMES, or empty: judged by name and content
-    std::optional<mpc_io::ResultFormat> format;  // none: the console table or the extension
+    mpc_io::ReadAs read_as = mpc_io::ReadAs::judged;  // --read-as, or judged by name and content
+    std::optional<mpc_io::ResultFormat> format;       // none: the console table or the extension
     friend bool operator==(const Options&, const Options&) = default;
 };
 

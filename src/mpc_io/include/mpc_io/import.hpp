@@ -39,6 +39,8 @@ inline constexpr std::uint64_t MAX_DISTINCT_BYTES = std::uint64_t{2} << 30;
 inline constexpr std::uint64_t MAX_HELD_INPUT_BYTES = std::uint64_t{2} << 30;
 inline constexpr std::size_t LONG_LINE_KEPT_BYTES = std::size_t{4} << 20;
 inline constexpr std::uint64_t DEFAULT_MAX_EXPANDED_BYTES = std::uint64_t{64} << 30;
+// The nesting depth beyond which a JSON or XML document is refused as too deep (ImportError too_deep).
+inline constexpr std::size_t MAX_DOCUMENT_DEPTH = 1000;
 
 // The key of each kind of file in a report, and the code its name is rendered from.
 struct FormatLabel {
@@ -84,8 +86,8 @@ std::optional<ReadAs> read_as_from_name(std::string_view name) noexcept;
 struct StandardInput {
     friend bool operator==(const StandardInput&, const StandardInput&) = default;
 };
-// Bytes in memory, read as the file `name` would be: judged by the name and the content, named by it in the
-// report and in errors. They are read as they stand, never decompressed.
+// Bytes in memory (kept by the caller until the import returns), read as the file `name` would be: judged by the
+// name and the content, named by it in the report and in errors. They are read as they stand, never decompressed.
 struct FileInMemory {
     std::string_view bytes;
     std::filesystem::path name;
