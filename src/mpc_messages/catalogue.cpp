@@ -60,6 +60,12 @@ std::string_view text(Language lang, WindowText code) noexcept {
 std::string_view text(Language lang, ConsoleText code) noexcept {
     return lookup(&detail::Catalogue::console_texts, lang, code);
 }
+char mnemonic(Language lang, WindowText code) noexcept {
+    for (const detail::Mnemonic& entry : catalogue(lang).mnemonics) {
+        if (entry.code == code) return entry.letter;
+    }
+    return '\0';
+}
 std::string_view help(Language lang, Field code) noexcept {
     return lookup(&detail::Catalogue::field_help, lang, code);
 }

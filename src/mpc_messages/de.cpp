@@ -306,6 +306,24 @@ constexpr Table<WindowText> WINDOW_TEXTS = {{
 }};
 static_assert(in_code_order(WINDOW_TEXTS));
 
+// The letter of each button's and menu's Alt key: the first occurrence of that letter in its text. No two buttons
+// or menus share a letter.
+constexpr std::array<Mnemonic, 13> MNEMONICS = {{
+    {WindowText::file, 'D'},
+    {WindowText::edit_menu, 'i'},
+    {WindowText::language, 'S'},
+    {WindowText::options, 'O'},
+    {WindowText::help_menu, 'H'},
+    {WindowText::convert, 'U'},
+    {WindowText::examples, 'B'},
+    {WindowText::clear, 'L'},
+    {WindowText::copy_button, 'K'},
+    {WindowText::export_button, 'E'},
+    {WindowText::site_button, 'W'},
+    {WindowText::cancel, 'A'},
+    {WindowText::report, 'r'},
+}};
+
 constexpr Table<ConsoleText> CONSOLE_TEXTS = {{
     // The help is one text in both languages, German and English side by side.
     {ConsoleText::description,
@@ -375,7 +393,8 @@ static_assert(in_code_order(CONSOLE_TEXTS));
 
 }  // namespace
 
-constinit const Catalogue GERMAN = {TERMS,           MESSAGES,   NOTES,        CHECKS,     REASONS,      FIELDS,
-                                    IMPORT_PROBLEMS, FILE_KINDS, IMPORT_TEXTS, FIELD_HELP, WINDOW_TEXTS, CONSOLE_TEXTS};
+constinit const Catalogue GERMAN = {TERMS,        MESSAGES,        NOTES,      CHECKS,       REASONS,
+                                    FIELDS,       IMPORT_PROBLEMS, FILE_KINDS, IMPORT_TEXTS, FIELD_HELP,
+                                    WINDOW_TEXTS, CONSOLE_TEXTS,   MNEMONICS};
 
 }  // namespace mpc_messages::detail

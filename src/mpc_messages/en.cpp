@@ -305,6 +305,24 @@ constexpr Table<WindowText> WINDOW_TEXTS = {{
 }};
 static_assert(in_code_order(WINDOW_TEXTS));
 
+// The letter of each button's and menu's Alt key: the first occurrence of that letter in its text. No two buttons
+// or menus share a letter.
+constexpr std::array<Mnemonic, 13> MNEMONICS = {{
+    {WindowText::file, 'F'},
+    {WindowText::edit_menu, 'd'},
+    {WindowText::language, 'L'},
+    {WindowText::options, 'O'},
+    {WindowText::help_menu, 'H'},
+    {WindowText::convert, 'C'},
+    {WindowText::examples, 'x'},
+    {WindowText::clear, 'r'},
+    {WindowText::copy_button, 'p'},
+    {WindowText::export_button, 'E'},
+    {WindowText::site_button, 'W'},
+    {WindowText::cancel, 'n'},
+    {WindowText::report, 't'},
+}};
+
 // The help is one text in both languages (AS_GERMAN: the German catalogue holds it, English beside German).
 constexpr Table<ConsoleText> CONSOLE_TEXTS = {{
     {ConsoleText::description, AS_GERMAN},
@@ -352,8 +370,8 @@ static_assert(in_code_order(CONSOLE_TEXTS));
 
 }  // namespace
 
-constinit const Catalogue ENGLISH = {TERMS,        MESSAGES,   NOTES,           CHECKS,
-                                     REASONS,      FIELDS,     IMPORT_PROBLEMS, FILE_KINDS,
-                                     IMPORT_TEXTS, FIELD_HELP, WINDOW_TEXTS,    CONSOLE_TEXTS};
+constinit const Catalogue ENGLISH = {TERMS,        MESSAGES,        NOTES,      CHECKS,       REASONS,
+                                     FIELDS,       IMPORT_PROBLEMS, FILE_KINDS, IMPORT_TEXTS, FIELD_HELP,
+                                     WINDOW_TEXTS, CONSOLE_TEXTS,   MNEMONICS};
 
 }  // namespace mpc_messages::detail

@@ -46,9 +46,9 @@ std::string_view header_help(mpc_io::Language lang, std::string_view column) {
 
 std::string window_text_with_mnemonic(mpc_io::Language lang, std::string_view key) {
     const std::string text = window_text(lang, key);
-    const auto it = std::ranges::find(MNEMONICS, key, &Mnemonic::key);
-    const std::size_t at =
-        it == MNEMONICS.end() ? std::string::npos : text.find(lang == mpc_io::Language::en ? it->en : it->de);
+    const mpc_messages::WindowKey* found = find_key(key);
+    const char letter = found == nullptr ? '\0' : mpc_messages::mnemonic(lang, found->code);
+    const std::size_t at = letter == '\0' ? std::string::npos : text.find(letter);
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (i == at) out += '&';

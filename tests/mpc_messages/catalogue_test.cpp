@@ -64,6 +64,20 @@ TEST(CatalogueTest, EveryCodeHasATextNamingTheSameValuesInEachLanguage) {
     expect_complete_catalogues<ConsoleText>();
 }
 
+// Each language gives the same buttons and menus an Alt key, a letter of their text.
+TEST(CatalogueTest, MnemonicsAreLettersOfTheirTexts) {
+    for_each_code<WindowText>([](WindowText code) {
+        SCOPED_TRACE(static_cast<int>(code));
+        EXPECT_EQ(mnemonic(Language::de, code) != '\0', mnemonic(Language::en, code) != '\0');
+        for (const Language lang : {Language::de, Language::en}) {
+            const char letter = mnemonic(lang, code);
+            if (letter != '\0') {
+                EXPECT_NE(text(lang, code).find(letter), std::string_view::npos) << letter;
+            }
+        }
+    });
+}
+
 // Other programs match the names; two codes of a kind must never share one.
 template <typename Code>
 void expect_distinct_names() {

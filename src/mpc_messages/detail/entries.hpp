@@ -40,6 +40,11 @@ consteval bool in_code_order(const Table<Code>& table) {
     return true;
 }
 
+struct Mnemonic {
+    WindowText code;
+    char letter;
+};
+
 struct Catalogue {
     std::span<const Entry<Term>, code_count<Term>> terms;
     std::span<const Entry<Message>, code_count<Message>> messages;
@@ -53,6 +58,7 @@ struct Catalogue {
     std::span<const Entry<Field>, code_count<Field>> field_help;
     std::span<const Entry<WindowText>, code_count<WindowText>> window_texts;
     std::span<const Entry<ConsoleText>, code_count<ConsoleText>> console_texts;
+    std::span<const Mnemonic> mnemonics;
 };
 
 extern const Catalogue GERMAN;

@@ -28,6 +28,8 @@ std::string_view text(Language lang, FileKind code) noexcept;
 std::string_view text(Language lang, ImportText code) noexcept;
 std::string_view text(Language lang, WindowText code) noexcept;
 std::string_view text(Language lang, ConsoleText code) noexcept;
+// The letter of a button's or menu's Alt key, or '\0' for a text without one.
+char mnemonic(Language lang, WindowText code) noexcept;
 // The help of a field's column heading; empty for a field the window shows no column of.
 std::string_view help(Language lang, Field code) noexcept;
 

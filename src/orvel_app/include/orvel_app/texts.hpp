@@ -13,29 +13,6 @@
 
 namespace orvel_app {
 
-// The letter of each button's and menu's Alt key, per language: the first occurrence of that letter in the text.
-// No two buttons or menus of one language share a letter.
-struct Mnemonic {
-    std::string_view key;
-    char de;
-    char en;
-};
-inline constexpr std::array<Mnemonic, 13> MNEMONICS = {{
-    {"file", 'D', 'F'},
-    {"edit_menu", 'i', 'd'},
-    {"language", 'S', 'L'},
-    {"options", 'O', 'O'},
-    {"help_menu", 'H', 'H'},
-    {"convert", 'U', 'C'},
-    {"examples", 'B', 'x'},
-    {"clear", 'L', 'r'},
-    {"copy_button", 'K', 'p'},
-    {"export_button", 'E', 'E'},
-    {"site_button", 'W', 'W'},
-    {"cancel", 'A', 'n'},
-    {"report", 'r', 't'},
-}};
-
 // The twenty built-in examples; exactly one (the last) does not convert.
 inline constexpr std::array<std::string_view, 20> EXAMPLE_LINES = {
     "00001",   "1491",    "C3456",      "~0100",        "800000",    "~0kpE",    "1500000",
@@ -49,7 +26,8 @@ std::string window_text(mpc_io::Language lang, std::string_view key);
 std::string plural_text(mpc_io::Language lang, std::string_view key, std::uint64_t count);
 // The help of a column heading, or empty.
 std::string_view header_help(mpc_io::Language lang, std::string_view column);
-// The text of `key` with "&" before its Alt-key letter (MNEMONICS), and any "&" of the text itself doubled.
+// The text of `key` with "&" before its Alt-key letter (the catalogue's mnemonic), and any "&" of the text itself
+// doubled.
 std::string window_text_with_mnemonic(mpc_io::Language lang, std::string_view key);
 // `text` with every "{name}" replaced by its value, in one pass: a value is never searched for names itself,
 // and a name without value stays as it is.
