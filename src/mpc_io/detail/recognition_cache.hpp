@@ -94,8 +94,12 @@ public:
     // insertion.
     template <typename Make>
     Value& find_or_insert(std::string_view text, Make&& make) {
+        return find_or_insert(text, text_hash(text), make);
+    }
+    // The same with the text's hash, text_hash(text), already at hand.
+    template <typename Make>
+    Value& find_or_insert(std::string_view text, std::uint32_t hash, Make&& make) {
         if (2 * (size_ + 1) > slots_.size()) grow();
-        const std::uint32_t hash = text_hash(text);
         const std::size_t mask = slots_.size() - 1;
         std::size_t i = hash & mask;
         for (; slots_[i].entry != 0; i = (i + 1) & mask) {

@@ -1,0 +1,370 @@
+// A mapped text read on several threads window by window: its lines' candidates found in pieces, dealt into hash
+// buckets, de-duplicated and recognised bucket by bucket (each bucket's table small enough to stay in the
+// processor's cache while its share of a window is judged), and handed over in order on the calling thread.
+#include "detail/line_buckets.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <barrier>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "detail/cores.hpp"
+#include "detail/readers.hpp"
+#include "detail/recognition_cache.hpp"
+#include "mpc_packed/codec.hpp"
+
+namespace mpc_io::detail {
+namespace {
+
+using Kind = BucketedCandidate::Kind;
+
+// Below this a text reads in one go in a millisecond or two, less than starting threads would save.
+constexpr std::size_t BUCKETED_MIN_BYTES = std::size_t{256} << 10;
+// Beyond eight threads the calling thread, which takes every candidate in order, cannot keep up with them.
+constexpr unsigned MAX_THREADS = 8;
+constexpr std::size_t PIECE_BYTES = std::size_t{64} << 10;
+// Hash buckets: a million distinct texts give each bucket's table a few thousand, some tens of KiB.
+constexpr unsigned BUCKET_BITS = 8;
+constexpr std::size_t BUCKETS = std::size_t{1} << BUCKET_BITS;
+// A single reading puts at most seven texts a line into its recognition cache (the first token, columns 1 to 12,
+// a fragment made of a record's columns, the record's three fields, the candidate), none longer than the line and
+// each counted with 32 bytes more: a text whose bytes times this stay within the ceiling never reaches it.
+constexpr std::uint64_t DISTINCT_BYTES_PER_TEXT_BYTE = 7 * 33;
+
+thread_local std::optional<unsigned> forced_threads;
+thread_local std::size_t forced_piece_bytes = 0;
+
+// A candidate as a piece's reading found it. `kind` is JUDGE until its bucket judged it.
+constexpr Kind JUDGE = Kind::seen_rejected;
+struct Found {
+    const char* data;
+    std::uint32_t size;
+    std::uint32_t hash;
+    std::uint64_t place;
+    ConversionResult* conversion;
+    Kind kind;
+};
+
+struct Piece {
+    std::string_view text;
+    std::vector<Found> found;
+    std::deque<std::string> copies;  // texts that are not views into the reader's bytes
+    // Per bucket: the candidates to judge, then where the piece's first one goes among the bucket's.
+    std::vector<std::uint32_t> buckets = std::vector<std::uint32_t>(BUCKETS);
+    std::uint64_t rows = 0;
+    bool any_observation = false;
+    std::exception_ptr error;
+};
+
+struct Bucket {
+    TextTable<std::uint8_t> table;              // 1 for a recognised text
+    std::vector<ConversionResult> conversions;  // of the window's new recognised texts, never moved while it lasts
+    std::size_t begin = 0, end = 0;             // its candidates in the window's order
+};
+
+// A piece's candidates as the pipeline's add() would take them, without judging them yet.
+class FoundSink final : public CandidateSink {
+public:
+    FoundSink(std::string_view reader_bytes, Piece& piece) : reader_bytes_(reader_bytes), piece_(piece) {}
+    void add(std::string_view candidate) override {
+        Found found{nullptr, 0, 0, place_of(candidate), nullptr, Kind::empty};
+        if (candidate.size() > MAX_CANDIDATE_BYTES) {
+            found.kind = Kind::overlong;
+            set_text(found, candidate);
+        } else if (const std::string_view normal = normal_form(candidate, scratch_); !normal.empty()) {
+            found.kind = JUDGE;
+            set_text(found, normal);
+            found.hash = text_hash(normal);
+            ++piece_.buckets[found.hash >> (32 - BUCKET_BITS)];
+        }
+        piece_.found.push_back(found);
+    }
+    void add_repeat(std::string_view candidate) override {
+        piece_.found.push_back({nullptr, 0, 0, place_of(candidate), nullptr, Kind::repeat});
+    }
+    void locate(std::uint64_t offset) override { located_ = offset; }
+
+private:
+    // As the pipeline places a candidate: by its view into the reader's bytes, else where the reader located it.
+    std::uint64_t place_of(std::string_view text) noexcept {
+        const auto begin = reinterpret_cast<std::uintptr_t>(reader_bytes_.data());
+        const auto at = reinterpret_cast<std::uintptr_t>(text.data());
+        if (at >= begin && at < begin + reader_bytes_.size()) return at - begin;
+        return std::exchange(located_, BucketedCandidate::NO_PLACE);
+    }
+    [[nodiscard]] bool inside(std::string_view text) const noexcept {
+        const auto begin = reinterpret_cast<std::uintptr_t>(reader_bytes_.data());
+        const auto at = reinterpret_cast<std::uintptr_t>(text.data());
+        return at >= begin && at + text.size() <= begin + reader_bytes_.size();
+    }
+    void set_text(Found& found, std::string_view text) {
+        if (!inside(text)) text = piece_.copies.emplace_back(text);
+        found.data = text.data();
+        found.size = static_cast<std::uint32_t>(text.size());
+    }
+
+    std::string_view reader_bytes_;
+    Piece& piece_;
+    std::string scratch_;
+    std::uint64_t located_ = BucketedCandidate::NO_PLACE;
+};
+
+class BucketReading {
+public:
+    BucketReading(std::string_view reader_bytes, std::string_view text, bool obs80, RuleSet rules,
+                  std::optional<Mode> convert, unsigned threads, std::size_t piece_bytes)
+        : reader_bytes_(reader_bytes),
+          all_pieces_(pieces_at_line_ends(text, piece_bytes)),
+          obs80_(obs80),
+          rules_(rules),
+          convert_(convert),
+          buckets_(BUCKETS) {
+        pieces_.resize(std::max<std::size_t>(2 * std::size_t{threads}, 8));
+    }
+
+    BucketedRead run(unsigned threads, BucketedTaker& taker) {
+        std::vector<std::jthread> workers;
+        workers.reserve(threads);
+        try {
+            for (unsigned i = 1; i < threads && i < all_pieces_.size(); ++i)
+                workers.emplace_back([this] { participate(nullptr); });
+        } catch (const std::system_error&) {
+            // Fewer threads than asked for; the calling thread alone still reads the whole text.
+        }
+        try {
+            barrier_.emplace(static_cast<std::ptrdiff_t>(workers.size() + 1), Between{this});
+            start_window(0);
+        } catch (...) {
+            start_.store(ABANDONED);
+            start_.notify_all();
+            throw;
+        }
+        start_.store(STARTED);
+        start_.notify_all();
+        participate(&taker);
+        workers.clear();
+        if (failure_) std::rethrow_exception(failure_);
+        return read_;
+    }
+
+private:
+    // What one thread does between the barriers; the calling thread (`taker` given) also hands the window over.
+    void participate(BucketedTaker* taker) {
+        start_.wait(WAITING);
+        if (start_.load() == ABANDONED) return;
+        Recognizer recognizer(rules_);  // the readers' own questions, asked again by each thread
+        for (;;) {
+            while (!stop_) {
+                const std::size_t k = next_.fetch_add(1);
+                if (k >= window_size_) break;
+                read_piece(pieces_[k], recognizer);
+            }
+            barrier_->arrive_and_wait();  // then: where each bucket's candidates go
+            while (!stop_) {
+                const std::size_t k = next_.fetch_add(1);
+                if (k >= window_size_) break;
+                deal(k);
+            }
+            barrier_->arrive_and_wait();
+            while (!stop_) {
+                const std::size_t b = next_.fetch_add(1);
+                if (b >= BUCKETS) break;
+                judge(buckets_[b]);
+            }
+            barrier_->arrive_and_wait();
+            if (taker != nullptr) {
+                try {
+                    hand_over(*taker);
+                } catch (...) {
+                    failure_ = std::current_exception();
+                    stop_ = true;
+                }
+            }
+            barrier_->arrive_and_wait();  // then: the next window
+            if (done_) return;
+        }
+    }
+
+    void read_piece(Piece& piece, Recognizer& recognizer) noexcept {
+        try {
+            FoundSink sink(reader_bytes_, piece);
+            if (obs80_) {
+                piece.rows = obs80_candidates(piece.text, sink, recognizer);
+            } else {
+                const TextScan scan = text_candidates(piece.text, sink, recognizer);
+                piece.rows = scan.non_blank_lines;
+                piece.any_observation = scan.any_observation;
+            }
+        } catch (...) {
+            piece.error = std::current_exception();
+        }
+    }
+
+    // The piece's candidates to judge, in its order, to their buckets' places among the window's.
+    void deal(std::size_t k) noexcept {
+        Piece& piece = pieces_[k];
+        const std::uint64_t base = std::uint64_t{k} << 32;
+        for (std::size_t i = 0; i < piece.found.size(); ++i) {
+            const Found& found = piece.found[i];
+            if (found.kind == JUDGE) order_[piece.buckets[found.hash >> (32 - BUCKET_BITS)]++] = base | i;
+        }
+    }
+
+    // The bucket's candidates of the window in order: each new text recognised (and converted) once.
+    void judge(Bucket& bucket) noexcept {
+        try {
+            bucket.conversions.clear();
+            if (convert_) bucket.conversions.reserve(bucket.end - bucket.begin);
+            for (std::size_t n = bucket.begin; n < bucket.end; ++n) {
+                Found& found = pieces_[order_[n] >> 32].found[order_[n] & 0xFFFFFFFFU];
+                const std::string_view text(found.data, found.size);
+                const std::size_t before = bucket.table.size();
+                const std::uint8_t recognized = bucket.table.find_or_insert(text, found.hash, [&](std::string_view t) {
+                    ConversionResult conversion = mpc_packed::convert_auto(t, rules_);
+                    const bool ok = conversion.ok();
+                    if (ok && convert_) {
+                        // As the pipeline converts in these modes.
+                        if (*convert_ == Mode::pack) conversion = mpc_packed::convert_force_pack(t, rules_);
+                        if (*convert_ == Mode::unpack) conversion = mpc_packed::convert_force_unpack(t, rules_);
+                        found.conversion = &bucket.conversions.emplace_back(std::move(conversion));
+                    }
+                    return static_cast<std::uint8_t>(ok ? 1 : 0);
+                });
+                const bool fresh = bucket.table.size() != before;
+                found.kind = recognized != 0 ? (fresh ? Kind::new_recognized : Kind::seen_recognized)
+                                             : (fresh ? Kind::new_rejected : Kind::seen_rejected);
+            }
+        } catch (...) {
+            const std::lock_guard lock(mutex_);
+            if (!window_error_) window_error_ = std::current_exception();
+            stop_ = true;
+        }
+    }
+
+    void hand_over(BucketedTaker& taker) {
+        if (window_error_) std::rethrow_exception(window_error_);
+        for (std::size_t k = 0; k < window_size_; ++k) {
+            Piece& piece = pieces_[k];
+            if (piece.error) std::rethrow_exception(piece.error);
+            read_.rows += piece.rows;
+            read_.any_observation = read_.any_observation || piece.any_observation;
+            for (const Found& found : piece.found) {
+                BucketedCandidate candidate{found.kind, std::string_view(found.data, found.size), found.place,
+                                            found.conversion};
+                taker.take(candidate);
+            }
+        }
+    }
+
+    // The pieces of the window that starts with piece `first` of the text, emptied.
+    void start_window(std::size_t first) {
+        first_ = first;
+        window_size_ = std::min(pieces_.size(), all_pieces_.size() - first);
+        for (std::size_t k = 0; k < window_size_; ++k) {
+            Piece& piece = pieces_[k];
+            piece.text = all_pieces_[first + k];
+            piece.found.clear();
+            piece.copies.clear();
+            std::ranges::fill(piece.buckets, 0);
+            piece.rows = 0;
+            piece.any_observation = false;
+        }
+        next_ = 0;
+    }
+
+    // Runs on one thread while the others wait at a barrier, in the order of the steps.
+    struct Between {
+        BucketReading* reading;
+        void operator()() noexcept { reading->between(); }
+    };
+    void between() noexcept {
+        try {
+            switch (step_++ % 4) {
+                case 0: {  // the pieces are read: each bucket's share, and each piece's place in it
+                    std::size_t total = 0;
+                    for (std::size_t b = 0; b < BUCKETS; ++b) {
+                        buckets_[b].begin = total;
+                        for (std::size_t k = 0; k < window_size_; ++k)
+                            total += std::exchange(pieces_[k].buckets[b], static_cast<std::uint32_t>(total));
+                        buckets_[b].end = total;
+                    }
+                    order_.resize(total);
+                    break;
+                }
+                case 3:  // handed over
+                    if (stop_ || first_ + window_size_ >= all_pieces_.size()) {
+                        done_ = true;
+                        return;
+                    }
+                    start_window(first_ + window_size_);
+                    return;
+                default:
+                    break;
+            }
+        } catch (...) {
+            window_error_ = std::current_exception();
+            stop_ = true;
+        }
+        next_ = 0;
+    }
+
+    std::string_view reader_bytes_;
+    std::vector<std::string_view> all_pieces_;
+    bool obs80_;
+    RuleSet rules_;
+    std::optional<Mode> convert_;
+    std::vector<Piece> pieces_;  // of the current window
+    std::vector<Bucket> buckets_;
+    std::vector<std::uint64_t> order_;  // the window's candidates to judge, bucket by bucket: piece << 32 | index
+    std::size_t first_ = 0, window_size_ = 0;
+    std::atomic<std::size_t> next_{0};
+    std::atomic<bool> stop_{false};
+    static constexpr int WAITING = 0, STARTED = 1, ABANDONED = 2;
+    std::atomic<int> start_{WAITING};
+    unsigned step_ = 0;
+    bool done_ = false;
+    std::mutex mutex_;
+    std::exception_ptr window_error_;  // of a bucket or of the steps between
+    std::exception_ptr failure_;       // of handing over
+    BucketedRead read_;
+    std::optional<std::barrier<Between>> barrier_;
+};
+
+}  // namespace
+
+unsigned bucketed_threads(std::size_t size) noexcept {
+    if (size + 1 > distinct_bytes_ceiling() / DISTINCT_BYTES_PER_TEXT_BYTE) return 0;
+    if (forced_threads) return *forced_threads;
+    const unsigned cores = std::min(usable_cores(), MAX_THREADS);
+    if (cores < 2 || size < BUCKETED_MIN_BYTES) return 0;
+    return cores;
+}
+
+ForcedBucketedReading::ForcedBucketedReading(std::size_t piece_bytes, unsigned threads) noexcept
+    : threads_(forced_threads), piece_bytes_(forced_piece_bytes) {
+    forced_threads = threads;
+    forced_piece_bytes = std::max<std::size_t>(piece_bytes, 1);
+}
+
+ForcedBucketedReading::~ForcedBucketedReading() {
+    forced_threads = threads_;
+    forced_piece_bytes = piece_bytes_;
+}
+
+BucketedRead read_lines_in_buckets(std::string_view reader_bytes, std::string_view text, bool obs80, RuleSet rules,
+                                   std::optional<Mode> convert, unsigned threads, BucketedTaker& taker) {
+    if (text.empty()) return {};
+    BucketReading reading(reader_bytes, text, obs80, rules, convert, threads,
+                          forced_piece_bytes != 0 ? forced_piece_bytes : PIECE_BYTES);
+    return reading.run(std::max(threads, 1U), taker);
+}
+
+}  // namespace mpc_io::detail
