@@ -127,7 +127,7 @@ public:
           rules_(rules),
           convert_(convert),
           buckets_(BUCKETS) {
-        pieces_.resize(std::max<std::size_t>(2 * std::size_t{threads}, 8));
+        pieces_.resize(std::max<std::size_t>(threads, 4));
     }
 
     BucketedRead run(unsigned threads, BucketedTaker& taker) {
