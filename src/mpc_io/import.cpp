@@ -264,6 +264,13 @@ private:
         }
     }
 
+    // Every candidate for progress; otherwise only the new texts.
+    [[nodiscard]] bool takes_every_candidate() const override { return static_cast<bool>(options_.progress); }
+    void count(std::uint64_t candidates, std::uint64_t repeats) override {
+        candidates_found += candidates;
+        duplicates_removed += repeats;
+    }
+
     // keep_recognized with the conversion read_in_buckets made.
     void keep_converted(std::string_view normal, ConversionResult* conversion) {
         switch (keep_) {

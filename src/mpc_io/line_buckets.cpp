@@ -4,6 +4,7 @@
 #include "detail/line_buckets.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <barrier>
 #include <cstdint>
@@ -65,9 +66,10 @@ struct Piece {
 };
 
 struct Bucket {
-    TextTable<std::uint8_t> table;              // 1 for a recognised text
-    std::vector<ConversionResult> conversions;  // of the window's new recognised texts, never moved while it lasts
-    std::size_t begin = 0, end = 0;             // its candidates in the window's order
+    TextTable<std::uint8_t> table;  // 1 for a recognised text
+    // Of the new recognised texts of the two windows in flight, never moved while their window lasts.
+    std::array<std::vector<ConversionResult>, 2> conversions;
+    std::size_t begin = 0, end = 0;  // its candidates of the window being judged, in the window's order
 };
 
 // A piece's candidates as the pipeline's add() would take them, without judging them yet.
@@ -117,6 +119,8 @@ private:
     std::uint64_t located_ = BucketedCandidate::NO_PLACE;
 };
 
+// The windows go through the threads two at a time: while the calling thread hands one over, the others read,
+// deal and judge the next.
 class BucketReading {
 public:
     BucketReading(std::string_view reader_bytes, std::string_view text, bool obs80, RuleSet rules,
@@ -127,20 +131,29 @@ public:
           rules_(rules),
           convert_(convert),
           buckets_(BUCKETS) {
-        pieces_.resize(std::max<std::size_t>(threads, 4));
+        const std::size_t window = std::max<std::size_t>(threads / 2, 2);
+        for (std::vector<Piece>& slot : pieces_)
+            slot.resize(window);
+        windows_ = (all_pieces_.size() + window - 1) / window;
+        // The stores of the buckets' tables take fewer bytes than the text has, unless a list holds each of many
+        // short texts once; reserved, they are not moved (and left behind in the heap) as they fill.
+        for (Bucket& bucket : buckets_)
+            bucket.table.reserve_store(2 * text.size() / BUCKETS + 64);
     }
 
+    // Reads on `threads` threads: the calling thread hands the windows over, the others read them; on one thread,
+    // or when no other thread can be had, the calling thread does both in turn.
     BucketedRead run(unsigned threads, BucketedTaker& taker) {
         std::vector<std::jthread> workers;
         workers.reserve(threads);
         try {
             for (unsigned i = 1; i < threads && i < all_pieces_.size(); ++i)
-                workers.emplace_back([this] { participate(nullptr); });
+                workers.emplace_back([this] { work(); });
         } catch (const std::system_error&) {
-            // Fewer threads than asked for; the calling thread alone still reads the whole text.
+            // Fewer threads than asked for, perhaps none.
         }
         try {
-            barrier_.emplace(static_cast<std::ptrdiff_t>(workers.size() + 1), Between{this});
+            if (!workers.empty()) barrier_.emplace(static_cast<std::ptrdiff_t>(workers.size()), Between{this});
             start_window(0);
         } catch (...) {
             start_.store(ABANDONED);
@@ -149,48 +162,65 @@ public:
         }
         start_.store(STARTED);
         start_.notify_all();
-        participate(&taker);
-        workers.clear();
-        if (failure_) std::rethrow_exception(failure_);
+        try {
+            for (std::size_t w = 0; w < windows_; ++w) {
+                if (workers.empty()) {
+                    read_window_here();
+                } else {
+                    for (std::size_t judged = judged_.load(); judged <= w; judged = judged_.load())
+                        judged_.wait(judged);
+                }
+                hand_over(w % 2, taker);
+                handed_.store(w + 1);
+                handed_.notify_all();
+            }
+        } catch (...) {
+            stop_ = true;
+            handed_.store(windows_);
+            handed_.notify_all();
+            throw;  // the workers end with the barrier they wait at, and are joined on the way out
+        }
         return read_;
     }
 
 private:
-    // What one thread does between the barriers; the calling thread (`taker` given) also hands the window over.
-    void participate(BucketedTaker* taker) {
+    // What each of the other threads does, window by window, between the barriers.
+    void work() {
         start_.wait(WAITING);
         if (start_.load() == ABANDONED) return;
         Recognizer recognizer(rules_);  // the readers' own questions, asked again by each thread
         for (;;) {
-            while (!stop_) {
-                const std::size_t k = next_.fetch_add(1);
-                if (k >= window_size_) break;
-                read_piece(pieces_[k], recognizer);
-            }
+            read_pieces(recognizer);
             barrier_->arrive_and_wait();  // then: where each bucket's candidates go
-            while (!stop_) {
-                const std::size_t k = next_.fetch_add(1);
-                if (k >= window_size_) break;
-                deal(k);
-            }
+            deal_pieces();
             barrier_->arrive_and_wait();
-            while (!stop_) {
-                const std::size_t b = next_.fetch_add(1);
-                if (b >= BUCKETS) break;
-                judge(buckets_[b]);
-            }
-            barrier_->arrive_and_wait();
-            if (taker != nullptr) {
-                try {
-                    hand_over(*taker);
-                } catch (...) {
-                    failure_ = std::current_exception();
-                    stop_ = true;
-                }
-            }
-            barrier_->arrive_and_wait();  // then: the next window
+            judge_buckets();
+            barrier_->arrive_and_wait();  // then: the window is judged, and the next one set up
             if (done_) return;
         }
+    }
+    // The same on the calling thread alone.
+    void read_window_here() {
+        if (!here_) here_.emplace(rules_);
+        read_pieces(*here_);
+        between();
+        deal_pieces();
+        between();
+        judge_buckets();
+        between();
+    }
+
+    void read_pieces(Recognizer& recognizer) noexcept {
+        for (std::size_t k = next_.fetch_add(1); k < window_size_ && !stop_; k = next_.fetch_add(1))
+            read_piece(pieces_[slot_][k], recognizer);
+    }
+    void deal_pieces() noexcept {
+        for (std::size_t k = next_.fetch_add(1); k < window_size_ && !stop_; k = next_.fetch_add(1))
+            deal(k);
+    }
+    void judge_buckets() noexcept {
+        for (std::size_t b = next_.fetch_add(1); b < BUCKETS && !stop_; b = next_.fetch_add(1))
+            judge(buckets_[b]);
     }
 
     void read_piece(Piece& piece, Recognizer& recognizer) noexcept {
@@ -210,21 +240,22 @@ private:
 
     // The piece's candidates to judge, in its order, to their buckets' places among the window's.
     void deal(std::size_t k) noexcept {
-        Piece& piece = pieces_[k];
-        const std::uint64_t base = std::uint64_t{k} << 32;
-        for (std::size_t i = 0; i < piece.found.size(); ++i) {
-            const Found& found = piece.found[i];
-            if (found.kind == JUDGE) order_[piece.buckets[found.hash >> (32 - BUCKET_BITS)]++] = base | i;
+        Piece& piece = pieces_[slot_][k];
+        for (Found& found : piece.found) {
+            if (found.kind == JUDGE) order_[piece.buckets[found.hash >> (32 - BUCKET_BITS)]++] = &found;
         }
     }
 
     // The bucket's candidates of the window in order: each new text recognised (and converted) once.
     void judge(Bucket& bucket) noexcept {
+        constexpr std::size_t AHEAD = 8;  // candidates whose slots are fetched while earlier ones are judged
+        std::vector<ConversionResult>& conversions = bucket.conversions[slot_];
         try {
-            bucket.conversions.clear();
-            if (convert_) bucket.conversions.reserve(bucket.end - bucket.begin);
+            conversions.clear();
+            if (convert_) conversions.reserve(bucket.end - bucket.begin);
             for (std::size_t n = bucket.begin; n < bucket.end; ++n) {
-                Found& found = pieces_[order_[n] >> 32].found[order_[n] & 0xFFFFFFFFU];
+                if (n + AHEAD < bucket.end) bucket.table.prefetch(order_[n + AHEAD]->hash);
+                Found& found = *order_[n];
                 const std::string_view text(found.data, found.size);
                 const std::size_t before = bucket.table.size();
                 const std::uint8_t recognized = bucket.table.find_or_insert(text, found.hash, [&](std::string_view t) {
@@ -234,7 +265,7 @@ private:
                         // As the pipeline converts in these modes.
                         if (*convert_ == Mode::pack) conversion = mpc_packed::convert_force_pack(t, rules_);
                         if (*convert_ == Mode::unpack) conversion = mpc_packed::convert_force_unpack(t, rules_);
-                        found.conversion = &bucket.conversions.emplace_back(std::move(conversion));
+                        found.conversion = &conversions.emplace_back(std::move(conversion));
                     }
                     return static_cast<std::uint8_t>(ok ? 1 : 0);
                 });
@@ -244,38 +275,79 @@ private:
             }
         } catch (...) {
             const std::lock_guard lock(mutex_);
-            if (!window_error_) window_error_ = std::current_exception();
-            stop_ = true;
+            if (!window_error_[slot_]) window_error_[slot_] = std::current_exception();
         }
     }
 
-    void hand_over(BucketedTaker& taker) {
-        if (window_error_) std::rethrow_exception(window_error_);
-        for (std::size_t k = 0; k < window_size_; ++k) {
-            Piece& piece = pieces_[k];
+    void hand_over(std::size_t slot, BucketedTaker& taker) {
+        if (window_error_[slot]) std::rethrow_exception(window_error_[slot]);
+        const bool every = taker.takes_every_candidate();
+        for (Piece& piece : pieces_[slot]) {
+            if (piece.text.empty()) continue;
             if (piece.error) std::rethrow_exception(piece.error);
             read_.rows += piece.rows;
             read_.any_observation = read_.any_observation || piece.any_observation;
-            for (const Found& found : piece.found) {
+            // The conversions were made on other threads, each bucket's apart: fetched a few candidates ahead.
+            constexpr std::size_t AHEAD = 16;
+            const std::size_t count = piece.found.size();
+            std::uint64_t candidates = 0, repeats = 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                if (i + AHEAD < count) fetch(piece.found[i + AHEAD].conversion);
+                const Found& found = piece.found[i];
+                if (!every) {
+                    switch (found.kind) {
+                        case Kind::empty:
+                            continue;
+                        case Kind::repeat:
+                        case Kind::seen_recognized:
+                            ++candidates;
+                            ++repeats;
+                            continue;
+                        case Kind::seen_rejected:
+                            ++candidates;
+                            continue;
+                        default:
+                            break;
+                    }
+                }
                 BucketedCandidate candidate{found.kind, std::string_view(found.data, found.size), found.place,
                                             found.conversion};
                 taker.take(candidate);
             }
+            if (!every) taker.count(candidates, repeats);
         }
     }
 
-    // The pieces of the window that starts with piece `first` of the text, emptied.
-    void start_window(std::size_t first) {
-        first_ = first;
-        window_size_ = std::min(pieces_.size(), all_pieces_.size() - first);
-        for (std::size_t k = 0; k < window_size_; ++k) {
-            Piece& piece = pieces_[k];
-            piece.text = all_pieces_[first + k];
+    static void fetch(const ConversionResult* conversion) noexcept {
+#if defined(__GNUC__)
+        if (conversion == nullptr) return;
+        const char* bytes = reinterpret_cast<const char*>(conversion);
+        for (std::size_t at = 0; at < sizeof(ConversionResult); at += 64)
+            __builtin_prefetch(bytes + at);
+#else
+        (void)conversion;
+#endif
+    }
+
+    // Window `w` set up in its slot, once the window that had the slot before is handed over.
+    void start_window(std::size_t w) {
+        for (std::size_t handed = handed_.load(); handed + 2 <= w && !stop_; handed = handed_.load())
+            handed_.wait(handed);
+        window_ = w;
+        slot_ = w % 2;
+        const std::size_t window = pieces_[slot_].size();
+        const std::size_t first = w * window;
+        window_size_ = std::min(window, all_pieces_.size() - first);
+        window_error_[slot_] = nullptr;
+        for (std::size_t k = 0; k < window; ++k) {
+            Piece& piece = pieces_[slot_][k];
+            piece.text = k < window_size_ ? all_pieces_[first + k] : std::string_view();
             piece.found.clear();
             piece.copies.clear();
             std::ranges::fill(piece.buckets, 0);
             piece.rows = 0;
             piece.any_observation = false;
+            piece.error = nullptr;
         }
         next_ = 0;
     }
@@ -287,31 +359,32 @@ private:
     };
     void between() noexcept {
         try {
-            switch (step_++ % 4) {
+            switch (step_++ % 3) {
                 case 0: {  // the pieces are read: each bucket's share, and each piece's place in it
                     std::size_t total = 0;
                     for (std::size_t b = 0; b < BUCKETS; ++b) {
                         buckets_[b].begin = total;
                         for (std::size_t k = 0; k < window_size_; ++k)
-                            total += std::exchange(pieces_[k].buckets[b], static_cast<std::uint32_t>(total));
+                            total += std::exchange(pieces_[slot_][k].buckets[b], static_cast<std::uint32_t>(total));
                         buckets_[b].end = total;
                     }
                     order_.resize(total);
                     break;
                 }
-                case 3:  // handed over
-                    if (stop_ || first_ + window_size_ >= all_pieces_.size()) {
+                case 2:  // judged
+                    judged_.store(window_ + 1);
+                    judged_.notify_all();
+                    if (stop_ || window_ + 1 >= windows_) {
                         done_ = true;
                         return;
                     }
-                    start_window(first_ + window_size_);
+                    start_window(window_ + 1);
                     return;
                 default:
                     break;
             }
         } catch (...) {
-            window_error_ = std::current_exception();
-            stop_ = true;
+            window_error_[slot_] = std::current_exception();
         }
         next_ = 0;
     }
@@ -321,20 +394,22 @@ private:
     bool obs80_;
     RuleSet rules_;
     std::optional<Mode> convert_;
-    std::vector<Piece> pieces_;  // of the current window
+    std::array<std::vector<Piece>, 2> pieces_;  // of the two windows in flight
     std::vector<Bucket> buckets_;
-    std::vector<std::uint64_t> order_;  // the window's candidates to judge, bucket by bucket: piece << 32 | index
-    std::size_t first_ = 0, window_size_ = 0;
+    std::vector<Found*> order_;  // the candidates to judge of the window being read, bucket by bucket
+    std::size_t windows_ = 0;
+    std::size_t window_ = 0, slot_ = 0, window_size_ = 0;  // the window being read
     std::atomic<std::size_t> next_{0};
+    std::atomic<std::size_t> judged_{0}, handed_{0};  // windows
     std::atomic<bool> stop_{false};
     static constexpr int WAITING = 0, STARTED = 1, ABANDONED = 2;
     std::atomic<int> start_{WAITING};
     unsigned step_ = 0;
     bool done_ = false;
     std::mutex mutex_;
-    std::exception_ptr window_error_;  // of a bucket or of the steps between
-    std::exception_ptr failure_;       // of handing over
+    std::array<std::exception_ptr, 2> window_error_;  // of a bucket or of the steps between
     BucketedRead read_;
+    std::optional<Recognizer> here_;  // the calling thread's, when it reads alone
     std::optional<std::barrier<Between>> barrier_;
 };
 

@@ -33,6 +33,10 @@ struct BucketedCandidate {
 class BucketedTaker {
 public:
     virtual void take(BucketedCandidate& candidate) = 0;
+    // Whether take() wants every candidate, in order. Otherwise it is given the new texts and the overlong
+    // candidates only, and count() the others: non-empty candidates and repeats of recognised texts.
+    [[nodiscard]] virtual bool takes_every_candidate() const = 0;
+    virtual void count(std::uint64_t candidates, std::uint64_t repeats) = 0;
 
 protected:
     ~BucketedTaker() = default;
