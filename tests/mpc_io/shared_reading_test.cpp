@@ -209,6 +209,32 @@ TEST(SharedReadingTest, BucketsGiveWhatOneReadingGives) {
         const ScratchFile file(c.name, c.bytes);
         expect_same_in_pieces<detail::ForcedBucketedReading>(file.path(), c.read_as);
     }
+    // The extended rules recognise more (a fragment in a record's columns is a text made apart from the file's
+    // bytes), and unpacking converts otherwise than the auto mode that recognised.
+    std::string extended_forms = generated_cases()[3].bytes;
+    const std::string forms[] = {"2025 DA620",          "AK17U010", "1I", "PLS2040", record("0141P      h"),
+                                 record("0073P      b")};
+    for (int i = 0; i < 300; ++i)
+        extended_forms += forms[i % 6] + "\n";
+    const ScratchFile mixed_file("extended.txt", extended_forms);
+    ImportOptions extended;
+    extended.rules = RuleSet::extended;
+    const auto one_go = [&] {
+        const detail::ForcedBucketedReading one_go(0, 0);
+        return std::pair(read_designations_in_detail(mixed_file.path(), extended),
+                         orvel_test::stream_import(mixed_file.path(), Mode::unpack));
+    }();
+    {
+        const detail::ForcedBucketedReading buckets(1000, 3);
+        const DetailedImport detailed = read_designations_in_detail(mixed_file.path(), extended);
+        EXPECT_EQ(detailed.imported.report, one_go.first.imported.report);
+        EXPECT_EQ(detailed.imported.designations, one_go.first.imported.designations);
+        EXPECT_EQ(detailed.rejected, one_go.first.rejected);
+        const orvel_test::Streamed unpacked = orvel_test::stream_import(mixed_file.path(), Mode::unpack);
+        EXPECT_EQ(unpacked.results, one_go.second.results);
+        EXPECT_EQ(unpacked.report, one_go.second.report);
+    }
+
     const Case list = generated_cases()[2];
     const ScratchFile file(list.name, list.bytes);
     std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
