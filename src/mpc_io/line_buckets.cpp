@@ -43,16 +43,22 @@ constexpr std::uint64_t DISTINCT_BYTES_PER_TEXT_BYTE = 7 * 33;
 thread_local std::optional<unsigned> forced_threads;
 thread_local std::size_t forced_piece_bytes = 0;
 
-// A candidate as a piece's reading found it. `kind` is JUDGE until its bucket judged it.
+// A candidate as a piece's reading found it, in 24 bytes: the texts read in buckets are below 16 MiB, so that a
+// place and a size take 24 bits each. `kind` is JUDGE until its bucket judged it.
 constexpr Kind JUDGE = Kind::seen_rejected;
+constexpr std::size_t LARGEST_TEXT = (std::size_t{1} << 24) - 1;
+constexpr std::uint32_t NOWHERE = ~std::uint32_t{0};  // no place known, or no conversion made
 struct Found {
     const char* data;
-    std::uint32_t size;
     std::uint32_t hash;
-    std::uint64_t place;
-    ConversionResult* conversion;
-    Kind kind;
+    std::uint32_t place;
+    std::uint32_t conversion;  // in its bucket's conversions of the window
+    std::uint32_t size : 24;
+    std::uint32_t kind : 8;
+    [[nodiscard]] Kind what() const noexcept { return static_cast<Kind>(kind); }
+    void set(Kind k) noexcept { kind = static_cast<std::uint8_t>(k); }
 };
+static_assert(sizeof(Found) == 24);
 
 struct Piece {
     std::string_view text;
@@ -77,12 +83,12 @@ class FoundSink final : public CandidateSink {
 public:
     FoundSink(std::string_view reader_bytes, Piece& piece) : reader_bytes_(reader_bytes), piece_(piece) {}
     void add(std::string_view candidate) override {
-        Found found{nullptr, 0, 0, place_of(candidate), nullptr, Kind::empty};
+        Found found{nullptr, 0, place_of(candidate), NOWHERE, 0, static_cast<std::uint8_t>(Kind::empty)};
         if (candidate.size() > MAX_CANDIDATE_BYTES) {
-            found.kind = Kind::overlong;
+            found.set(Kind::overlong);
             set_text(found, candidate);
         } else if (const std::string_view normal = normal_form(candidate, scratch_); !normal.empty()) {
-            found.kind = JUDGE;
+            found.set(JUDGE);
             set_text(found, normal);
             found.hash = text_hash(normal);
             ++piece_.buckets[found.hash >> (32 - BUCKET_BITS)];
@@ -90,17 +96,17 @@ public:
         piece_.found.push_back(found);
     }
     void add_repeat(std::string_view candidate) override {
-        piece_.found.push_back({nullptr, 0, 0, place_of(candidate), nullptr, Kind::repeat});
+        piece_.found.push_back({nullptr, 0, place_of(candidate), NOWHERE, 0, static_cast<std::uint8_t>(Kind::repeat)});
     }
-    void locate(std::uint64_t offset) override { located_ = offset; }
+    void locate(std::uint64_t offset) override { located_ = static_cast<std::uint32_t>(offset); }
 
 private:
     // As the pipeline places a candidate: by its view into the reader's bytes, else where the reader located it.
-    std::uint64_t place_of(std::string_view text) noexcept {
+    std::uint32_t place_of(std::string_view text) noexcept {
         const auto begin = reinterpret_cast<std::uintptr_t>(reader_bytes_.data());
         const auto at = reinterpret_cast<std::uintptr_t>(text.data());
-        if (at >= begin && at < begin + reader_bytes_.size()) return at - begin;
-        return std::exchange(located_, BucketedCandidate::NO_PLACE);
+        if (at >= begin && at < begin + reader_bytes_.size()) return static_cast<std::uint32_t>(at - begin);
+        return std::exchange(located_, NOWHERE);
     }
     [[nodiscard]] bool inside(std::string_view text) const noexcept {
         const auto begin = reinterpret_cast<std::uintptr_t>(reader_bytes_.data());
@@ -110,13 +116,13 @@ private:
     void set_text(Found& found, std::string_view text) {
         if (!inside(text)) text = piece_.copies.emplace_back(text);
         found.data = text.data();
-        found.size = static_cast<std::uint32_t>(text.size());
+        found.size = static_cast<std::uint32_t>(text.size()) & LARGEST_TEXT;
     }
 
     std::string_view reader_bytes_;
     Piece& piece_;
     std::string scratch_;
-    std::uint64_t located_ = BucketedCandidate::NO_PLACE;
+    std::uint32_t located_ = NOWHERE;
 };
 
 // The windows go through the threads two at a time: while the calling thread hands one over, the others read,
@@ -242,7 +248,7 @@ private:
     void deal(std::size_t k) noexcept {
         Piece& piece = pieces_[slot_][k];
         for (Found& found : piece.found) {
-            if (found.kind == JUDGE) order_[piece.buckets[found.hash >> (32 - BUCKET_BITS)]++] = &found;
+            if (found.what() == JUDGE) order_[piece.buckets[found.hash >> (32 - BUCKET_BITS)]++] = &found;
         }
     }
 
@@ -265,13 +271,14 @@ private:
                         // As the pipeline converts in these modes.
                         if (*convert_ == Mode::pack) conversion = mpc_packed::convert_force_pack(t, rules_);
                         if (*convert_ == Mode::unpack) conversion = mpc_packed::convert_force_unpack(t, rules_);
-                        found.conversion = &conversions.emplace_back(std::move(conversion));
+                        found.conversion = static_cast<std::uint32_t>(conversions.size());
+                        conversions.push_back(std::move(conversion));
                     }
                     return static_cast<std::uint8_t>(ok ? 1 : 0);
                 });
                 const bool fresh = bucket.table.size() != before;
-                found.kind = recognized != 0 ? (fresh ? Kind::new_recognized : Kind::seen_recognized)
-                                             : (fresh ? Kind::new_rejected : Kind::seen_rejected);
+                found.set(recognized != 0 ? (fresh ? Kind::new_recognized : Kind::seen_recognized)
+                                          : (fresh ? Kind::new_rejected : Kind::seen_rejected));
             }
         } catch (...) {
             const std::lock_guard lock(mutex_);
@@ -292,10 +299,10 @@ private:
             const std::size_t count = piece.found.size();
             std::uint64_t candidates = 0, repeats = 0;
             for (std::size_t i = 0; i < count; ++i) {
-                if (i + AHEAD < count) fetch(piece.found[i + AHEAD].conversion);
+                if (i + AHEAD < count) fetch(conversion_of(piece.found[i + AHEAD], slot));
                 const Found& found = piece.found[i];
                 if (!every) {
-                    switch (found.kind) {
+                    switch (found.what()) {
                         case Kind::empty:
                             continue;
                         case Kind::repeat:
@@ -310,14 +317,19 @@ private:
                             break;
                     }
                 }
-                BucketedCandidate candidate{found.kind, std::string_view(found.data, found.size), found.place,
-                                            found.conversion};
+                BucketedCandidate candidate{found.what(), std::string_view(found.data, found.size),
+                                            found.place == NOWHERE ? BucketedCandidate::NO_PLACE : found.place,
+                                            conversion_of(found, slot)};
                 taker.take(candidate);
             }
             if (!every) taker.count(candidates, repeats);
         }
     }
 
+    ConversionResult* conversion_of(const Found& found, std::size_t slot) noexcept {
+        if (found.conversion == NOWHERE) return nullptr;
+        return &buckets_[found.hash >> (32 - BUCKET_BITS)].conversions[slot][found.conversion];
+    }
     static void fetch(const ConversionResult* conversion) noexcept {
 #if defined(__GNUC__)
         if (conversion == nullptr) return;
@@ -416,7 +428,7 @@ private:
 }  // namespace
 
 unsigned bucketed_threads(std::size_t size) noexcept {
-    if (size + 1 > distinct_bytes_ceiling() / DISTINCT_BYTES_PER_TEXT_BYTE) return 0;
+    if (size + 1 > distinct_bytes_ceiling() / DISTINCT_BYTES_PER_TEXT_BYTE || size > LARGEST_TEXT) return 0;
     if (forced_threads) return *forced_threads;
     const unsigned cores = std::min(usable_cores(), MAX_THREADS);
     if (cores < 2 || size < BUCKETED_MIN_BYTES) return 0;

@@ -47,10 +47,10 @@ struct BucketedRead {
     bool any_observation = false;
 };
 
-// The threads a text of `size` bytes is read on in buckets, 0 when it is read in one go: only a text whose
-// distinct texts cannot reach the current thread's ceiling of distinct bytes, which a single reading checks on its
-// way (so that reading in buckets never needs to); of those, one of a few hundred KiB on two cores or more, or any
-// when a ForcedBucketedReading says so for the current thread.
+// The threads a text of `size` bytes is read on in buckets, 0 when it is read in one go: only a text below 16 MiB
+// whose distinct texts cannot reach the current thread's ceiling of distinct bytes, which a single reading checks
+// on its way (so that reading in buckets never needs to); of those, one of a few hundred KiB on two cores or more,
+// or any when a ForcedBucketedReading says so for the current thread.
 unsigned bucketed_threads(std::size_t size) noexcept;
 // Forces the reading in buckets, in pieces of `piece_bytes` on `threads` threads, onto any text for the current
 // thread, or with 0 threads the reading in one go (tests read small files both ways and compare them).
