@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../common/shell_quote.hpp"
 #include "expected_rows.hpp"
 #include "mpc_cli/cli.hpp"
 
@@ -26,6 +27,8 @@
 
 namespace mpc_cli {
 namespace {
+
+using orvel_test::shell_quote;
 
 namespace fs = std::filesystem;
 
@@ -634,18 +637,6 @@ TEST(ExitStatusHelpTest, ClosingLinesListTheStatusesInOrder) {
 // The built console program
 
 #if defined(__linux__)
-
-std::string shell_quote(std::string_view text) {
-    std::string quoted = "'";
-    for (const char c : text) {
-        if (c == '\'') {
-            quoted += "'\\''";
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "'";
-}
 
 // Runs orvel-cli from beside this test program through the shell, after `shell_prefix` (such as a ulimit), with
 // standard error kept in `err_file`.

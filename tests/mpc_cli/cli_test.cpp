@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../common/shell_quote.hpp"
 #include "expected_rows.hpp"
 
 #if defined(__linux__)
@@ -22,6 +23,8 @@
 
 namespace mpc_cli {
 namespace {
+
+using orvel_test::shell_quote;
 
 // Lines end with "\n": an in-memory stream never turns it into the platform's separator.
 
@@ -527,18 +530,6 @@ TEST(CollectInputsTest, ConvertValuesAsGiven) {
 // The built programs
 
 #if defined(__linux__)
-
-std::string shell_quote(std::string_view text) {
-    std::string quoted = "'";
-    for (const char c : text) {
-        if (c == '\'') {
-            quoted += "'\\''";
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "'";
-}
 
 // Runs a program beside this test program and gives its exit status and standard output.
 Run run_program(std::string_view program, const std::vector<std::string>& args) {

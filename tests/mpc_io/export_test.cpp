@@ -24,6 +24,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../common/scratch_dir.hpp"
+#include "../common/shell_quote.hpp"
 #include "mpc_io/detail/zip.hpp"
 #include "mpc_io/input.hpp"
 #include "mpc_io/io.hpp"
@@ -35,6 +36,7 @@ namespace {
 namespace fs = std::filesystem;
 using orvel_test::read_bytes;
 using orvel_test::ScratchDir;
+using orvel_test::shell_quote;
 using Texts = std::vector<std::string>;
 using Table = std::vector<Texts>;  // rows of cell texts, the header first
 
@@ -1345,18 +1347,6 @@ bool all_digits(std::string_view text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-std::string shell_quoted(const std::string& text) {
-    std::string quoted = "'";
-    for (const char c : text) {
-        if (c == '\'') {
-            quoted += "'\\''";
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "'";
-}
-
 // LibreOffice opens the ODS package and the HTML table under .xls and finds the expected cells. The CSV it writes
 // quotes every text cell, so the ODS cells must all come back quoted (text, never numbers); the HTML table has no
 // cell types, and Calc reads digits there as numbers, which only have to keep their value.
@@ -1368,13 +1358,13 @@ TEST(ExportSpreadsheetTest, LibreOfficeReadsTheCells) {
     const std::string_view names[] = {"ods_de.ods", "ods_en.ods", "xls_de.xls", "xls_en.xls"};
     std::string command = "timeout 600 soffice -env:UserInstallation=file://" + (dir / "profile").string() +
                           " --headless --convert-to " +
-                          shell_quoted("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true") + " --outdir " +
-                          shell_quoted((dir / "csv").string());
+                          shell_quote("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true") + " --outdir " +
+                          shell_quote((dir / "csv").string());
     for (const auto name : names) {
         const auto path = dir / name;
         write_table(path, results,
                     name.find("_en") != std::string_view::npos ? mpc_io::Language::en : mpc_io::Language::de);
-        command += " " + shell_quoted(path.string());
+        command += " " + shell_quote(path.string());
     }
     command += " 2>&1";
 
