@@ -29,7 +29,7 @@ using Kind = BucketedCandidate::Kind;
 
 // Below this a text reads in one go in a millisecond or two, less than starting threads would save.
 constexpr std::size_t BUCKETED_MIN_BYTES = std::size_t{256} << 10;
-// Beyond eight threads the calling thread, which takes every candidate in order, cannot keep up with them.
+// Beyond eight reading threads the calling thread, which takes every candidate in order, cannot keep up with them.
 constexpr unsigned MAX_THREADS = 8;
 constexpr std::size_t PIECE_BYTES = std::size_t{64} << 10;
 // Hash buckets: a million distinct texts give each bucket's table a few thousand, some tens of KiB.
@@ -432,7 +432,8 @@ unsigned bucketed_threads(std::size_t size) noexcept {
     if (forced_threads) return *forced_threads;
     const unsigned cores = std::min(usable_cores(), MAX_THREADS);
     if (cores < 2 || size < BUCKETED_MIN_BYTES) return 0;
-    return cores;
+    // A thread on each core reads; the calling thread, which hands the windows on, waits for them most of the time.
+    return cores + 1;
 }
 
 ForcedBucketedReading::ForcedBucketedReading(std::size_t piece_bytes, unsigned threads) noexcept
