@@ -43,6 +43,15 @@ constexpr std::uint64_t DISTINCT_BYTES_PER_TEXT_BYTE = 7 * 33;
 thread_local std::optional<unsigned> forced_threads;
 thread_local std::size_t forced_piece_bytes = 0;
 
+// Asks the processor to fetch the cache line at `at`.
+inline void fetch_line(const void* at) noexcept {
+#if defined(__GNUC__)
+    __builtin_prefetch(at);
+#else
+    (void)at;
+#endif
+}
+
 // A candidate as a piece's reading found it, in 24 bytes: the texts read in buckets are below 16 MiB, so that a
 // place and a size take 24 bits each. `kind` is JUDGE until its bucket judged it.
 constexpr Kind JUDGE = Kind::seen_rejected;
@@ -248,7 +257,7 @@ private:
     void deal(std::size_t k) noexcept {
         Piece& piece = pieces_[slot_][k];
         for (Found& found : piece.found) {
-            if (found.what() == JUDGE) order_[piece.buckets[found.hash >> (32 - BUCKET_BITS)]++] = &found;
+            if (found.what() == JUDGE) order_[piece.buckets[found.hash >> (32 - BUCKET_BITS)]++] = {&found, found.hash};
         }
     }
 
@@ -260,8 +269,12 @@ private:
             conversions.clear();
             if (convert_) conversions.reserve(bucket.end - bucket.begin);
             for (std::size_t n = bucket.begin; n < bucket.end; ++n) {
-                if (n + AHEAD < bucket.end) bucket.table.prefetch(order_[n + AHEAD]->hash);
-                Found& found = *order_[n];
+                if (n + AHEAD < bucket.end) {
+                    // The candidate lies in its piece, far from the one before; its slot in the table too.
+                    fetch_line(order_[n + AHEAD].found);
+                    bucket.table.prefetch(order_[n + AHEAD].hash);
+                }
+                Found& found = *order_[n].found;
                 const std::string_view text(found.data, found.size);
                 const std::size_t before = bucket.table.size();
                 const std::uint8_t recognized = bucket.table.find_or_insert(text, found.hash, [&](std::string_view t) {
@@ -331,14 +344,10 @@ private:
         return &buckets_[found.hash >> (32 - BUCKET_BITS)].conversions[slot][found.conversion];
     }
     static void fetch(const ConversionResult* conversion) noexcept {
-#if defined(__GNUC__)
         if (conversion == nullptr) return;
         const char* bytes = reinterpret_cast<const char*>(conversion);
         for (std::size_t at = 0; at < sizeof(ConversionResult); at += 64)
-            __builtin_prefetch(bytes + at);
-#else
-        (void)conversion;
-#endif
+            fetch_line(bytes + at);
     }
 
     // Window `w` set up in its slot, once the window that had the slot before is handed over.
@@ -408,7 +417,11 @@ private:
     std::optional<Mode> convert_;
     std::array<std::vector<Piece>, 2> pieces_;  // of the two windows in flight
     std::vector<Bucket> buckets_;
-    std::vector<Found*> order_;  // the candidates to judge of the window being read, bucket by bucket
+    struct Judged {
+        Found* found;
+        std::uint32_t hash;
+    };
+    std::vector<Judged> order_;  // the candidates to judge of the window being read, bucket by bucket
     std::size_t windows_ = 0;
     std::size_t window_ = 0, slot_ = 0, window_size_ = 0;  // the window being read
     std::atomic<std::size_t> next_{0};
