@@ -272,12 +272,12 @@ private:
                 if (n + AHEAD < bucket.end) {
                     // The candidate lies in its piece, far from the one before; its slot in the table too.
                     fetch_line(order_[n + AHEAD].found);
-                    bucket.table.prefetch(order_[n + AHEAD].hash);
+                    bucket.table.prefetch_hashed(order_[n + AHEAD].hash);
                 }
                 Found& found = *order_[n].found;
                 const std::string_view text(found.data, found.size);
                 const std::size_t before = bucket.table.size();
-                const std::uint8_t recognized = bucket.table.find_or_insert(text, found.hash, [&](std::string_view t) {
+                const std::uint8_t recognized = bucket.table.find_or_insert(text, [&](std::string_view t) {
                     ConversionResult conversion = mpc_packed::convert_auto(t, rules_);
                     const bool ok = conversion.ok();
                     if (ok && convert_) {

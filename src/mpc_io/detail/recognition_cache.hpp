@@ -94,12 +94,8 @@ public:
     // insertion.
     template <typename Make>
     Value& find_or_insert(std::string_view text, Make&& make) {
-        return find_or_insert(text, text_hash(text), make);
-    }
-    // The same with the text's hash, text_hash(text), already at hand.
-    template <typename Make>
-    Value& find_or_insert(std::string_view text, std::uint32_t hash, Make&& make) {
         if (2 * (size_ + 1) > slots_.size()) grow();
+        const std::uint32_t hash = text_hash(text);
         const std::size_t mask = slots_.size() - 1;
         std::size_t i = hash & mask;
         for (; slots_[i].entry != 0; i = (i + 1) & mask) {
@@ -116,9 +112,16 @@ public:
     // Room for `bytes` of entries, so that the store is not moved while it holds fewer.
     void reserve_store(std::size_t bytes) { store_.reserve(bytes); }
     // Asks the processor to fetch the slot where `text` would start its search.
-    void prefetch(std::string_view text) const noexcept { prefetch(text_hash(text)); }
-    // The same for the text of this hash.
-    void prefetch(std::uint32_t hash) const noexcept {
+    void prefetch(std::string_view text) const noexcept {
+#if defined(__GNUC__)
+        if (slots_.empty()) return;
+        __builtin_prefetch(&slots_[text_hash(text) & (slots_.size() - 1)]);
+#else
+        (void)text;
+#endif
+    }
+    // The same for the text whose text_hash is `hash`.
+    void prefetch_hashed(std::uint32_t hash) const noexcept {
 #if defined(__GNUC__)
         if (slots_.empty()) return;
         __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
