@@ -31,7 +31,9 @@ using Kind = BucketedCandidate::Kind;
 constexpr std::size_t BUCKETED_MIN_BYTES = std::size_t{256} << 10;
 // Beyond eight reading threads the calling thread, which takes every candidate in order, cannot keep up with them.
 constexpr unsigned MAX_THREADS = 8;
-constexpr std::size_t PIECE_BYTES = std::size_t{64} << 10;
+// Two windows of half a piece a thread are in flight, with their candidates and conversions: 48 KiB pieces keep
+// the million-line run near 55 MiB (64 KiB took 58, 32 KiB 52 but a little more time).
+constexpr std::size_t PIECE_BYTES = std::size_t{48} << 10;
 // Hash buckets: a million distinct texts give each bucket's table a few thousand, some tens of KiB.
 constexpr unsigned BUCKET_BITS = 8;
 constexpr std::size_t BUCKETS = std::size_t{1} << BUCKET_BITS;
@@ -53,7 +55,7 @@ inline void fetch_line(const void* at) noexcept {
 }
 
 // A candidate as a piece's reading found it, in 24 bytes: the texts read in buckets are below 16 MiB, so that a
-// place and a size take 24 bits each. `kind` is JUDGE until its bucket judged it.
+// place takes 32 bits and a size 24. `kind` is JUDGE until its bucket judged it.
 constexpr Kind JUDGE = Kind::seen_rejected;
 constexpr std::size_t LARGEST_TEXT = (std::size_t{1} << 24) - 1;
 constexpr std::uint32_t NOWHERE = ~std::uint32_t{0};  // no place known, or no conversion made
@@ -82,7 +84,7 @@ struct Piece {
 
 struct Bucket {
     TextTable<std::uint8_t> table;  // 1 for a recognised text
-    // Of the new recognised texts of the two windows in flight, never moved while their window lasts.
+    // Of the new recognised texts of the two windows in flight, each kept until its window is handed on.
     std::array<std::vector<ConversionResult>, 2> conversions;
     std::size_t begin = 0, end = 0;  // its candidates of the window being judged, in the window's order
 };
