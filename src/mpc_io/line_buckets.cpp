@@ -140,13 +140,14 @@ private:
 // deal and judge the next.
 class BucketReading {
 public:
-    BucketReading(std::string_view reader_bytes, std::string_view text, bool obs80, RuleSet rules,
-                  std::optional<Mode> convert, unsigned threads, std::size_t piece_bytes)
+    BucketReading(std::string_view reader_bytes, std::string_view text, bool obs80, ConvertOptions conversion,
+                  bool converted, unsigned threads, std::size_t piece_bytes)
         : reader_bytes_(reader_bytes),
           all_pieces_(pieces_at_line_ends(text, piece_bytes)),
           obs80_(obs80),
-          rules_(rules),
-          convert_(convert),
+          rules_(conversion.rules),
+          converted_(converted),
+          other_mode_(conversion.mode != Mode::auto_ ? mpc_packed::converter_for(conversion) : nullptr),
           buckets_(BUCKETS) {
         const std::size_t window = std::max<std::size_t>(threads / 2, 2);
         for (std::vector<Piece>& slot : pieces_)
@@ -269,7 +270,7 @@ private:
         std::vector<ConversionResult>& conversions = bucket.conversions[slot_];
         try {
             conversions.clear();
-            if (convert_) conversions.reserve(bucket.end - bucket.begin);
+            if (converted_) conversions.reserve(bucket.end - bucket.begin);
             for (std::size_t n = bucket.begin; n < bucket.end; ++n) {
                 if (n + AHEAD < bucket.end) {
                     // The candidate lies in its piece, far from the one before; its slot in the table too.
@@ -282,10 +283,9 @@ private:
                 const std::uint8_t recognized = bucket.table.find_or_insert(text, [&](std::string_view t) {
                     ConversionResult conversion = mpc_packed::convert_auto(t, rules_);
                     const bool ok = conversion.ok();
-                    if (ok && convert_) {
-                        // As the pipeline converts in these modes.
-                        if (*convert_ == Mode::pack) conversion = mpc_packed::convert_force_pack(t, rules_);
-                        if (*convert_ == Mode::unpack) conversion = mpc_packed::convert_force_unpack(t, rules_);
+                    if (ok && converted_) {
+                        // Recognition converted in mode auto under the same rules; the other modes convert again.
+                        if (other_mode_ != nullptr) conversion = other_mode_(t);
                         found.conversion = static_cast<std::uint32_t>(conversions.size());
                         conversions.push_back(std::move(conversion));
                     }
@@ -416,7 +416,8 @@ private:
     std::vector<std::string_view> all_pieces_;
     bool obs80_;
     RuleSet rules_;
-    std::optional<Mode> convert_;
+    bool converted_;
+    mpc_packed::Converter other_mode_;          // of the modes pack and unpack
     std::array<std::vector<Piece>, 2> pieces_;  // of the two windows in flight
     std::vector<Bucket> buckets_;
     struct Judged {
@@ -462,10 +463,10 @@ ForcedBucketedReading::~ForcedBucketedReading() {
     forced_piece_bytes = piece_bytes_;
 }
 
-BucketedRead read_lines_in_buckets(std::string_view reader_bytes, std::string_view text, bool obs80, RuleSet rules,
-                                   std::optional<Mode> convert, unsigned threads, BucketedTaker& taker) {
+BucketedRead read_lines_in_buckets(std::string_view reader_bytes, std::string_view text, bool obs80,
+                                   ConvertOptions conversion, bool converted, unsigned threads, BucketedTaker& taker) {
     if (text.empty()) return {};
-    BucketReading reading(reader_bytes, text, obs80, rules, convert, threads,
+    BucketReading reading(reader_bytes, text, obs80, conversion, converted, threads,
                           forced_piece_bytes != 0 ? forced_piece_bytes : PIECE_BYTES);
     return reading.run(std::max(threads, 1U), taker);
 }

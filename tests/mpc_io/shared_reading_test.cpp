@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../common/imports.hpp"
 #include "../common/kept_stream.hpp"
 #include "mpc_io/detail/line_buckets.hpp"
 #include "mpc_io/detail/readers.hpp"
@@ -22,6 +23,8 @@
 
 namespace mpc_io {
 namespace {
+
+using namespace orvel_test::imports;
 
 namespace fs = std::filesystem;
 
@@ -139,15 +142,15 @@ struct Everything {
 };
 
 Everything import_everything(const fs::path& path, ReadAs read_as) {
-    return {read_designations_in_detail(path), import_and_convert(path, Mode::auto_),
-            read_designations_with_report(path, read_as), orvel_test::stream_import(path, Mode::pack)};
+    return {read_designations_in_detail(path), import_and_convert(path), read_designations_with_report(path, read_as),
+            orvel_test::stream_import(path, Mode::pack)};
 }
 
 // The same, the whole file read in one go on the calling thread.
 Everything import_everything_in_one_go(const fs::path& path, ReadAs read_as) {
     const detail::ForcedBucketedReading one_go(0, 0);
-    return {read_designations_in_detail(path), import_and_convert(path, Mode::auto_),
-            read_designations_with_report(path, read_as), orvel_test::stream_import(path, Mode::pack)};
+    return {read_designations_in_detail(path), import_and_convert(path), read_designations_with_report(path, read_as),
+            orvel_test::stream_import(path, Mode::pack)};
 }
 
 // `Forced` forces a reading on several threads, in pieces of some bytes, onto the current thread.
@@ -217,8 +220,8 @@ TEST(SharedReadingTest, BucketsGiveWhatOneReadingGives) {
     for (int i = 0; i < 300; ++i)
         extended_forms += forms[i % 6] + "\n";
     const ScratchFile mixed_file("extended.txt", extended_forms);
-    ImportOptions extended;
-    extended.rules = RuleSet::extended;
+    ImportRequest extended;
+    extended.conversion.rules = RuleSet::extended;
     const auto one_go = [&] {
         const detail::ForcedBucketedReading one_go(0, 0);
         return std::pair(read_designations_in_detail(mixed_file.path(), extended),
@@ -238,7 +241,7 @@ TEST(SharedReadingTest, BucketsGiveWhatOneReadingGives) {
     const Case list = generated_cases()[2];
     const ScratchFile file(list.name, list.bytes);
     std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
-    const ImportOptions counting{.progress = [&calls](std::uint64_t done, std::uint64_t total) {
+    const ImportRequest counting{.progress = [&calls](std::uint64_t done, std::uint64_t total) {
         calls.emplace_back(done, total);
         return true;
     }};
@@ -254,7 +257,7 @@ TEST(SharedReadingTest, BucketsGiveWhatOneReadingGives) {
         EXPECT_EQ(calls, whole);
         // A cancel in the middle ends the import; the other threads stop with it.
         const std::uint64_t middle = whole[whole.size() / 2].first;
-        const ImportOptions stopping{.progress = [middle](std::uint64_t done, std::uint64_t) { return done < middle; }};
+        const ImportRequest stopping{.progress = [middle](std::uint64_t done, std::uint64_t) { return done < middle; }};
         EXPECT_THROW((void)read_designations_with_report(file.path(), stopping), ImportCancelled);
     }
 }
@@ -307,7 +310,7 @@ TEST(SharedReadingTest, CeilingIsTheWholeReadingsCeiling) {
         const orvel_test::Streamed streamed = orvel_test::stream_import(file.path(), Mode::unpack);
         EXPECT_EQ(streamed.restarts, 1);
         EXPECT_EQ(streamed.report, whole.report);
-        EXPECT_EQ(streamed.results, convert_designations(whole.designations, Mode::unpack));
+        EXPECT_EQ(streamed.results, convert_designations(whole.designations, {Mode::unpack}));
     }
     {
         const detail::DistinctBytesCeiling ceiling(2048);
@@ -327,7 +330,7 @@ TEST(SharedReadingTest, ProgressRisesAndFalseCancels) {
     const ScratchFile file("progress.obs", obs80);
     const detail::SharedLineReading shared(4096, 2);
     std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
-    const ImportOptions counting{.progress = [&calls](std::uint64_t done, std::uint64_t total) {
+    const ImportRequest counting{.progress = [&calls](std::uint64_t done, std::uint64_t total) {
         calls.emplace_back(done, total);
         return true;
     }};
@@ -338,7 +341,7 @@ TEST(SharedReadingTest, ProgressRisesAndFalseCancels) {
     EXPECT_TRUE(std::ranges::is_sorted(calls));
 
     // A cancel at the first report from the pieces ends the import; the workers stop with it.
-    const ImportOptions stopping{.progress = [](std::uint64_t done, std::uint64_t) { return done == 0; }};
+    const ImportRequest stopping{.progress = [](std::uint64_t done, std::uint64_t) { return done == 0; }};
     EXPECT_THROW((void)read_designations_with_report(file.path(), stopping), ImportCancelled);
 }
 

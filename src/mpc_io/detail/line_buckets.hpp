@@ -67,10 +67,11 @@ private:
 };
 
 // Reads `text` (a part of `reader_bytes`, whose offsets the places are) as OBS80 lines or as plain text on
-// `threads` threads, the calling thread among them, and hands every candidate to `taker` in order. A new
-// recognised text comes with its conversion in `convert` when that is given (the auto conversion that recognised
-// it, or the forced one of pack or unpack). What the readers throw is thrown where their candidates stop.
-BucketedRead read_lines_in_buckets(std::string_view reader_bytes, std::string_view text, bool obs80, RuleSet rules,
-                                   std::optional<Mode> convert, unsigned threads, BucketedTaker& taker);
+// `threads` threads, the calling thread among them, and hands every candidate to `taker` in order. Texts are
+// recognised under `conversion.rules`; when `converted`, a new recognised text comes with its conversion as
+// `conversion` asks (in mode auto the one that recognised it). What the readers throw is thrown where their
+// candidates stop.
+BucketedRead read_lines_in_buckets(std::string_view reader_bytes, std::string_view text, bool obs80,
+                                   ConvertOptions conversion, bool converted, unsigned threads, BucketedTaker& taker);
 
 }  // namespace mpc_io::detail
