@@ -206,7 +206,8 @@ private:
     void work() {
         start_.wait(WAITING);
         if (start_.load() == ABANDONED) return;
-        Recognizer recognizer(rules_);  // the readers' own questions, asked again by each thread
+        const DistinctBytesCeiling ceiling(ceiling_);  // per thread; a worker's is its caller's
+        Recognizer recognizer(rules_);                 // the readers' own questions, asked again by each thread
         for (;;) {
             read_pieces(recognizer);
             barrier_->arrive_and_wait();  // then: where each bucket's candidates go
@@ -416,6 +417,7 @@ private:
     std::vector<std::string_view> all_pieces_;
     bool obs80_;
     RuleSet rules_;
+    std::uint64_t ceiling_ = distinct_bytes_ceiling();
     bool converted_;
     mpc_packed::Converter other_mode_;          // of the modes pack and unpack
     std::array<std::vector<Piece>, 2> pieces_;  // of the two windows in flight
