@@ -858,6 +858,42 @@ TEST(ExportCsvTest, SpecialAtAnyPlaceOfAnyLengthAndNoneFromTheNeighbours) {
     }
 }
 
+// A row is looked at whole before its cells are: a single special byte in any cell, at any place of a row of any
+// length (within a block, at a block's end, in the overlapping last block, in a row too short or too long to be
+// looked at in blocks), quotes that cell alone.
+TEST(ExportCsvTest, OneSpecialAnywhereInTheRowQuotesItsCellAlone) {
+    const auto quoted = [](const std::string& text) {
+        if (text.find_first_of(";\"\r\n") == std::string::npos) return text;
+        std::string field = "\"";
+        for (const char c : text) {
+            if (c == '"') field += '"';
+            field += c;
+        }
+        return field + "\"";
+    };
+    for (const std::size_t length : {0, 1, 7, 15, 16, 17, 40, 200}) {
+        for (std::size_t column = 0; column < COLUMNS_EN.size(); ++column) {
+            for (std::size_t place = 0; place <= length; ++place) {
+                for (const char special : {';', '"', '\r', '\n'}) {
+                    std::string text(length, 'a');
+                    if (place < length) text[place] = special;  // place == length: no special at all
+                    SCOPED_TRACE(testing::Message() << "length " << length << ", column " << column << ", place "
+                                                    << place << ", byte " << static_cast<int>(special));
+                    std::string expected;
+                    for (std::size_t c = 0; c < COLUMNS_EN.size(); ++c)
+                        expected += (c > 0 ? ";" : "") + (c == column ? quoted(text) : std::string("x"));
+                    const TableSource source{COLUMNS_EN, 1, [&](std::size_t, std::size_t c) {
+                                                 return c == column ? text : std::string("x");
+                                             }};
+                    EXPECT_EQ(
+                        render_csv(source),
+                        std::string(BOM) + "Input;Status;Direction;Object type;Output;Note\r\n" + expected + "\r\n");
+                }
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Choice of format
 
