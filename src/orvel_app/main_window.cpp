@@ -97,8 +97,12 @@ constexpr QSize DESIGNED_SIZE{1120, 720};
 constexpr int CONVERT_AT_ONCE = 20'000;
 // Results up to this many sort, or are searched, at once on the GUI thread; more on a worker.
 constexpr std::size_t SORT_AT_ONCE = 20'000;
-// Designations converted between two looks at the progress and its cancel.
-constexpr std::size_t CONVERT_STEP = 20'000;
+// Blocks of this size and more the C library maps straight from the system (keep_large_blocks_apart).
+constexpr std::size_t LARGE_BLOCK = std::size_t{1} << 20;
+// Designations converted between two looks at the progress and its cancel. The results of one step stay below a
+// large block, so that each step reuses the heap instead of mapping and touching fresh pages.
+constexpr std::size_t CONVERT_STEP = 8'000;
+static_assert(CONVERT_STEP * sizeof(mpc_packed::ConversionResult) < LARGE_BLOCK);
 // How often the progress is shown; a job done sooner never shows its bar.
 constexpr int PROGRESS_INTERVAL_MS = 150;
 // Editor contents up to this many lines are kept for Ctrl+Z when a load, the examples or Clear replace them:
@@ -132,7 +136,7 @@ QThreadPool* job_threads() {
 // the heap, copying and leaving holes beside what the load freed: about 100 MiB more after two million lines.
 void keep_large_blocks_apart() {
 #ifdef __GLIBC__
-    static const bool once = [] { return mallopt(M_MMAP_THRESHOLD, 1 << 20) == 1; }();
+    static const bool once = [] { return mallopt(M_MMAP_THRESHOLD, static_cast<int>(LARGE_BLOCK)) == 1; }();
     static_cast<void>(once);
 #endif
 }
