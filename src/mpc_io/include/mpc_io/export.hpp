@@ -96,8 +96,8 @@ void stream_table(const std::function<void(std::string_view)>& sink, std::span<c
                   Language lang, ResultFormat format);
 
 // A result file written as its results come, for a front end that converts a file's designations as it reads
-// them: the results are taken in blocks and their rows made and written on a second thread, so that neither the
-// results nor the file stand whole in memory at once. The file holds the bytes write_table gives for the same
+// them: the results are taken in blocks, whose rows are made on threads of their own and written in order, so that
+// neither the results nor the file stand whole in memory at once. The file holds the bytes write_table gives for the same
 // results, and like it goes through a SafeFileWriter (a name of a compression compresses): the target changes
 // only in finish(). The file is opened with the first block of results or in finish(), whichever comes first.
 // Not for ODS, whose package states the content's size before the content.
