@@ -21,4 +21,5 @@ option(ORVEL_PYTHON_ONLY "Configure nothing but the Python module (for pip and p
 option(ORVEL_FUZZ "Build the fuzz targets (clang with -fsanitize=fuzzer); nothing else but the libraries" OFF)
 option(ORVEL_HARDENING "Build with Debian's hardening flags (stack protector, fortified calls, RELRO, PIE)" ON)
 
+# The install folders (CMAKE_INSTALL_LIBDIR, …), which the libraries' include paths name from the start.
 include(GNUInstallDirs)
