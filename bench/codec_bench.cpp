@@ -218,7 +218,7 @@ void convert_designations_over(benchmark::State& state, const std::vector<std::s
     for (auto _ : state) {
         const std::int64_t base = heap_bytes.load();
         heap_peak.store(base);
-        auto results = mpc_io::convert_designations(values, mpc_io::Mode::auto_, rules);
+        auto results = mpc_io::convert_designations(values, {mpc_io::Mode::auto_, rules});
         benchmark::DoNotOptimize(results);
         peak = std::max(peak, heap_peak.load() - base);
         conversions += values.size();

@@ -1,6 +1,6 @@
 // Import speed and memory on large generated files: an OBS80 observation file (1 GiB by default), an ADES PSV
 // table, an ADES XML document and an ADES JSON document (200 MiB each), each read through
-// read_designations_with_report.
+// import_designations.
 //
 //   build/bin/import_bench [--dir DIR] [--size-mb N] [--keep] [--gzip] [--bytes] [--only KIND]
 //
@@ -575,7 +575,7 @@ void measure(const Generated& file) {
     const auto hwm_after_reset = status_kib("VmHWM");
     ResidentSampler sampler;
     const auto start = Clock::now();
-    const auto result = mpc_io::read_designations_with_report(file.path);
+    const auto result = mpc_io::import_designations({.source = file.path});
     const double seconds = seconds_since(start);
     sampler.stop();
     const auto hwm_after = status_kib("VmHWM");

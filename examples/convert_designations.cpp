@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
     if (args.size() == 2 && args[0] == "--file") {
         // A file's designations, recognised, de-duplicated and converted in one pass, with the import's report.
         try {
-            const auto imported = mpc_io::import_and_convert(args[1]);
+            const auto imported = mpc_io::import_designations(
+                {.source = std::filesystem::path(args[1]), .gives = mpc_io::ImportGives::conversions});
             for (const auto& result : imported.results)
                 print(result);
             std::cerr << imported.report.summary(mpc_io::Language::en) << '\n';
@@ -44,7 +45,7 @@ int main(int argc, char** argv) {
     for (std::string line; std::getline(std::cin, line);)
         lines.push_back(line);
     // Many at once: repeats and blank lines dropped, the order of first appearance kept.
-    for (const auto& result : mpc_io::convert_designations(lines, mpc_packed::Mode::auto_))
+    for (const auto& result : mpc_io::convert_designations(lines, {mpc_packed::Mode::auto_}))
         print(result);
     return 0;
 }

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (outcome.kind == mpc_cli::ParseOutcome::Kind::options && outcome.options.input.empty() &&
         outcome.options.output.empty()) {
         std::ostringstream out, err;
-        const int status = mpc_cli::main("Orvel", "auto", args, out, err);
+        const int status = mpc_cli::main("Orvel", args, out, err);
         fuzz::check(status >= 0 && status <= 2, "a status of the table run");
     }
     return 0;

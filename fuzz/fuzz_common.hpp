@@ -44,7 +44,7 @@ inline std::filesystem::path input_file(std::string_view target, const char* nam
 
 // What every import must give: a report whose counts agree with each other and with the designations, all of
 // which are recognised.
-inline void check_import(const mpc_io::ImportResult& imported) {
+inline void check_import(const mpc_io::Import& imported) {
     const auto& report = imported.report;
     check(report.recognized_count == imported.designations.size(), "recognised count");
     check(report.candidates_found >= report.recognized_count + report.duplicates_removed + report.rejected_count,

@@ -16,10 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     const auto path =
         fuzz::input_file("compressed", NAMES[data[0] % std::size(NAMES)], fuzz::bytes(data + 1, size - 1));
-    mpc_io::ImportOptions options;
-    options.max_expanded_bytes = MAX_EXPANDED;
     try {
-        fuzz::check_import(mpc_io::read_designations_with_report(path, options));
+        fuzz::check_import(mpc_io::import_designations({.source = path, .max_expanded_bytes = MAX_EXPANDED}));
     } catch (const mpc_io::ImportError& error) {
         (void)error.message(mpc_io::Language::de);
     }

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     const auto path = fuzz::input_file("import", NAMES[data[0] % std::size(NAMES)], fuzz::bytes(data + 1, size - 1));
     try {
-        fuzz::check_import(mpc_io::read_designations_with_report(path));
+        fuzz::check_import(mpc_io::import_designations({.source = path}));
     } catch (const mpc_io::ImportError&) {
     }
     return 0;

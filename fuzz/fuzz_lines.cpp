@@ -1,5 +1,6 @@
 // The line splitter: the lines and their boundaries cover the text exactly, and no line holds a boundary.
 #include "fuzz_common.hpp"
+#include "mpc_io/detail/readers.hpp"
 #include "mpc_io/io.hpp"
 #include "mpc_packed/codec.hpp"
 
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         line.find("\xE2\x80\xA9") == std::string_view::npos,
                     "no Unicode boundary inside a line");
         (void)mpc_io::is_blank_line(line);
-        (void)mpc_io::is_comment_line(line);
+        (void)mpc_io::detail::is_comment_line(line);
     }
     return 0;
 }

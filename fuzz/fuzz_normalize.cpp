@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t j = 0; j < i; ++j)
             fuzz::check(unique[i] != unique[j], "no repeats");
     }
-    const auto results = mpc_io::convert_designations(parts, mpc_io::Mode::auto_);
+    const auto results = mpc_io::convert_designations(parts, {mpc_io::Mode::auto_});
     fuzz::check(results.size() == unique.size(), "one result per distinct text");
     return 0;
 }

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::string text = mpc_packed::to_valid_utf8(raw);
     for (const std::string_view line : mpc_io::split_lines(text)) {
-        if (const auto found = mpc_io::extract_from_obs80_line(line)) {
+        if (const auto found = mpc_io::detail::extract_from_obs80_line(line)) {
             fuzz::check(mpc_io::is_recognized_designation(*found), "extracted designations are recognised");
         }
     }

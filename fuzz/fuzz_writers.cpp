@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto parts = fuzz::split_at_nul(text);
     const bool english = !parts.empty() && !parts.front().empty() && (parts.front().front() & 1);
     const mpc_io::Language lang = english ? mpc_io::Language::en : mpc_io::Language::de;
-    const auto results = mpc_io::convert_designations(parts, mpc_io::Mode::auto_);
+    const auto results = mpc_io::convert_designations(parts, {mpc_io::Mode::auto_});
     const mpc_io::TableSource table{mpc_io::output_columns(lang), results.size(), [&](std::size_t r, std::size_t c) {
                                         return mpc_io::cell_text(results[r], c, lang);
                                     }};
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(read_back(mpc_io::render_xml(table), false) == trimmed, "XML reads back");
     const std::string csv = mpc_io::render_csv(table);
     fuzz::check(mpc_packed::is_valid_utf8(csv), "CSV is UTF-8");
-    (void)mpc_io::read_delimited_candidates(csv.substr(3));
+    (void)mpc_io::detail::read_delimited_candidates(csv.substr(3));
     (void)mpc_io::render_text(table);
     (void)mpc_io::render_xls_html(table);
 

@@ -23,15 +23,16 @@
 namespace {
 
 // The real import and conversion, pausing at each of the import's progress reports.
-orvel_app::Loaded slow_load(const std::filesystem::path& path, orvel_app::JobProgress& progress) {
-    const mpc_io::ImportOptions options{.progress = [&progress](std::uint64_t done, std::uint64_t total) {
-        progress.bytes_done = done;
-        progress.bytes_total = total;
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
-        return !progress.cancel;
-    }};
-    orvel_app::Loaded loaded{mpc_io::read_designations_in_detail(path, options), {}};
-    loaded.results = orvel_app::convert_in_steps(loaded.imported.imported.designations, progress);
+orvel_app::Loaded slow_load(const std::filesystem::path& path, mpc_packed::ConvertOptions conversion,
+                            orvel_app::JobProgress& progress) {
+    orvel_app::Loaded loaded = mpc_io::import_designations(
+        {.source = path, .conversion = conversion, .progress = [&progress](std::uint64_t done, std::uint64_t total) {
+             progress.bytes_done = done;
+             progress.bytes_total = total;
+             std::this_thread::sleep_for(std::chrono::milliseconds(40));
+             return !progress.cancel;
+         }});
+    loaded.results = orvel_app::convert_in_steps(loaded.designations, conversion, progress);
     return loaded;
 }
 

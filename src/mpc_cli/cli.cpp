@@ -24,17 +24,9 @@
 namespace mpc_cli {
 namespace {
 
-std::string_view description_for(mpc_io::Mode default_mode) {
-    if (default_mode == mpc_io::Mode::pack) {
-        return "Packt MPC-Bezeichnungen. Expects unpacked designations; already packed input is returned unchanged.";
-    }
-    if (default_mode == mpc_io::Mode::unpack) {
-        return "Entpackt MPC-Bezeichnungen. Expects packed designations; already unpacked input is returned "
-               "unchanged.";
-    }
-    return "Erkennt MPC-Bezeichnungen automatisch und erzeugt die jeweils andere Form. Auto-detects packed/unpacked "
-           "designations.";
-}
+constexpr std::string_view DESCRIPTION =
+    "Erkennt MPC-Bezeichnungen automatisch und erzeugt die jeweils andere Form. Auto-detects packed/unpacked "
+    "designations.";
 
 // Writes the tab-separated table in chunks of whole lines, so that a million rows cost no more than their bytes.
 void print_table(const std::function<void(std::string_view)>& sink,
@@ -55,10 +47,6 @@ void print_table(const std::function<void(std::string_view)>& sink,
             bytes.clear();
         });
     sink(buffer);
-}
-
-mpc_packed::RuleSet rules_of(const Options& options) {
-    return options.extended ? mpc_packed::RuleSet::extended : mpc_packed::RuleSet::standard;
 }
 
 // A path as the bytes given, decoded for a message.
@@ -256,60 +244,80 @@ std::string TerminalText::finish() {
     return shown;
 }
 
-Parser build_parser(std::string_view program_name, mpc_io::Mode default_mode) {
+Parser build_parser(std::string_view program_name) {
+    // Each option writes its own field; the choices admit only the names the parse functions know.
     std::vector<OptionSpec> options = {
-        {.dest = "convert",
-         .long_name = "--convert",
-         .short_name = "",
-         .repeatable = true,
-         .help = "Eine einzelne Bezeichnung umwandeln. Convert one designation; can be repeated."},
-        {.dest = "input",
-         .long_name = "--input",
+        {.long_name = "--convert",
+         .help = "Eine einzelne Bezeichnung umwandeln. Convert one designation; can be repeated.",
+         .set =
+             [](Options& o, std::string&& value) {
+                 if (!o.convert) o.convert.emplace();
+                 o.convert->push_back(mpc_packed::to_valid_utf8(value));
+             }},
+        {.long_name = "--input",
          .short_name = "-i",
-         .help = "Eingabedatei: TXT, CSV, JSON, OBS80 oder ADES/PSV. Input file."},
-        {.dest = "output",
-         .long_name = "--output",
+         .help = "Eingabedatei: TXT, CSV, JSON, OBS80 oder ADES/PSV. Input file.",
+         .set = [](Options& o, std::string&& value) { o.input = std::move(value); }},
+        {.long_name = "--output",
          .short_name = "-o",
-         .help = "Ausgabedatei nach Endung: TXT, CSV, JSON, XML, ODS oder XLS. Output file by extension."},
-        {.dest = "lang", .long_name = "--lang", .choices = {"de", "en"}, .help = "Ausgabesprache / output language."},
-        {.dest = "mode", .long_name = "--mode", .choices = {"auto", "pack", "unpack"}, .help = "Konvertierungsmodus."},
-        {.dest = "import_report",
-         .long_name = "--import-report",
+         .help = "Ausgabedatei nach Endung: TXT, CSV, JSON, XML, ODS oder XLS. Output file by extension.",
+         .set = [](Options& o, std::string&& value) { o.output = std::move(value); }},
+        {.long_name = "--lang",
+         .choices = {"de", "en"},
+         .help = "Ausgabesprache / output language.",
+         .set = [](Options& o, std::string&& value) { o.lang = mpc_io::parse_language(value); }},
+        {.long_name = "--mode",
+         .choices = {"auto", "pack", "unpack"},
+         .help = "Konvertierungsmodus.",
+         .set =
+             [](Options& o, std::string&& value) {
+                 o.conversion.mode = mpc_packed::parse_mode(value).value_or(mpc_io::Mode::auto_);
+             }},
+        {.long_name = "--import-report",
          .takes_value = false,
-         .help = "Gibt bei --input einen Importbericht auf stderr aus. Writes an import report to stderr."},
-        {.dest = "extended",
-         .long_name = "--extended",
+         .help = "Gibt bei --input einen Importbericht auf stderr aus. Writes an import report to stderr.",
+         .set = [](Options& o, std::string&&) { o.import_report = true; }},
+        {.long_name = "--extended",
          .takes_value = false,
          .help = "Erweiterte MPC-Formen umwandeln und erkennen (z. B. 2026 CA620, 1I, 2040 P-L). Convert and "
-                 "recognise the extended MPC forms."},
-        {.dest = "read_as",
-         .long_name = "--read-as",
+                 "recognise the extended MPC forms.",
+         .set = [](Options& o, std::string&&) { o.conversion.rules = mpc_io::RuleSet::extended; }},
+        {.long_name = "--read-as",
          .choices = {mpc_io::READ_AS_NAMES.begin(), mpc_io::READ_AS_NAMES.end()},
          .help = "Eingabe als diese Art lesen statt nach Name und Inhalt; -i - liest die Standardeingabe. Read the "
-                 "input as this kind; -i - reads standard input."},
-        {.dest = "format",
-         .long_name = "--format",
+                 "input as this kind; -i - reads standard input.",
+         .set =
+             [](Options& o, std::string&& value) {
+                 o.read_as = mpc_io::read_as_from_name(value).value_or(mpc_io::ReadAs::judged);
+             }},
+        {.long_name = "--format",
          .choices = {RESULT_FORMATS.begin(), RESULT_FORMATS.end()},
          .help = "Ergebnisformat statt der Endung; mit -o - auf die Standardausgabe. Result format instead of the "
-                 "extension; -o - writes it to standard output."},
+                 "extension; -o - writes it to standard output.",
+         .set = [](Options& o, std::string&& value) { o.format = mpc_io::parse_result_format(value); }},
     };
-    return Parser(std::string(program_name), std::string(description_for(default_mode)), default_mode,
-                  std::move(options));
+    return Parser(std::string(program_name), std::string(DESCRIPTION), std::move(options));
 }
 
+namespace {
+
 // The import of --input: standard input for "-", otherwise the named file, read as --read-as says.
-mpc_io::ImportResult read_input(const Options& options) {
-    const mpc_io::ReadAs kind = mpc_io::read_as_from_name(options.read_as).value_or(mpc_io::ReadAs::judged);
-    const mpc_io::ImportOptions import{.rules = rules_of(options), .progress = {}};
-    if (options.input == STANDARD_STREAM) return mpc_io::read_standard_input_with_report(kind, import);
-    return mpc_io::read_designations_with_report(options.input, kind, import);
+mpc_io::ImportRequest input_request(const Options& options, mpc_io::ImportGives gives) {
+    return {.source = options.input == STANDARD_STREAM ? mpc_io::ImportSource(mpc_io::StandardInput{})
+                                                       : mpc_io::ImportSource(std::filesystem::path(options.input)),
+            .kind = options.read_as,
+            .conversion = options.conversion,
+            .gives = gives};
 }
+
+}  // namespace
 
 Inputs collect_inputs(const Options& options) {
     Inputs inputs;
     if (options.convert) inputs.values = *options.convert;
     if (!options.input.empty()) {
-        mpc_io::ImportResult imported = read_input(options);
+        mpc_io::Import imported =
+            mpc_io::import_designations(input_request(options, mpc_io::ImportGives::designations));
         inputs.values.insert(inputs.values.end(), std::make_move_iterator(imported.designations.begin()),
                              std::make_move_iterator(imported.designations.end()));
         inputs.reports.push_back(std::move(imported.report));
@@ -332,19 +340,10 @@ Collected collect_results(const Options& options) {
     Collected collected;
     if (options.convert) {
         collected.value_count = options.convert->size();
-        collected.results = mpc_io::convert_designations(*options.convert, options.mode, rules_of(options));
+        collected.results = mpc_io::convert_designations(*options.convert, options.conversion);
     }
     if (options.input.empty()) return collected;
-    mpc_io::ConvertedImport imported;
-    if (options.input == STANDARD_STREAM || !options.read_as.empty()) {
-        // Standard input, or a file read as a kind given: its designations converted as they come.
-        mpc_io::ImportResult read = read_input(options);
-        imported.results = mpc_io::convert_designations(read.designations, options.mode, rules_of(options));
-        imported.report = std::move(read.report);
-    } else {
-        imported =
-            mpc_io::import_and_convert(options.input, options.mode, {.rules = rules_of(options), .progress = {}});
-    }
+    mpc_io::Import imported = mpc_io::import_designations(input_request(options, mpc_io::ImportGives::conversions));
     collected.value_count += imported.results.size();
     collected.reports.push_back(std::move(imported.report));
     if (collected.results.empty()) {
@@ -362,14 +361,12 @@ Collected collect_results(const Options& options) {
     return collected;
 }
 
-// The results of a file written to a result file as the file is read: each new designation's row goes out as it
-// is met, and no result is held. Taken where that gives the same bytes and messages as writing the file after
-// the reading: a named file read by its name and content alone, without --convert values, into a file (a
-// regular one, or a new one, which the result appears in only when all is written) in a format that streams.
+// The results of the input written to a result file as it is read: each new designation's row goes out as it is
+// met, and no result is held. Taken where that gives the same bytes and messages as writing the file after the
+// reading: an input without --convert values, into a file (a regular one, or a new one, which the result appears
+// in only when all is written) in a format that streams.
 bool streams_to_file(const Options& options, const std::optional<int>& descriptor) {
-    if (options.input.empty() || options.input == STANDARD_STREAM || !options.read_as.empty() || options.convert ||
-        descriptor)
-        return false;
+    if (options.input.empty() || options.convert || descriptor) return false;
     if (!mpc_io::ResultFileStream::streams(options.format.value_or(mpc_io::result_file_format(options.output))))
         return false;
     std::error_code failed;
@@ -399,11 +396,8 @@ private:
 
 }  // namespace
 
-int main(std::string_view program_name, std::string_view default_mode, std::span<const std::string> args,
-         std::ostream& out, std::ostream& err) {
-    // A program named for a mode gives its name; any other name means auto.
-    const Parser parser =
-        build_parser(program_name, mpc_packed::parse_mode(default_mode).value_or(mpc_io::Mode::auto_));
+int main(std::string_view program_name, std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+    const Parser parser = build_parser(program_name);
     const ParseOutcome parsed = parser.parse(args);
     const mpc_io::Language lang = parsed.options.lang;
     const bool english = lang == mpc_io::Language::en;
@@ -462,8 +456,9 @@ int main(std::string_view program_name, std::string_view default_mode, std::span
     try {
         if (streams_to_file(options, descriptor)) {
             streamed.emplace(options);
-            inputs.reports.push_back(mpc_io::import_and_stream(
-                options.input, options.mode, {.rules = rules_of(options), .progress = {}}, *streamed));
+            mpc_io::ImportRequest request = input_request(options, mpc_io::ImportGives::conversions);
+            request.stream = &*streamed;
+            inputs.reports.push_back(mpc_io::import_designations(request).report);
             inputs.value_count = inputs.reports.back().recognized_count;
         } else {
             inputs = collect_results(options);
@@ -572,9 +567,9 @@ void clean_up_on_signals() {
 
 }  // namespace
 
-int main(std::string_view program_name, std::string_view default_mode, std::span<const std::string> args) {
+int main(std::string_view program_name, std::span<const std::string> args) {
     clean_up_on_signals();
-    return main(program_name, default_mode, args, std::cout, std::cerr);
+    return main(program_name, args, std::cout, std::cerr);
 }
 
 }  // namespace mpc_cli

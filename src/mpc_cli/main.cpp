@@ -12,5 +12,5 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    return mpc_cli::main(mpc_cli::DEFAULT_PROGRAM_NAME, "auto", args);
+    return mpc_cli::main(mpc_cli::DEFAULT_PROGRAM_NAME, args);
 }

@@ -26,9 +26,9 @@ std::string upper_ascii(std::string_view text) {
     return out;
 }
 
-// "CONVERT", or "{de,en}" for an option with choices.
+// "CONVERT" for --convert, or "{de,en}" for an option with choices.
 std::string metavar(const OptionSpec& option) {
-    if (option.choices.empty()) return upper_ascii(option.dest);
+    if (option.choices.empty()) return upper_ascii(option.long_name.substr(2));
     std::string out = "{";
     for (std::size_t i = 0; i < option.choices.size(); ++i) {
         if (i > 0) out += ',';
@@ -101,12 +101,8 @@ std::vector<std::string_view> long_matches(std::string_view name, const std::vec
 
 }  // namespace
 
-Parser::Parser(std::string program_name, std::string description, mpc_io::Mode default_mode,
-               std::vector<OptionSpec> options)
-    : program_name_(std::move(program_name)),
-      description_(std::move(description)),
-      default_mode_(default_mode),
-      options_(std::move(options)) {}
+Parser::Parser(std::string program_name, std::string description, std::vector<OptionSpec> options)
+    : program_name_(std::move(program_name)), description_(std::move(description)), options_(std::move(options)) {}
 
 std::string Parser::usage(mpc_io::Language lang) const {
     const std::string prefix = std::string(say(lang, "Aufruf: ", "usage: ")) + program_name_;
@@ -177,7 +173,8 @@ std::string Parser::error_text(std::string_view message, mpc_io::Language lang) 
 }
 
 mpc_io::Language Parser::language_of(std::span<const std::string> args) const {
-    mpc_io::Language lang = mpc_io::Language::de;
+    // Every long option's valid value is set on options of its own, so that --lang reads as parse() reads it.
+    Options scratch;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         if (arg == "--") break;
@@ -193,16 +190,15 @@ mpc_io::Language Parser::language_of(std::span<const std::string> args) const {
         } else if (i + 1 < args.size() && !looks_like_option(args[i + 1])) {
             value = args[++i];
         }
-        if (option->dest == "lang" && std::ranges::find(option->choices, value) != option->choices.end())
-            lang = mpc_io::parse_language(value);
+        if (option->choices.empty() || std::ranges::find(option->choices, value) != option->choices.end())
+            option->set(scratch, std::string(value));
     }
-    return lang;
+    return scratch.lang;
 }
 
 ParseOutcome Parser::parse(std::span<const std::string> args) const {
     ParseOutcome outcome;
     Options& options = outcome.options;
-    options.mode = default_mode_;
     // Known before the first error, so that every message of the run is in the language --lang asks for.
     options.lang = language_of(args);
     const mpc_io::Language lang = options.lang;
@@ -285,8 +281,7 @@ ParseOutcome Parser::parse(std::span<const std::string> args) const {
                 return fail(std::string(say(lang, "Argument ", "argument ")) + option_names(*option) +
                             std::string(say(lang, ": unerwarteter Wert ", ": ignored explicit argument ")) +
                             quote(*attached));
-            if (option->dest == "import_report") options.import_report = true;
-            if (option->dest == "extended") options.extended = true;
+            option->set(options, {});
             continue;
         }
 
@@ -308,23 +303,7 @@ ParseOutcome Parser::parse(std::span<const std::string> args) const {
                         std::string(say(lang, " (möglich sind ", " (choose from ")) + choices + ")");
         }
 
-        if (option->dest == "convert") {
-            if (!options.convert) options.convert.emplace();
-            options.convert->push_back(mpc_packed::to_valid_utf8(value));
-        } else if (option->dest == "input") {
-            options.input = std::move(value);
-        } else if (option->dest == "output") {
-            options.output = std::move(value);
-        } else if (option->dest == "lang") {
-            options.lang = mpc_io::parse_language(value);
-        } else if (option->dest == "mode") {
-            // The option's choices admit only the three names.
-            options.mode = mpc_packed::parse_mode(value).value_or(mpc_io::Mode::auto_);
-        } else if (option->dest == "read_as") {
-            options.read_as = std::move(value);
-        } else if (option->dest == "format") {
-            options.format = mpc_io::parse_result_format(value);  // the choices admit only the names
-        }
+        option->set(options, std::move(value));
     }
 
     if (!unrecognized.empty()) {

@@ -73,20 +73,6 @@ bool is_recognized_designation(std::string_view item, RuleSet rules) {
     return !normal_form.empty() && mpc_packed::convert_auto(normal_form, rules).ok();
 }
 
-Converter converter_for_mode(Mode mode, RuleSet rules) noexcept {
-    using mpc_packed::convert_auto, mpc_packed::convert_force_pack, mpc_packed::convert_force_unpack;
-    if (rules == RuleSet::extended) {
-        if (mode == Mode::pack)
-            return [](std::string_view text) { return convert_force_pack(text, RuleSet::extended); };
-        if (mode == Mode::unpack)
-            return [](std::string_view text) { return convert_force_unpack(text, RuleSet::extended); };
-        return [](std::string_view text) { return convert_auto(text, RuleSet::extended); };
-    }
-    if (mode == Mode::pack) return convert_force_pack;
-    if (mode == Mode::unpack) return convert_force_unpack;
-    return convert_auto;
-}
-
 namespace {
 
 // How many parts a work over `count` items is split into: one per core, none smaller than would repay starting a
@@ -130,8 +116,8 @@ void on_every_core(std::size_t count, Work work) {
 
 }  // namespace
 
-std::vector<ConversionResult> convert_normalized(std::span<const std::string> normal_forms, Mode mode, RuleSet rules) {
-    const Converter convert = converter_for_mode(mode, rules);
+std::vector<ConversionResult> convert_normalized(std::span<const std::string> normal_forms, ConvertOptions options) {
+    const Converter convert = converter_for(options);
     std::vector<ConversionResult> results(normal_forms.size());
     on_every_core(results.size(), [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i)
@@ -152,8 +138,8 @@ void PendingResults::add(std::string_view value) {
     if (index_.insert(normal, results_.size(), input_text)) results_.emplace_back().input_text.assign(normal);
 }
 
-std::vector<ConversionResult> PendingResults::convert(Mode mode, RuleSet rules) && {
-    const Converter convert = converter_for_mode(mode, rules);
+std::vector<ConversionResult> PendingResults::convert(ConvertOptions options) && {
+    const Converter convert = converter_for(options);
     // Every converter gives a normal form back as the result's input text, so each record is replaced whole.
     on_every_core(results_.size(), [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i)
@@ -287,8 +273,7 @@ std::vector<std::uint32_t> marked_positions(std::span<const std::uint8_t> marks)
 
 }  // namespace
 
-std::vector<ConversionResult> convert_designation_views(std::vector<std::string_view> values, Mode mode,
-                                                        RuleSet rules) {
+std::vector<ConversionResult> convert_designation_views(std::vector<std::string_view> values, ConvertOptions options) {
     const std::size_t count = values.size();
     // The normal form of every value, its hash and its bucket, in one contiguous part per core. A value that is not
     // normal already is replaced by a view of its normal form, kept in its part's store (a deque, whose texts never
@@ -317,7 +302,7 @@ std::vector<ConversionResult> convert_designation_views(std::vector<std::string_
     first_appearance = {};
 
     // Every converter gives a normal form back as the result's input text.
-    const Converter convert = converter_for_mode(mode, rules);
+    const Converter convert = converter_for(options);
     std::vector<ConversionResult> results;
     detail::reserve_untouched(results, distinct.size());
     results.resize(distinct.size());

@@ -71,13 +71,10 @@ struct PieceResult {
 class PipelineSink final : public detail::CandidateSink {
 public:
     enum class Keep { designations, conversions, streamed };
-    PipelineSink(detail::Recognizer& recognizer, const ImportOptions& options, Keep keep = Keep::designations)
-        : recognizer_(recognizer), options_(options), keep_(keep) {}
-    // Keep::streamed: each recognised text converted in `mode` and handed on as it is met.
-    void stream_to(ConversionStream& stream, Mode mode) {
-        stream_ = &stream;
-        stream_mode_ = mode;
-    }
+    PipelineSink(detail::Recognizer& recognizer, const ImportRequest& request, Keep keep = Keep::designations)
+        : recognizer_(recognizer), request_(request), keep_(keep), convert_(converter_for(request.conversion)) {}
+    // Keep::streamed: each recognised text converted as the request asks and handed on as it is met.
+    void stream_to(ConversionStream& stream) { stream_ = &stream; }
 
     // The bytes the reader walks (their offsets are the ones locate() and line numbers refer to), and the size
     // that progress reports as the whole.
@@ -154,7 +151,7 @@ public:
     // Progress reported by the caller of merge(); and after a new start, no less than what was reported before.
     void report_progress(std::uint64_t done) {
         done = std::max(done, progress_floor_);
-        if (options_.progress && !options_.progress(std::min(done, bytes_total_), bytes_total_))
+        if (request_.progress && !request_.progress(std::min(done, bytes_total_), bytes_total_))
             throw ImportCancelled();
         reported_ = std::max(reported_, done);
     }
@@ -217,7 +214,7 @@ private:
         const auto at = reinterpret_cast<std::uintptr_t>(candidate.data());
         place_ = at >= begin && at < begin + reader_bytes_.size() ? std::optional<std::uint64_t>(at - begin)
                                                                   : std::exchange(located_, std::nullopt);
-        if (options_.progress && (++calls_ % PROGRESS_EVERY) == 0) report_progress(place_.value_or(last_place_));
+        if (request_.progress && (++calls_ % PROGRESS_EVERY) == 0) report_progress(place_.value_or(last_place_));
         if (place_) last_place_ = *place_;
     }
 
@@ -229,11 +226,8 @@ private:
                 return;
             case Keep::streamed:
                 ++streamed_;
-                // As convert_normalized converts in these modes.
-                if (stream_mode_ == Mode::pack)
-                    return stream_->add(mpc_packed::convert_force_pack(normal, options_.rules));
-                if (stream_mode_ == Mode::unpack)
-                    return stream_->add(mpc_packed::convert_force_unpack(normal, options_.rules));
+                // Recognition converted in mode auto under the same rules; the other modes convert again.
+                if (request_.conversion.mode != Mode::auto_) return stream_->add(convert_(normal));
                 return stream_->add(recognizer_.conversion(normal));
             case Keep::designations:
                 designations.emplace_back(normal);
@@ -267,10 +261,10 @@ private:
     }
 
     detail::Recognizer& recognizer_;
-    const ImportOptions& options_;
+    const ImportRequest& request_;
     Keep keep_;
+    Converter convert_;  // for Keep::streamed in the modes pack and unpack
     ConversionStream* stream_ = nullptr;
-    Mode stream_mode_ = Mode::auto_;
     std::uint64_t streamed_ = 0;
     std::string scratch_;
     std::unordered_set<std::size_t> overlong_seen_;
@@ -666,7 +660,7 @@ struct OpenedSource {
 };
 
 void open_source(OpenedSource& source, const std::filesystem::path* path, const std::string& name, ReadAs kind,
-                 const ImportOptions& options) {
+                 const ImportRequest& request) {
     const auto require_supported = [&](Compression compression) {
         if (!compression_supported(compression))
             throw ImportError(ImportError::Kind::unsupported_archive, name, 0, 0,
@@ -685,7 +679,7 @@ void open_source(OpenedSource& source, const std::filesystem::path* path, const 
         require_supported(compression);
         source.stream = detail::prefixed_stream(std::move(head), std::move(source.stream));
     }
-    source.stream = detail::decoding_stream(compression, std::move(source.stream), name, options.max_expanded_bytes);
+    source.stream = detail::decoding_stream(compression, std::move(source.stream), name, request.max_expanded_bytes);
     source.stream = detail::readable_stream(std::move(source.stream), name, kind == ReadAs::xml);
     source.chunks.emplace(*source.stream, name);
 }
@@ -703,23 +697,39 @@ bool is_stream(const std::filesystem::path& path) {
 #endif
 }
 
-// Reads a file (or standard input when `path` is null) into a Reading. A plain file is mapped; a file, mapped or
-// decompressed, is guarded against changing while it is read; the limits of memory become ImportError.
-Route read_source(const std::filesystem::path* path, ReadAs read_as, Reading& reading, const ImportOptions& options) {
-    const std::string name = path != nullptr ? detail::display_name(*path) : std::string("-");
-    const ReadAs kind = kind_for(path != nullptr ? file_extension(judged_name(*path)) : std::string(), read_as);
+// Reads bytes held whole (a mapped file, a file in memory) with the reader their kind or content chooses.
+Route read_held_bytes(std::string_view held, const std::string& name, ReadAs kind, Reading& reading) {
+    std::string decoded;
+    const std::string_view bytes = detail::readable_text(held, name, kind == ReadAs::xml, decoded);
+    const bool document = kind == ReadAs::json || kind == ReadAs::xml;
+    const std::string_view text =
+        bytes.starts_with(mpc_packed::UTF8_BOM) && !document ? bytes.substr(mpc_packed::UTF8_BOM.size()) : bytes;
+    reading.start(text, bytes.size());
+    detail::LineChunks chunks(bytes);
+    return read_by_route(chunks, kind, name, reading);
+}
+
+// The name of the source in messages, and in the report without its folders.
+std::string source_name(const ImportSource& source, bool folders) {
+    if (std::holds_alternative<StandardInput>(source)) return "-";
+    const std::filesystem::path& path = std::holds_alternative<FileInMemory>(source)
+                                            ? std::get<FileInMemory>(source).name
+                                            : std::get<std::filesystem::path>(source);
+    return detail::display_name(folders ? path : path.filename());
+}
+
+// Reads the request's source into a Reading. A plain file is mapped; a file, mapped or decompressed, is guarded
+// against changing while it is read; the limits of memory become ImportError.
+Route read_source(const ImportRequest& request, Reading& reading) {
+    const std::string name = source_name(request.source, true);
+    if (const auto* file = std::get_if<FileInMemory>(&request.source))
+        return read_held_bytes(file->bytes, name, kind_for(file_extension(judged_name(file->name)), request.kind),
+                               reading);
+    const auto* path = std::get_if<std::filesystem::path>(&request.source);
+    const ReadAs kind = kind_for(path != nullptr ? file_extension(judged_name(*path)) : std::string(), request.kind);
     if (path != nullptr && compression_of(*path) == Compression::none && !is_stream(*path)) {
-        return detail::read_file(*path, [&](const FileBytes& file) {
-            std::string decoded;
-            const std::string_view bytes = detail::readable_text(file.bytes(), name, kind == ReadAs::xml, decoded);
-            const bool document = kind == ReadAs::json || kind == ReadAs::xml;
-            const std::string_view text = bytes.starts_with(mpc_packed::UTF8_BOM) && !document
-                                              ? bytes.substr(mpc_packed::UTF8_BOM.size())
-                                              : bytes;
-            reading.start(text, bytes.size());
-            detail::LineChunks chunks(bytes);
-            return read_by_route(chunks, kind, name, reading);
-        });
+        return detail::read_file(
+            *path, [&](const FileBytes& file) { return read_held_bytes(file.bytes(), name, kind, reading); });
     }
     OpenedSource source;
     // As for a mapped file: whatever the reading gave or threw, a file that changed meanwhile fails as changed.
@@ -727,7 +737,7 @@ Route read_source(const std::filesystem::path* path, ReadAs read_as, Reading& re
         if (source.stream) source.stream->require_unchanged();
     };
     try {
-        open_source(source, path, name, kind, options);
+        open_source(source, path, name, kind, request);
         reading.start({}, 0);
         Route route = read_by_route(*source.chunks, kind, name, reading);
         require_unchanged();
@@ -745,7 +755,7 @@ Route read_source(const std::filesystem::path* path, ReadAs read_as, Reading& re
 // The import pipeline as a Reading.
 class PipelineReading final : public Reading {
 public:
-    PipelineReading(const ImportOptions& options, PipelineSink::Keep keep) : options_(options), keep_(keep) {
+    PipelineReading(const ImportRequest& request, PipelineSink::Keep keep) : request_(request), keep_(keep) {
         restart();
     }
     detail::CandidateSink& sink() override { return state_->pipeline; }
@@ -754,11 +764,10 @@ public:
         state_ = new_state();
         if (started_) state_->pipeline.start(bytes_, total_);
     }
-    // Keep::streamed: where the conversions go, and their mode.
-    void stream_to(ConversionStream& stream, Mode mode) {
+    // Keep::streamed: where the conversions go.
+    void stream_to(ConversionStream& stream) {
         stream_ = &stream;
-        stream_mode_ = mode;
-        state_->pipeline.stream_to(stream, mode);
+        state_->pipeline.stream_to(stream);
     }
     void start(std::string_view bytes, std::uint64_t total) override {
         started_ = true;
@@ -767,7 +776,7 @@ public:
         state_->pipeline.start(bytes, total);
     }
     PipelineSink& pipeline() { return state_->pipeline; }
-    [[nodiscard]] const ImportOptions& options() const noexcept { return options_; }
+    [[nodiscard]] const ImportRequest& request() const noexcept { return request_; }
 
     LinesRead lines(LineFormat format, std::string_view text) override {
         // Only a mapped file's bytes are shared among threads; a stream's pieces come one after another.
@@ -778,8 +787,8 @@ public:
             return Reading::lines(format, text);
         std::optional<PieceReading> started;
         try {
-            started.emplace(bytes_, detail::pieces_at_line_ends(text, sharing.piece_bytes), format, options_.rules,
-                            sharing.threads);
+            started.emplace(bytes_, detail::pieces_at_line_ends(text, sharing.piece_bytes), format,
+                            request_.conversion.rules, sharing.threads);
         } catch (const std::system_error&) {
             return Reading::lines(format, text);  // no thread to be had
         }
@@ -810,39 +819,39 @@ public:
 
 private:
     struct State {
-        State(const ImportOptions& options, PipelineSink::Keep keep)
-            : recognizer(options.rules), pipeline(recognizer, options, keep) {}
+        State(const ImportRequest& request, PipelineSink::Keep keep)
+            : recognizer(request.conversion.rules), pipeline(recognizer, request, keep) {}
         detail::Recognizer recognizer;
         PipelineSink pipeline;
     };
     // A fresh state; what a stream was given before is forgotten with the old one.
     std::unique_ptr<State> new_state() {
-        auto state = std::make_unique<State>(options_, keep_);
+        auto state = std::make_unique<State>(request_, keep_);
         if (stream_ != nullptr) {
             stream_->restart();
-            state->pipeline.stream_to(*stream_, stream_mode_);
+            state->pipeline.stream_to(*stream_);
         }
         return state;
     }
 
-    const ImportOptions& options_;
+    const ImportRequest& request_;
     PipelineSink::Keep keep_;
     ConversionStream* stream_ = nullptr;
-    Mode stream_mode_ = Mode::auto_;
     bool started_ = false;
     std::string_view bytes_;
     std::uint64_t total_ = 0;
     std::unique_ptr<State> state_;
 };
 
-// Runs the pipeline over a file (or standard input when `path` is null); the sink keeps the designations or their
-// conversions and the counts.
-ImportReport import_into(const std::filesystem::path* path, ReadAs read_as, PipelineReading& reading) {
-    Route route = read_source(path, read_as, reading, reading.options());
+// Runs the pipeline over the request's source; the sink keeps the designations or their conversions and the
+// counts.
+ImportReport import_into(PipelineReading& reading) {
+    const ImportRequest& request = reading.request();
+    Route route = read_source(request, reading);
     PipelineSink& pipeline = reading.pipeline();
     pipeline.finish();
     return ImportReport{
-        .source_name = path != nullptr ? detail::display_name(path->filename()) : std::string("-"),
+        .source_name = source_name(request.source, false),
         .format_key = std::move(route.format_key),
         .rows_read = route.rows_read,
         .candidates_found = pipeline.candidates_found,
@@ -851,13 +860,6 @@ ImportReport import_into(const std::filesystem::path* path, ReadAs read_as, Pipe
         .rejected_count = pipeline.rejected_count,
         .rejected_examples = std::move(pipeline.rejected_examples),
     };
-}
-
-DetailedImport import_in_detail(const std::filesystem::path* path, ReadAs read_as, const ImportOptions& options) {
-    PipelineReading reading(options, PipelineSink::Keep::designations);
-    ImportReport report = import_into(path, read_as, reading);
-    PipelineSink& pipeline = reading.pipeline();
-    return {{std::move(pipeline.designations), std::move(report)}, std::move(pipeline.rejected)};
 }
 
 }  // namespace
@@ -891,64 +893,43 @@ std::string ImportReport::summary(Language lang) const {
            " Dubletten entfernt, " + n(rejected_count) + " Kandidaten verworfen" + examples + ".";
 }
 
-CandidateRead read_candidates_for_report(const std::filesystem::path& path, const ImportOptions& options) {
+detail::CandidateRead detail::read_candidates_for_report(const std::filesystem::path& path) {
     class Collecting final : public Reading {
     public:
-        explicit Collecting(mpc_packed::RuleSet rules) : rules_(rules) {}
         detail::CandidateSink& sink() override { return sink_; }
         detail::Recognizer& recognizer() override { return *recognizer_; }
         void restart() override {
             sink_.items.clear();
-            recognizer_ = std::make_unique<detail::Recognizer>(rules_);
+            recognizer_ = std::make_unique<detail::Recognizer>();
         }
         void start(std::string_view, std::uint64_t) override {}
-        mpc_packed::RuleSet rules_;
         detail::CollectingSink sink_;
-        std::unique_ptr<detail::Recognizer> recognizer_ = std::make_unique<detail::Recognizer>(rules_);
-    } reading(options.rules);
-    Route route = read_source(&path, ReadAs::judged, reading, options);
+        std::unique_ptr<detail::Recognizer> recognizer_ = std::make_unique<detail::Recognizer>();
+    } reading;
+    Route route = read_source({.source = path}, reading);
     return {std::move(reading.sink_.items), std::move(route.format_key), route.rows_read};
 }
 
-ImportResult read_designations_with_report(const std::filesystem::path& path, const ImportOptions& options) {
-    return import_in_detail(&path, ReadAs::judged, options).imported;
-}
-
-ImportResult read_designations_with_report(const std::filesystem::path& path, ReadAs read_as,
-                                           const ImportOptions& options) {
-    return import_in_detail(&path, read_as, options).imported;
-}
-
-ImportResult read_standard_input_with_report(ReadAs read_as, const ImportOptions& options) {
-    return import_in_detail(nullptr, read_as, options).imported;
-}
-
-DetailedImport read_designations_in_detail(const std::filesystem::path& path, const ImportOptions& options) {
-    return import_in_detail(&path, ReadAs::judged, options);
-}
-
-ConvertedImport import_and_convert(const std::filesystem::path& path, Mode mode, const ImportOptions& options) {
-    // Recognition converts in mode auto; a file converted in that mode keeps those conversions.
-    if (mode == Mode::auto_) {
-        PipelineReading reading(options, PipelineSink::Keep::conversions);
-        ImportReport report = import_into(&path, ReadAs::judged, reading);
-        PipelineSink& pipeline = reading.pipeline();
-        return {std::move(pipeline.conversions), std::move(report), std::move(pipeline.rejected)};
+Import import_designations(const ImportRequest& request) {
+    // Recognition converts in mode auto; an import converted in that mode keeps those conversions.
+    const bool recognition_converts =
+        request.gives == ImportGives::conversions && request.conversion.mode == Mode::auto_;
+    PipelineReading reading(request, request.stream != nullptr ? PipelineSink::Keep::streamed
+                                     : recognition_converts    ? PipelineSink::Keep::conversions
+                                                               : PipelineSink::Keep::designations);
+    if (request.stream != nullptr) reading.stream_to(*request.stream);
+    Import imported{.report = import_into(reading), .designations = {}, .results = {}, .rejected = {}};
+    PipelineSink& pipeline = reading.pipeline();
+    imported.rejected = std::move(pipeline.rejected);
+    if (request.stream != nullptr) return imported;
+    if (recognition_converts) {
+        imported.results = std::move(pipeline.conversions);
+    } else if (request.gives == ImportGives::conversions) {
+        imported.results = convert_normalized(pipeline.designations, request.conversion);
+    } else {
+        imported.designations = std::move(pipeline.designations);
     }
-    DetailedImport imported = import_in_detail(&path, ReadAs::judged, options);
-    return {convert_normalized(imported.imported.designations, mode, options.rules),
-            std::move(imported.imported.report), std::move(imported.rejected)};
-}
-
-ImportReport import_and_stream(const std::filesystem::path& path, Mode mode, const ImportOptions& options,
-                               ConversionStream& stream) {
-    PipelineReading reading(options, PipelineSink::Keep::streamed);
-    reading.stream_to(stream, mode);
-    return import_into(&path, ReadAs::judged, reading);
-}
-
-std::vector<std::string> read_designations(const std::filesystem::path& path, const ImportOptions& options) {
-    return read_designations_with_report(path, options).designations;
+    return imported;
 }
 
 }  // namespace mpc_io

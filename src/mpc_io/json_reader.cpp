@@ -17,7 +17,7 @@
 #include "detail/readers.hpp"
 #include "mpc_io/io.hpp"
 
-namespace mpc_io {
+namespace mpc_io::detail {
 namespace {
 
 // Text forms of member values that can never be designations.
@@ -903,8 +903,6 @@ std::vector<std::string> read_json_designations(const std::filesystem::path& pat
     return unique_preserve(read_json_candidates(path));
 }
 
-namespace detail {
-
 void json_candidates(std::string_view file_bytes, const std::string& file_name, CandidateSink& sink) {
     Walk walk(sink);
     if (Scanner(without_bom(file_bytes), walk).document()) return;
@@ -921,5 +919,4 @@ void parsed_json_candidates(std::string_view file_bytes, const std::string& file
     parse(file_bytes, file_name, sink, 0);
 }
 
-}  // namespace detail
-}  // namespace mpc_io
+}  // namespace mpc_io::detail

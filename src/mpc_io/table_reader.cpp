@@ -7,7 +7,7 @@
 #include "mpc_io/io.hpp"
 #include "mpc_packed/codec.hpp"
 
-namespace mpc_io {
+namespace mpc_io::detail {
 namespace {
 
 using mpc_packed::ascii_lower;
@@ -231,8 +231,6 @@ std::vector<std::string> read_csv_like(const std::filesystem::path& path) {
     return read_delimited_designations(read_text_strict(path));
 }
 
-namespace detail {
-
 namespace {
 // Whether any byte of `bytes` is one of DELIMITERS. Decoding keeps every ASCII byte and adds none, so a text
 // without one holds no header line.
@@ -318,5 +316,4 @@ void delimited_candidates(std::string_view bytes, const HeaderScan& scan, Candid
     if (rows_read != nullptr) *rows_read = rows;
 }
 
-}  // namespace detail
-}  // namespace mpc_io
+}  // namespace mpc_io::detail

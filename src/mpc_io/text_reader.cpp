@@ -11,7 +11,7 @@
 #include "mpc_io/io.hpp"
 #include "mpc_packed/codec.hpp"
 
-namespace mpc_io {
+namespace mpc_io::detail {
 namespace {
 
 using mpc_packed::digit_value;
@@ -354,8 +354,6 @@ std::vector<std::string> read_obs80_designations(const std::filesystem::path& pa
     return unique_preserve(read_obs80_candidates(path));
 }
 
-namespace detail {
-
 std::optional<std::string_view> extract_designation(std::string_view line, bool ascii, Recognizer& recognizer,
                                                     std::string& made) {
     const std::string_view trimmed = trim(line, ascii);
@@ -421,5 +419,4 @@ std::uint64_t obs80_candidates(std::string_view bytes, CandidateSink& sink, Reco
     return non_blank;
 }
 
-}  // namespace detail
-}  // namespace mpc_io
+}  // namespace mpc_io::detail

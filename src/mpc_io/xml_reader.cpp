@@ -5,7 +5,7 @@
 #include "detail/readers.hpp"
 #include "mpc_io/io.hpp"
 
-namespace mpc_io {
+namespace mpc_io::detail {
 
 std::vector<std::string> read_xml_candidates(const std::filesystem::path& path) {
     return detail::read_file(path, [&](const FileBytes& file) {
@@ -18,8 +18,6 @@ std::vector<std::string> read_xml_candidates(const std::filesystem::path& path) 
 std::vector<std::string> read_xml_designations(const std::filesystem::path& path) {
     return unique_preserve(read_xml_candidates(path));
 }
-
-namespace detail {
 
 // Compares in small letters without making a lower-case copy for each of the document's elements.
 bool is_xml_designation_element(std::string_view local) noexcept {
@@ -58,5 +56,4 @@ void xml_candidates(std::string_view file_bytes, const std::string& file_name, C
     expat_xml_candidates(file_bytes, file_name, rest);
 }
 
-}  // namespace detail
-}  // namespace mpc_io
+}  // namespace mpc_io::detail

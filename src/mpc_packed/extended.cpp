@@ -749,6 +749,18 @@ ConversionResult convert_force_unpack_extended(std::string_view text) {
     return result;
 }
 }  // namespace detail
+
+Converter converter_for(ConvertOptions options) noexcept {
+    if (options.rules == RuleSet::extended) {
+        if (options.mode == Mode::pack) return detail::convert_force_pack_extended;
+        if (options.mode == Mode::unpack) return detail::convert_force_unpack_extended;
+        return detail::convert_auto_extended;
+    }
+    if (options.mode == Mode::pack) return convert_force_pack;
+    if (options.mode == Mode::unpack) return convert_force_unpack;
+    return convert_auto;
+}
+
 std::vector<ConversionResult> convert_many(std::span<const std::string> lines, RuleSet rules) {
     return convert_lines(lines, rules);
 }

@@ -173,7 +173,7 @@ int main(std::span<const std::string> args) {
             }
         }
     }
-    if (!args.empty()) return mpc_cli::main(app_info::APP_ID, "auto", args);
+    if (!args.empty()) return mpc_cli::main(app_info::APP_ID, args);
 
     if (!choose_platform(false)) return 1;
     Application application;

@@ -214,6 +214,7 @@ private:
 // --- Jobs on the worker thread -----------------------------------------------------------------------------------
 
 std::vector<mpc_packed::ConversionResult> convert_in_steps(std::span<const std::string> normal_forms,
+                                                           mpc_packed::ConvertOptions conversion,
                                                            JobProgress& progress) {
     progress.rows_total = std::max<std::uint64_t>(normal_forms.size(), 1);
     std::vector<mpc_packed::ConversionResult> results;
@@ -221,38 +222,35 @@ std::vector<mpc_packed::ConversionResult> convert_in_steps(std::span<const std::
     for (std::size_t begin = 0; begin < normal_forms.size(); begin += CONVERT_STEP) {
         if (progress.cancel) throw mpc_io::ImportCancelled();
         const auto step = normal_forms.subspan(begin, std::min(CONVERT_STEP, normal_forms.size() - begin));
-        for (auto& result : mpc_io::convert_normalized(step, mpc_io::Mode::auto_, progress.rules))
+        for (auto& result : mpc_io::convert_normalized(step, conversion))
             results.push_back(std::move(result));
         progress.rows_done = begin + step.size();
     }
     return results;
 }
 
-Loaded load_and_convert(const fs::path& path, JobProgress& progress) {
-    const mpc_io::ImportOptions options{.rules = progress.rules,
-                                        .progress = [&progress](std::uint64_t done, std::uint64_t total) {
-                                            progress.bytes_done = done;
-                                            progress.bytes_total = total;
-                                            return !progress.cancel;
-                                        }};
-    // The conversions that recognised the designations are the results: nothing is converted twice.
-    mpc_io::ConvertedImport converted = mpc_io::import_and_convert(path, mpc_io::Mode::auto_, options);
-    Loaded loaded;
+Loaded load_and_convert(const fs::path& path, mpc_packed::ConvertOptions conversion, JobProgress& progress) {
+    // In mode auto the conversions that recognised the designations are the results: nothing is converted twice.
+    Loaded loaded = mpc_io::import_designations({.source = path,
+                                                 .conversion = conversion,
+                                                 .gives = mpc_io::ImportGives::conversions,
+                                                 .progress = [&progress](std::uint64_t done, std::uint64_t total) {
+                                                     progress.bytes_done = done;
+                                                     progress.bytes_total = total;
+                                                     return !progress.cancel;
+                                                 }});
     // The editor's lines are the results' inputs. The table waits for them: a long list is copied by two threads.
-    std::vector<std::string>& designations = loaded.imported.imported.designations;
-    designations.resize(converted.results.size());
-    const auto copy_inputs = [&designations, &converted](std::size_t begin, std::size_t end) {
+    std::vector<std::string>& designations = loaded.designations;
+    designations.resize(loaded.results.size());
+    const auto copy_inputs = [&designations, &loaded](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i)
-            designations[i] = converted.results[i].input_text;
+            designations[i] = loaded.results[i].input_text;
     };
     const std::size_t middle = designations.size() < 50'000 ? designations.size() : designations.size() / 2;
     auto second_half = std::async(middle == designations.size() ? std::launch::deferred : std::launch::async,
                                   copy_inputs, middle, designations.size());
     copy_inputs(0, middle);
     second_half.get();
-    loaded.imported.imported.report = std::move(converted.report);
-    loaded.imported.rejected = std::move(converted.rejected);
-    loaded.results = std::move(converted.results);
     progress.rows_total = progress.rows_done = loaded.results.size();
     return loaded;
 }
@@ -731,7 +729,7 @@ void OrvelApp::build_options_menu(QMenu* options) {
     // Switching the rules converts nothing by itself; the next conversion or load follows them.
     extended_action_ = options->addAction(tr("extended_forms"));
     extended_action_->setCheckable(true);
-    extended_action_->setChecked(extended_rules_);
+    extended_action_->setChecked(extended_rules());
     connect(extended_action_, &QAction::toggled, this, &OrvelApp::set_extended_rules);
 }
 
@@ -857,7 +855,7 @@ void OrvelApp::set_language(mpc_io::Language wanted) {
 }
 
 void OrvelApp::set_extended_rules(bool on) {
-    extended_rules_ = on;
+    conversion_.rules = on ? mpc_packed::RuleSet::extended : mpc_packed::RuleSet::standard;
     if (extended_action_ != nullptr && extended_action_->isChecked() != on) extended_action_->setChecked(on);
     extended_label_->setVisible(on);
 }
@@ -1139,7 +1137,7 @@ void OrvelApp::convert_input() {
         filled ? filled_lines_->size() : static_cast<std::size_t>(input_text_->document()->blockCount());
     if (placeholder_active_ || line_count <= CONVERT_AT_ONCE) {
         const std::vector<std::string> lines = input_lines();
-        set_results(mpc_io::convert_designations(lines, mpc_io::Mode::auto_, rules()));
+        set_results(mpc_io::convert_designations(lines, conversion_));
         show_conversion(lines.size());
         return;
     }
@@ -1161,7 +1159,7 @@ void OrvelApp::convert_input() {
         converted->text = input_text_->toPlainText();
     }
     start_job([this] { return tr("converting"); }, false,
-              [converted](JobProgress& progress) {
+              [converted, conversion = conversion_](JobProgress& progress) {
                   std::vector<std::string> lines;
                   if (!converted->lines) {
                       lines = non_blank_lines(utf8(std::exchange(converted->text, {})));
@@ -1174,7 +1172,7 @@ void OrvelApp::convert_input() {
                   const std::vector<std::string>& input =
                       converted->lines && converted->trimmed ? *converted->lines : lines;
                   converted->line_count = input.size();
-                  converted->results = convert_in_steps(mpc_io::unique_preserve(input), progress);
+                  converted->results = convert_in_steps(mpc_io::unique_preserve(input), conversion, progress);
                   converted->lines.reset();
               },
               [this, converted] {
@@ -1240,18 +1238,17 @@ bool OrvelApp::load_paths(const QStringList& paths) {
             return QString::fromStdString(fill(window_text(lang, "loading"), {{"name", utf8(name)}}));
         },
         true,
-        [files, loader = loader_](JobProgress& progress) {
+        [files, loader = loader_, conversion = conversion_](JobProgress& progress) {
             // One file after another into one table: a designation already there from an earlier file is not
             // shown twice.
             std::unordered_set<std::string> seen;
             for (std::size_t i = 0; i < files->paths.size(); ++i) {
                 files->current = static_cast<int>(i);
-                Loaded loaded = loader(files->paths[i], progress);
-                files->reports.push_back(LoadReport{files->names[static_cast<qsizetype>(i)],
-                                                    std::move(loaded.imported.imported.report),
-                                                    std::move(loaded.imported.rejected)});
+                Loaded loaded = loader(files->paths[i], conversion, progress);
+                files->reports.push_back(LoadReport{files->names[static_cast<qsizetype>(i)], std::move(loaded.report),
+                                                    std::move(loaded.rejected)});
                 if (files->paths.size() == 1) {
-                    files->designations = std::move(loaded.imported.imported.designations);
+                    files->designations = std::move(loaded.designations);
                     files->results = std::move(loaded.results);
                     break;
                 }
@@ -1299,7 +1296,6 @@ void OrvelApp::start_job(std::function<QString()> status, bool locks_editor, std
     job_->status_before = status_;
     job_->locks_editor = locks_editor;
     job_->done = std::move(done);
-    job_->shared->progress.rules = rules();
     job_->watcher = new QFutureWatcher<void>(this);
     // The worker holds the shared state, not the window: a job abandoned by Cancel ends on its own.
     job_->watcher->setFuture(QtConcurrent::run(job_threads(), [shared = job_->shared, work = std::move(work)] {

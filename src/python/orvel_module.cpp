@@ -67,8 +67,9 @@ Mode mode_of(std::string_view mode) {
     throw py::value_error("mode must be 'auto', 'pack' or 'unpack', not '" + std::string(mode) + "'");
 }
 
-mpc_packed::RuleSet rules_for(bool extended) {
-    return extended ? mpc_packed::RuleSet::extended : mpc_packed::RuleSet::standard;
+// The conversion that a function's mode and its extended=True or False ask for.
+mpc_packed::ConvertOptions conversion_of(Mode mode, bool extended) {
+    return {mode, extended ? mpc_packed::RuleSet::extended : mpc_packed::RuleSet::standard};
 }
 
 std::string_view missing_reason(Language lang) {
@@ -325,9 +326,9 @@ struct Converted {
 };
 
 // The converted texts of `values`, None where a value does not convert or is missing.
-py::list convert_texts(py::handle values, Mode mode, bool extended) {
+py::list convert_texts(py::handle values, mpc_packed::ConvertOptions conversion) {
     return convert_in_place<Converted>(
-        values, mpc_io::converter_for_mode(mode, rules_for(extended)),
+        values, mpc_io::converter_for(conversion),
         [](ConversionResult&& result) {
             return Converted{std::move(result.output_text), result.ok()};
         },
@@ -448,8 +449,8 @@ private:
     bool collecting_;
 };
 
-py::list convert_results(py::handle values, Mode mode, bool extended, Language lang) {
-    const mpc_io::Converter convert = mpc_io::converter_for_mode(mode, rules_for(extended));
+py::list convert_results(py::handle values, mpc_packed::ConvertOptions conversion, Language lang) {
+    const mpc_io::Converter convert = mpc_io::converter_for(conversion);
     const CollectorPaused paused;
     ResultMaker maker(lang);
     const py::object missing = py::reinterpret_steal<py::object>(maker.make_missing());
@@ -461,7 +462,7 @@ py::list convert_results(py::handle values, Mode mode, bool extended, Language l
 // Fills six NumPy object arrays, one per field of Result and each as long as `values`, with the fields of
 // convert()'s Results: a DataFrame is then made of them without a Python object per row. The arrays must be new
 // (numpy.empty(n, dtype=object)), as the repeats of a value take the objects of its first from them.
-void convert_into(py::handle values, const py::sequence& arrays, Mode mode, bool extended, Language lang) {
+void convert_into(py::handle values, const py::sequence& arrays, mpc_packed::ConvertOptions conversion, Language lang) {
     py::list items = gather(values);
     const Py_ssize_t size = PyList_GET_SIZE(items.ptr());
     if (py::len(arrays) != 6) throw py::value_error("six arrays are needed, one per field of Result");
@@ -479,8 +480,7 @@ void convert_into(py::handle values, const py::sequence& arrays, Mode mode, bool
     ResultMaker maker(lang);
     std::vector<Cells> objects;  // by object number, borrowed from the arrays
     convert_all<ConversionResult>(
-        items, mpc_io::converter_for_mode(mode, rules_for(extended)),
-        [](ConversionResult&& result) { return std::move(result); },
+        items, mpc_io::converter_for(conversion), [](ConversionResult&& result) { return std::move(result); },
         [&](std::size_t i, PyObject*& item, std::uint32_t at, const ConversionResult* fresh, bool own) {
             Cells cells{};
             if (at == MISSING) {
@@ -508,7 +508,8 @@ void convert_into(py::handle values, const py::sequence& arrays, Mode mode, bool
 
 // The converted text of one value, or ConversionError with the reasons in `lang`. One conversion is far quicker
 // than giving the lock away and taking it back, so it keeps the lock.
-py::object convert_one(py::handle value, Mode mode, bool extended, std::string_view lang, const char* function) {
+py::object convert_one(py::handle value, mpc_packed::ConvertOptions conversion, std::string_view lang,
+                       const char* function) {
     const Language chosen = language(lang);
     ResultMaker maker(chosen);
     if (!PyUnicode_Check(value.ptr())) {
@@ -522,7 +523,7 @@ py::object convert_one(py::handle value, Mode mode, bool extended, std::string_v
     if (data == nullptr) throw py::error_already_set();
     const std::string normal =
         mpc_io::normalize_designation_text(std::string_view(data, static_cast<std::size_t>(size)));
-    const ConversionResult result = mpc_io::converter_for_mode(mode, rules_for(extended))(normal);
+    const ConversionResult result = mpc_io::converter_for(conversion)(normal);
     if (result.ok()) return py::reinterpret_steal<py::object>(new_str(result.output_text));
     raise_conversion_error(mpc_io::cell_text(result, 5, chosen), py::reinterpret_steal<py::object>(maker.make(result)));
 }
@@ -579,7 +580,7 @@ PYBIND11_MODULE(_orvel, m) {
     m.def(
         "convert",
         [](py::handle values, std::string_view mode, bool extended, std::string_view lang) {
-            return convert_results(values, mode_of(mode), extended, language(lang));
+            return convert_results(values, conversion_of(mode_of(mode), extended), language(lang));
         },
         py::arg("values"), py::arg("mode") = "auto", py::arg("extended") = false, py::arg("lang") = "de",
         "convert(values, mode='auto', extended=False, lang='de')\n--\n\n"
@@ -597,7 +598,7 @@ PYBIND11_MODULE(_orvel, m) {
     m.def(
         "_convert_into",
         [](py::handle values, const py::sequence& arrays, std::string_view mode, bool extended, std::string_view lang) {
-            convert_into(values, arrays, mode_of(mode), extended, language(lang));
+            convert_into(values, arrays, conversion_of(mode_of(mode), extended), language(lang));
         },
         py::arg("values"), py::arg("arrays"), py::arg("mode") = "auto", py::arg("extended") = false,
         py::arg("lang") = "de",
@@ -606,13 +607,15 @@ PYBIND11_MODULE(_orvel, m) {
         "with the fields of convert(values, mode, extended, lang). For the pandas accessor.");
 
     m.def(
-        "pack_many", [](py::handle values, bool extended) { return convert_texts(values, Mode::pack, extended); },
+        "pack_many",
+        [](py::handle values, bool extended) { return convert_texts(values, conversion_of(Mode::pack, extended)); },
         py::arg("values"), py::kw_only(), py::arg("extended") = false,
         "pack_many(values, *, extended=False)\n--\n\n"
         "The packed form of each value, in order, None where a value does not pack or is missing: the outputs of\n"
         "convert(values, mode='pack') with None for its errors. values as for convert().");
     m.def(
-        "unpack_many", [](py::handle values, bool extended) { return convert_texts(values, Mode::unpack, extended); },
+        "unpack_many",
+        [](py::handle values, bool extended) { return convert_texts(values, conversion_of(Mode::unpack, extended)); },
         py::arg("values"), py::kw_only(), py::arg("extended") = false,
         "unpack_many(values, *, extended=False)\n--\n\n"
         "The unpacked form of each value, in order, None where a value does not unpack or is missing: the\n"
@@ -620,7 +623,7 @@ PYBIND11_MODULE(_orvel, m) {
     m.def(
         "convert_many",
         [](py::handle values, std::string_view mode, bool extended) {
-            return convert_texts(values, mode_of(mode), extended);
+            return convert_texts(values, conversion_of(mode_of(mode), extended));
         },
         py::arg("values"), py::arg("mode") = "auto", py::kw_only(), py::arg("extended") = false,
         "convert_many(values, mode='auto', *, extended=False)\n--\n\n"
@@ -630,7 +633,7 @@ PYBIND11_MODULE(_orvel, m) {
     m.def(
         "pack",
         [](py::handle text, bool extended, std::string_view lang) {
-            return convert_one(text, Mode::pack, extended, lang, "pack");
+            return convert_one(text, conversion_of(Mode::pack, extended), lang, "pack");
         },
         py::arg("text"), py::kw_only(), py::arg("extended") = false, py::arg("lang") = "en",
         "pack(text, *, extended=False, lang='en')\n--\n\n"
@@ -640,7 +643,7 @@ PYBIND11_MODULE(_orvel, m) {
     m.def(
         "unpack",
         [](py::handle text, bool extended, std::string_view lang) {
-            return convert_one(text, Mode::unpack, extended, lang, "unpack");
+            return convert_one(text, conversion_of(Mode::unpack, extended), lang, "unpack");
         },
         py::arg("text"), py::kw_only(), py::arg("extended") = false, py::arg("lang") = "en",
         "unpack(text, *, extended=False, lang='en')\n--\n\n"
@@ -706,12 +709,12 @@ PYBIND11_MODULE(_orvel, m) {
                 }
                 kind = *named;
             }
-            mpc_io::ImportResult imported;
+            mpc_io::Import imported;
             {
                 py::gil_scoped_release unlocked;
-                const mpc_io::ImportOptions options{.rules = rules_for(extended), .progress = {}};
                 try {
-                    imported = mpc_io::read_designations_with_report(path, kind, options);
+                    imported = mpc_io::import_designations(
+                        {.source = path, .kind = kind, .conversion = conversion_of(Mode::auto_, extended)});
                 } catch (const mpc_io::ImportError& e) {
                     // Told in the caller's language; the lock is taken back before ValueError is raised.
                     throw py::value_error(e.message(chosen));

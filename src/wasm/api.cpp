@@ -41,11 +41,12 @@ std::string output;
 Failure failure = Failure::none;
 std::string failure_message;
 
-mpc_io::Mode mode_of(int mode) {
-    return mode == 1 ? mpc_io::Mode::pack : mode == 2 ? mpc_io::Mode::unpack : mpc_io::Mode::auto_;
-}
-mpc_io::RuleSet rules_of(int extended) {
-    return extended != 0 ? mpc_io::RuleSet::extended : mpc_io::RuleSet::standard;
+// The conversion a call's numbers ask for: mode 0 auto, 1 pack, 2 unpack; extended 0 the standard rules.
+mpc_io::ConvertOptions conversion_of(int mode, int extended) {
+    return {mode == 1   ? mpc_io::Mode::pack
+            : mode == 2 ? mpc_io::Mode::unpack
+                        : mpc_io::Mode::auto_,
+            extended != 0 ? mpc_io::RuleSet::extended : mpc_io::RuleSet::standard};
 }
 mpc_io::Language language_of(int lang) {
     return lang == 1 ? mpc_io::Language::en : mpc_io::Language::de;
@@ -125,7 +126,7 @@ int orvel_convert(const char* values, std::size_t size, std::size_t count, int m
         start = end + 1;
     }
     if (views.size() != count) return -1;
-    results = mpc_io::convert_designation_views(views, mode_of(mode), rules_of(extended));
+    results = mpc_io::convert_designation_views(views, conversion_of(mode, extended));
     // The results come in the order of their first values: value i is result k's first when its normal form is
     // result k's input text, and the k before it were met earlier.
     sources.assign(results.size(), NO_SOURCE);
@@ -149,7 +150,7 @@ int orvel_convert_lines(const char* text, std::size_t size, int mode, int extend
     std::vector<std::string_view> lines = mpc_io::split_lines({text, size});
     line_count = static_cast<std::size_t>(
         std::ranges::count_if(lines, [](std::string_view line) { return !mpc_io::is_blank_line(line); }));
-    results = mpc_io::convert_designation_views(std::move(lines), mode_of(mode), rules_of(extended));
+    results = mpc_io::convert_designation_views(std::move(lines), conversion_of(mode, extended));
     sources.assign(results.size(), NO_SOURCE);
     return static_cast<int>(results.size());
 }
@@ -167,12 +168,14 @@ int orvel_import(const char* name, std::size_t name_size, const char* bytes, std
     const std::string given(name, name_size);
     const std::string file = decompressed != 0 ? mpc_io::judged_name(given).native() : given;
     set_file(file, bytes, size);
-    mpc_io::ImportOptions options{.rules = rules_of(extended), .progress = {}};
-    options.progress = [](std::uint64_t done, std::uint64_t total) {
-        orvel_progress(static_cast<double>(done), static_cast<double>(total));
-        return true;
-    };
-    mpc_io::ConvertedImport imported = mpc_io::import_and_convert(file, mode_of(mode), options);
+    mpc_io::Import imported =
+        mpc_io::import_designations({.source = std::filesystem::path(file),
+                                     .conversion = conversion_of(mode, extended),
+                                     .gives = mpc_io::ImportGives::conversions,
+                                     .progress = [](std::uint64_t done, std::uint64_t total) {
+                                         orvel_progress(static_cast<double>(done), static_cast<double>(total));
+                                         return true;
+                                     }});
     set_file({}, nullptr, 0);
     results = std::move(imported.results);
     sources.assign(results.size(), NO_SOURCE);

@@ -1,4 +1,4 @@
-// A ConversionStream that keeps what import_and_stream hands it, to hold it against import_and_convert.
+// A ConversionStream that keeps what a streamed import hands it, to hold it against an import that converts.
 #pragma once
 
 #include <utility>
@@ -19,7 +19,7 @@ public:
     int restarts = 0;
 };
 
-// import_and_stream of a file: its results and its report.
+// A file imported into a stream: its results and its report.
 struct Streamed {
     std::vector<mpc_io::ConversionResult> results;
     mpc_io::ImportReport report;
@@ -27,7 +27,8 @@ struct Streamed {
 };
 inline Streamed stream_import(const std::filesystem::path& path, mpc_io::Mode mode) {
     KeptStream kept;
-    mpc_io::ImportReport report = mpc_io::import_and_stream(path, mode, {}, kept);
+    mpc_io::ImportReport report =
+        mpc_io::import_designations({.source = path, .conversion = {.mode = mode}, .stream = &kept}).report;
     return {std::move(kept.results), std::move(report), kept.restarts};
 }
 

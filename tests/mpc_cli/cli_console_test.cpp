@@ -46,7 +46,7 @@ struct Captured {
 Captured run_here(const std::vector<std::string>& args) {
     std::ostringstream out, err;
     Captured run;
-    run.status = main("Orvel", "auto", args, out, err);
+    run.status = main("Orvel", args, out, err);
     run.out = out.str();
     run.err = err.str();
     return run;

@@ -152,7 +152,7 @@ Run run(const std::vector<std::string>& args) {
     std::ostringstream out;
     std::ostringstream err;
     Run result;
-    result.status = main(DEFAULT_PROGRAM_NAME, "auto", args, out, err);
+    result.status = main(DEFAULT_PROGRAM_NAME, args, out, err);
     result.out = out.str();
     result.err = err.str();
     return result;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -49,16 +50,16 @@ TEST(StreamOptionsTest, OldPrefixesStayUniqueAndNewOptionsParse) {
              o.input = "a";
              o.output = "b";
              o.lang = mpc_io::Language::en;
-             o.mode = mpc_io::Mode::pack;
+             o.conversion.mode = mpc_io::Mode::pack;
          })},
         {{"-i", "-", "--read-as", "obs80", "-o", "-", "--format", "csv"}, options([](Options& o) {
              o.input = o.output = "-";
-             o.read_as = "obs80";
+             o.read_as = mpc_io::ReadAs::obs80;
              o.format = mpc_io::ResultFormat::csv;
          })},
         {{"--r=json", "--f", "xls", "-i-"}, options([](Options& o) {
              o.input = "-";
-             o.read_as = "json";
+             o.read_as = mpc_io::ReadAs::json;
              o.format = mpc_io::ResultFormat::xls;
          })},
         {{"-i", "./-", "-o", "./-"}, options([](Options& o) { o.input = o.output = "./-"; })},
@@ -197,6 +198,55 @@ TEST(StandardInputTest, EachKindWithAndWithoutReadAs) {
     EXPECT_EQ(bad.status, EXIT_INPUT_FAILED);
     EXPECT_EQ(bad.out, "");
     EXPECT_TRUE(bad.err.starts_with("Orvel: -")) << bad.err;
+}
+
+// Standard input, or a file read as a kind given, into a result file: the file that reading the named file by its
+// content gives. An input that fails on the way (a compressed stream damaged near its end, after many rows) leaves
+// an existing result file as it was and makes no new one.
+TEST(StandardInputTest, IntoAResultFileAsTheNamedFileGivesIt) {
+    const ScratchDir folder("orvel_cli_streams_");
+    std::string list = "K07Tf8A\nCeres\n1491\nK07Tf8A\n(433) Eros\n";
+    const fs::path named = folder.write("list.txt", list);
+    for (const std::string_view format : {"txt", "csv", "json", "xml", "xls"}) {
+        SCOPED_TRACE(format);
+        const auto result = [&](std::string_view name) {
+            return "out_" + std::string(name) + "." + std::string(format);
+        };
+        const ProgramRun by_name = run_cli({"-i", named.string(), "-o", result("named")}, "", folder.path());
+        const ProgramRun from_input = run_cli({"-i", "-", "-o", result("input")}, list, folder.path());
+        const ProgramRun as_text =
+            run_cli({"-i", named.string(), "--read-as", "text", "-o", result("text")}, "", folder.path());
+        ASSERT_EQ(by_name.status, EXIT_ALL_OK) << by_name.err;
+        for (const auto& [run, name] : {std::pair{from_input, "input"}, std::pair{as_text, "text"}}) {
+            EXPECT_EQ(run.status, by_name.status) << run.err;
+            EXPECT_EQ(run.err, by_name.err);
+            EXPECT_EQ(read_bytes(folder.path() / result(name)), read_bytes(folder.path() / result("named")));
+        }
+    }
+
+    for (int i = 0; i < 200'000; ++i)
+        list += std::to_string(100'000 + i) + "\n";
+    const fs::path long_list = folder.write("long.txt", list);
+    const fs::path packed = folder.path() / "long.txt.gz";
+    ASSERT_EQ(std::system(("gzip -c < '" + long_list.string() + "' > '" + packed.string() + "'").c_str()), 0);
+    std::string damaged = read_bytes(packed);
+    damaged.resize(damaged.size() - 6);
+    const fs::path kept = folder.write("kept.csv", "old");
+    const auto names = [&folder] {
+        std::set<std::string> found;
+        for (const auto& entry : fs::directory_iterator(folder.path()))
+            found.insert(entry.path().filename().string());
+        return found;
+    };
+    const std::set<std::string> before = names();
+    for (const std::string_view target : {"kept.csv", "new.csv"}) {
+        SCOPED_TRACE(target);
+        const ProgramRun run = run_cli({"-i", "-", "-o", std::string(target)}, damaged, folder.path());
+        EXPECT_EQ(run.status, EXIT_INPUT_FAILED) << run.err;
+        EXPECT_TRUE(run.err.starts_with("Orvel: - ist beschädigt bei Byte ")) << run.err;
+    }
+    EXPECT_EQ(read_bytes(kept), "old");
+    EXPECT_EQ(names(), before);  // no new.csv, and no temporary file left behind
 }
 
 // -o - with --format writes the bytes the result file of that format holds; without --format, the console table.

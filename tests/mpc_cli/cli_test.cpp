@@ -2,6 +2,7 @@
 // and the exit statuses.
 #include "mpc_cli/cli.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdio>
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../common/scratch_dir.hpp"
 #include "../common/shell_quote.hpp"
 #include "expected_rows.hpp"
 
@@ -47,10 +49,6 @@ constexpr std::string_view ROW_REPLACEMENT =
 constexpr std::string_view DESCRIPTION_AUTO =
     "Erkennt MPC-Bezeichnungen automatisch und erzeugt die jeweils andere Form. Auto-detects packed/unpacked "
     "designations.";
-constexpr std::string_view DESCRIPTION_PACK =
-    "Packt MPC-Bezeichnungen. Expects unpacked designations; already packed input is returned unchanged.";
-constexpr std::string_view DESCRIPTION_UNPACK =
-    "Entpackt MPC-Bezeichnungen. Expects packed designations; already unpacked input is returned unchanged.";
 
 struct Run {
     int status = -1;
@@ -58,12 +56,11 @@ struct Run {
     std::string err;
 };
 
-Run run(const std::vector<std::string>& args, std::string_view default_mode = "auto",
-        std::string_view program = DEFAULT_PROGRAM_NAME) {
+Run run(const std::vector<std::string>& args, std::string_view program = DEFAULT_PROGRAM_NAME) {
     std::ostringstream out;
     std::ostringstream err;
     Run result;
-    result.status = main(program, default_mode, args, out, err);
+    result.status = main(program, args, out, err);
     result.out = out.str();
     result.err = err.str();
     return result;
@@ -112,7 +109,6 @@ struct ConversionCase {
     std::vector<std::string> args;
     std::string out;
     int status;
-    std::string_view default_mode = "auto";
 };
 
 // Named in gtest's messages by its row name, not by a dump of its bytes.
@@ -124,7 +120,7 @@ class ConversionRunTest : public testing::TestWithParam<ConversionCase> {};
 
 TEST_P(ConversionRunTest, PrintsTheTable) {
     const auto& c = GetParam();
-    const auto result = run(c.args, c.default_mode);
+    const auto result = run(c.args);
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, c.status);
@@ -190,8 +186,6 @@ INSTANTIATE_TEST_SUITE_P(
                        {"--convert", "\xFF"},
                        cat({HEADER_DE, ROW_REPLACEMENT}),
                        EXIT_SOME_ERROR},
-        ConversionCase{
-            "DefaultModeOfTheEntry", {"--convert", "K07Tf8A"}, cat({HEADER_DE, ROW_K07TF8A_KEPT}), EXIT_ALL_OK, "pack"},
         // The extended rules convert what the standard rules refuse, and change nothing else.
         ConversionCase{"ExtendedConvertsNewForms",
                        {"--extended", "--lang", "en", "--convert", "1I", "--convert", "1491"},
@@ -209,12 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"ExtendedKeepsErrors",
                        {"--extended", "--convert", "ABC1861", "--convert", "1491"},
                        cat({HEADER_DE, ROW_ABC1861, ROW_1491}),
-                       EXIT_SOME_ERROR},
-        ConversionCase{"ModeOverridesTheEntryDefault",
-                       {"--convert", "K07Tf8A", "--mode", "auto"},
-                       cat({HEADER_DE, ROW_K07TF8A}),
-                       EXIT_ALL_OK,
-                       "unpack"}),
+                       EXIT_SOME_ERROR}),
     [](const testing::TestParamInfo<ConversionCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -249,7 +238,7 @@ TEST_P(RejectedArgumentsTest, UsageAndErrorOnStandardErrorOnly) {
         if (language.lang == mpc_io::Language::en) args.insert(args.begin(), "--lang=en");
         for (const std::string_view program : {"Orvel", "orvel-cli"}) {
             SCOPED_TRACE(std::string(program) + " " + std::string(mpc_io::language_code(language.lang)));
-            const auto result = run(args, "auto", program);
+            const auto result = run(args, program);
             EXPECT_EQ(result.status, EXIT_USAGE);
             EXPECT_EQ(result.out, "");
             EXPECT_TRUE(result.err.starts_with(build_parser(program).usage(language.lang))) << result.err;
@@ -380,31 +369,200 @@ TEST(HelpTest, ShowsNeitherDefaultsNorTheEntrySwitches) {
     }
 }
 
-TEST(HelpTest, DescriptionFollowsTheEntryDefaultModeNotTheModeOption) {
-    struct Case {
-        std::string_view default_mode;
-        std::string_view description;
-    };
-    const Case cases[] = {
-        {"auto", DESCRIPTION_AUTO}, {"pack", DESCRIPTION_PACK}, {"unpack", DESCRIPTION_UNPACK},
-        {"", DESCRIPTION_AUTO},     {"Pack", DESCRIPTION_AUTO},
-    };
-    for (const auto& c : cases) {
-        for (const std::string_view mode : {"auto", "pack", "unpack"}) {
-            SCOPED_TRACE(std::string(c.default_mode) + " with --mode " + std::string(mode));
-            const auto result = run({"--mode", std::string(mode), "-h"}, c.default_mode);
-            EXPECT_EQ(result.status, EXIT_ALL_OK);
-            const auto help = collapse_white_space(result.out);
-            for (const auto description : {DESCRIPTION_AUTO, DESCRIPTION_PACK, DESCRIPTION_UNPACK}) {
-                EXPECT_EQ(help.find(description) != std::string::npos, description == c.description) << help;
-            }
-        }
+TEST(HelpTest, IsTheSameWhateverTheModeOption) {
+    for (const std::string_view mode : {"auto", "pack", "unpack"}) {
+        SCOPED_TRACE(std::string("--mode ") + std::string(mode));
+        const auto result = run({"--mode", std::string(mode), "-h"});
+        EXPECT_EQ(result.status, EXIT_ALL_OK);
+        EXPECT_EQ(result.out, build_parser().help());
     }
 }
 
 TEST(HelpTest, NamesTheProgram) {
-    const auto result = run({"--help"}, "auto", "orvel-cli");
+    const auto result = run({"--help"}, "orvel-cli");
     EXPECT_NE(result.out.find("orvel-cli"), std::string::npos) << result.out;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The option lists of the manual page, the README and the bash completion, against the parser's table
+
+// An option as a document lists it: its names, whether it takes a value, and the values it offers.
+struct ListedOption {
+    std::string long_name;
+    std::string short_name;
+    bool takes_value = false;
+    std::vector<std::string> choices;
+    friend bool operator==(const ListedOption&, const ListedOption&) = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const ListedOption& option) {
+    os << option.long_name << (option.short_name.empty() ? "" : "/") << option.short_name
+       << (option.takes_value ? " VALUE" : "");
+    for (const auto& choice : option.choices)
+        os << " " << choice;
+    return os << "\n";
+}
+
+// The parser's options and the two it knows of itself, sorted by long name.
+std::vector<ListedOption> parser_table() {
+    std::vector<ListedOption> table = {{"--help", "-h", false, {}}, {"--version", "", false, {}}};
+    const Parser parser = build_parser();
+    for (const OptionSpec& option : parser.options()) {
+        table.push_back({std::string(option.long_name),
+                         std::string(option.short_name),
+                         option.takes_value,
+                         {option.choices.begin(), option.choices.end()}});
+    }
+    std::ranges::sort(table, {}, &ListedOption::long_name);
+    return table;
+}
+
+std::string source_file(std::string_view relative) {
+    return orvel_test::read_bytes(std::filesystem::path(ORVEL_FIXTURES_DIR).parent_path().parent_path() / relative);
+}
+
+// The option an entry's words name: "--input FILE , -i FILE", "--lang de | en", "-h , --help". A word in
+// capitals is a value's name, any other word that is no option a choice.
+ListedOption listed_option(std::string_view words) {
+    ListedOption option;
+    std::string word;
+    const auto take = [&] {
+        if (word.starts_with("--")) {
+            option.long_name = word;
+        } else if (word.starts_with("-")) {
+            option.short_name = word;
+        } else if (!word.empty()) {
+            option.takes_value = true;
+            if (std::ranges::any_of(word, [](char c) { return c >= 'a' && c <= 'z'; })) {
+                if (std::ranges::find(option.choices, word) == option.choices.end()) option.choices.push_back(word);
+            }
+        }
+        word.clear();
+    };
+    for (const char c : words) {
+        if (c == ' ' || c == ',' || c == '|') {
+            take();
+        } else {
+            word += c;
+        }
+    }
+    take();
+    return option;
+}
+
+std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+    for (auto pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
+        text.replace(pos, from.size(), to);
+    return text;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The entries after ".TP" in the section OPTIONS: ".BI \-\-input " FILE\fR, \fP" "\-i " FILE".
+std::vector<ListedOption> manual_options(const std::string& page) {
+    std::vector<ListedOption> listed;
+    const auto lines = lines_of(page);
+    bool in_options = false;
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        if (lines[i].starts_with(".SH")) in_options = lines[i] == ".SH OPTIONS";
+        if (!in_options || lines[i] != ".TP") continue;
+        std::string entry = lines[i + 1].substr(lines[i + 1].find(' ') + 1);
+        for (const std::string_view markup : {"\\fR", "\\fP", "\\fI", "\\fB", "\""})
+            entry = replace_all(entry, markup, " ");
+        listed.push_back(listed_option(replace_all(entry, "\\-", "-")));
+    }
+    std::ranges::sort(listed, {}, &ListedOption::long_name);
+    return listed;
+}
+
+// The rows of the table under "| Option | Meaning |": "| `--input FILE`, `-i FILE` | ... |".
+std::vector<ListedOption> readme_options(const std::string& readme) {
+    std::vector<ListedOption> listed;
+    bool in_table = false;
+    for (const auto& line : lines_of(readme)) {
+        if (line == "| Option | Meaning |") {
+            in_table = true;
+            continue;
+        }
+        if (!in_table || line.starts_with("|---")) continue;
+        if (!line.starts_with("| ")) break;
+        std::string cell = replace_all(line.substr(2, line.find(" | ") - 2), "\\|", "|");
+        listed.push_back(listed_option(replace_all(cell, "`", " ")));
+    }
+    std::ranges::sort(listed, {}, &ListedOption::long_name);
+    return listed;
+}
+
+// The words between the quotes of `name="..."` in a shell script.
+std::string shell_words(const std::string& script, std::string_view name) {
+    const std::string start = std::string(name) + "=\"";
+    const auto at = script.find(start);
+    if (at == std::string::npos) return {};
+    const auto begin = at + start.size();
+    return script.substr(begin, script.find('"', begin) - begin);
+}
+
+// The completion's long options, those it completes a value for, the short names its cases map to long ones,
+// and the values it offers after "--lang)" and the like.
+std::vector<ListedOption> completion_options(const std::string& script) {
+    std::vector<ListedOption> listed;
+    const std::string valued = " " + shell_words(script, "_orvel_cli_valued") + " ";
+    std::istringstream longs(shell_words(script, "_orvel_cli_long"));
+    for (std::string name; longs >> name;) {
+        ListedOption option{name, "", valued.contains(" " + name + " "), {}};
+        for (const auto& line : lines_of(script)) {
+            const auto trimmed = line.substr(std::min(line.find_first_not_of(' '), line.size()));
+            const std::string mapping = ") option=" + name + " ;;";
+            if (trimmed.size() == 2 + mapping.size() && trimmed.ends_with(mapping))
+                option.short_name = trimmed.substr(0, 2);
+            if (trimmed.starts_with(name + ") ") && trimmed.contains("compgen -W \"")) {
+                const auto begin = trimmed.find("compgen -W \"") + 12;
+                std::istringstream words(trimmed.substr(begin, trimmed.find('"', begin) - begin));
+                for (std::string word; words >> word;)
+                    option.choices.push_back(word);
+            }
+        }
+        listed.push_back(option);
+    }
+    // "-h" is offered beside the long options, and bash's "-h" is --help by the parser's own rule.
+    const auto help = std::ranges::find(listed, "--help", &ListedOption::long_name);
+    if (help != listed.end() && shell_words(script, "local options").contains(" -h")) help->short_name = "-h";
+    std::ranges::sort(listed, {}, &ListedOption::long_name);
+    return listed;
+}
+
+TEST(OptionDocumentsTest, ListTheParsersOptionsWithTheirValues) {
+    const auto table = parser_table();
+    EXPECT_EQ(manual_options(source_file("packaging/orvel-cli.1")), table) << "packaging/orvel-cli.1";
+    EXPECT_EQ(readme_options(source_file("README.md")), table) << "README.md";
+    EXPECT_EQ(completion_options(source_file("packaging/orvel-cli.bash-completion")), table)
+        << "packaging/orvel-cli.bash-completion";
+}
+
+// The readers above, on small documents that each miss or add something the table has not.
+TEST(OptionDocumentsTest, ReadersSeeAMissingOptionAWrongChoiceAndAnExtraValue) {
+    const std::string page =
+        ".SH OPTIONS\n.TP\n.BR \\-\\-lang \" \" de | fr\n.TP\n.BI \\-\\-input \" FILE\\fR, \\fP\" \"\\-i \" FILE\n"
+        ".SH FILES\n.TP\n.B .csv\n";
+    EXPECT_EQ(manual_options(page),
+              (std::vector<ListedOption>{{"--input", "-i", true, {}}, {"--lang", "", true, {"de", "fr"}}}));
+    const std::string readme =
+        "| Option | Meaning |\n|---|---|\n| `--extended X` | x |\n| `-h`, `--help` | the help |\n\nText.\n";
+    EXPECT_EQ(readme_options(readme),
+              (std::vector<ListedOption>{{"--extended", "", true, {}}, {"--help", "-h", false, {}}}));
+    const std::string script =
+        "_orvel_cli_long=\"--help --mode --output\"\n_orvel_cli_valued=\"--mode\"\n"
+        "    local options=\"$_orvel_cli_long -h -o\"\n        -o) option=--output ;;\n"
+        "            --mode) mapfile -t COMPREPLY < <(compgen -W \"auto pack\" -- \"$cur\") ;;\n";
+    EXPECT_EQ(completion_options(script),
+              (std::vector<ListedOption>{
+                  {"--help", "-h", false, {}}, {"--mode", "", true, {"auto", "pack"}}, {"--output", "-o", false, {}}}));
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -414,7 +572,6 @@ struct ParseCase {
     std::string_view name;
     std::vector<std::string> args;
     Options options;
-    mpc_io::Mode default_mode = mpc_io::Mode::auto_;
 };
 
 // Named in gtest's messages by its row name, not by a dump of its bytes.
@@ -426,7 +583,7 @@ class ParseTest : public testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseTest, GivesTheOptions) {
     const auto& c = GetParam();
-    const auto outcome = build_parser(DEFAULT_PROGRAM_NAME, c.default_mode).parse(c.args);
+    const auto outcome = build_parser().parse(c.args);
     ASSERT_EQ(outcome.kind, ParseOutcome::Kind::options) << outcome.message;
     EXPECT_EQ(outcome.options, c.options);
 }
@@ -453,7 +610,7 @@ public:
         return *this;
     }
     ParsedOptions& mode(mpc_io::Mode mode) {
-        options_.mode = mode;
+        options_.conversion.mode = mode;
         return *this;
     }
     ParsedOptions& import_report() {
@@ -461,7 +618,7 @@ public:
         return *this;
     }
     ParsedOptions& extended() {
-        options_.extended = true;
+        options_.conversion.rules = mpc_io::RuleSet::extended;
         return *this;
     }
     operator Options() const { return options_; }  // NOLINT(google-explicit-constructor)
@@ -474,7 +631,6 @@ INSTANTIATE_TEST_SUITE_P(
     Parsed, ParseTest,
     testing::Values(
         ParseCase{"Nothing", {}, ParsedOptions()},
-        ParseCase{"ModeDefaultsToTheEntryMode", {}, ParsedOptions().mode(mpc_io::Mode::unpack), mpc_io::Mode::unpack},
         ParseCase{"ConvertKeepsEveryValueInOrder",
                   {"--convert", "b", "--convert", " a", "--convert", "b", "--convert", ""},
                   ParsedOptions().convert({"b", " a", "b", ""})},

@@ -199,7 +199,7 @@ TEST(ConverterForModeTest, OnlyExactPackAndUnpackForce) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
         const auto mode = mpc_packed::parse_mode(c.mode);
-        EXPECT_EQ(mode ? converter_for_mode(*mode) : nullptr, c.converter);
+        EXPECT_EQ(mode ? converter_for({*mode}) : nullptr, c.converter);
         if (mode) {
             EXPECT_EQ(mpc_packed::mode_name(*mode), c.mode);
         }
@@ -225,7 +225,7 @@ class ConvertInModeTest : public testing::TestWithParam<ModeCase> {};
 TEST_P(ConvertInModeTest, UsesTheConverterOfTheMode) {
     const auto& c = GetParam();
     const std::vector<std::string> values = {std::string(c.input)};
-    const auto results = convert_designations(values, c.mode);
+    const auto results = convert_designations(values, {c.mode});
     ASSERT_EQ(results.size(), 1U);
     EXPECT_EQ(results[0].input_text, c.input);
     EXPECT_EQ(results[0].output_text, c.output);
@@ -271,9 +271,9 @@ TEST(ConvertDesignationsTest, OneResultPerDistinctNormalFormInFirstOrder) {
 TEST(ConvertDesignationsTest, EmptyAndBlankValuesGiveNoResults) {
     for (const Mode mode : {Mode::auto_, Mode::pack, Mode::unpack}) {
         SCOPED_TRACE(mpc_packed::mode_name(mode));
-        EXPECT_TRUE(convert_designations(std::vector<std::string>{}, mode).empty());
+        EXPECT_TRUE(convert_designations(std::vector<std::string>{}, {mode}).empty());
         EXPECT_TRUE(
-            convert_designations(std::vector<std::string>{"", " ", "\t\n", std::string(IDEOGRAPHIC_SPACE)}, mode)
+            convert_designations(std::vector<std::string>{"", " ", "\t\n", std::string(IDEOGRAPHIC_SPACE)}, {mode})
                 .empty());
     }
 }
@@ -297,12 +297,12 @@ TEST(ConvertDesignationsTest, LongListsKeepFirstAppearanceOnEveryCore) {
         SCOPED_TRACE(mpc_packed::mode_name(mode));
         std::vector<ConversionResult> expected;
         for (const std::string& normal : unique_preserve(values))
-            expected.push_back(converter_for_mode(mode)(normal));
-        EXPECT_EQ(convert_designations(values, mode), expected);
+            expected.push_back(converter_for({mode})(normal));
+        EXPECT_EQ(convert_designations(values, {mode}), expected);
         // Values made on the fly, which the conversion cannot keep views of, give the same.
-        EXPECT_EQ(convert_designations(values | std::views::transform([](const std::string& v) { return v; }), mode),
+        EXPECT_EQ(convert_designations(values | std::views::transform([](const std::string& v) { return v; }), {mode}),
                   expected);
-        EXPECT_EQ(convert_normalized(unique_preserve(values), mode), expected);
+        EXPECT_EQ(convert_normalized(unique_preserve(values), {mode}), expected);
     }
 }
 
@@ -380,7 +380,7 @@ TEST(DisplayRowsTest, ObjectTypesInBothLanguages) {
 }
 
 TEST(DisplayRowsTest, EnglishAmbiguousRow) {
-    const auto results = convert_designations(std::vector<std::string>{"12345"}, Mode::auto_);
+    const auto results = convert_designations(std::vector<std::string>{"12345"}, {Mode::auto_});
     const auto rows = display_rows(results, mpc_io::Language::en);
     ASSERT_EQ(rows.size(), 1U);
     const Row expected = {
@@ -412,7 +412,7 @@ TEST(DisplayRowsTest, EnglishErrorRowInEachMode) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(mpc_packed::mode_name(c.mode));
-        const auto results = convert_designations(std::vector<std::string>{" ABC1861 "}, c.mode);
+        const auto results = convert_designations(std::vector<std::string>{" ABC1861 "}, {c.mode});
         const auto rows = display_rows(results, mpc_io::Language::en);
         ASSERT_EQ(rows.size(), 1U);
         const Row expected = {
@@ -429,7 +429,7 @@ std::vector<ConversionResult> mixed_results() {
     for (const Mode mode : {Mode::auto_, Mode::pack, Mode::unpack}) {
         auto batch = convert_designations(
             std::vector<std::string>{"K07Tf8A", "2007 TA418", "12345", "67P", "0067P", "J013S", "ABC1861", "00000"},
-            mode);
+            {mode});
         for (auto& result : batch)
             results.push_back(std::move(result));
     }

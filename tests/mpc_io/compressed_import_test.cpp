@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include "../common/filled_pipe.hpp"
+#include "../common/imports.hpp"
 #include "../common/kept_stream.hpp"
 #include "../common/scratch_dir.hpp"
 #include "mpc_io/detail/readers.hpp"
@@ -37,6 +38,10 @@
 
 namespace mpc_io {
 namespace {
+
+using namespace orvel_test::imports;
+using detail::CandidateRead;
+using detail::read_candidates_for_report;
 
 using orvel_test::FilledPipe;
 using orvel_test::once;
@@ -259,7 +264,7 @@ std::string_view route_name(Route route) {
 // The import of `text` under the name `name` (whose extension chooses the reader; standard input is read as
 // `read_as`) through `route`.
 ImportResult import_through(Route route, const ScratchDir& dir, const std::string& name, const std::string& text,
-                            ReadAs read_as = ReadAs::judged, const ImportOptions& options = {}) {
+                            ReadAs read_as = ReadAs::judged, const ImportRequest& options = {}) {
     switch (route) {
         case Route::gzip: {
             const fs::path compressed = compress(dir.write(name, text), COMPRESSORS[0], dir.path());
@@ -501,12 +506,12 @@ TEST(ExpandedSizeTest, CompressedFileBeyondItsLimitFails) {
     for (; text.size() < (std::size_t{3} << 20) / 2; ++lines)
         text += std::to_string(1000 + lines % 5000) + "\n";
     const fs::path plain = dir.write("numbers.txt", text);
-    EXPECT_EQ(ImportOptions{}.max_expanded_bytes, DEFAULT_MAX_EXPANDED_BYTES);
+    EXPECT_EQ(ImportRequest{}.max_expanded_bytes, DEFAULT_MAX_EXPANDED_BYTES);
     for (const Compressor& c : COMPRESSORS) {
         const fs::path compressed = compress(plain, c, dir.path());
         if (compressed.empty()) continue;
         SCOPED_TRACE(compressed.filename().string());
-        ImportOptions options;
+        ImportRequest options;
         options.max_expanded_bytes = text.size();
         EXPECT_EQ(read_designations_with_report(compressed, options).report.rows_read, lines);
         options.max_expanded_bytes = std::uint64_t{1} << 20;
@@ -554,7 +559,7 @@ TEST(ChangedWhileReadTest, CompressedFileThatChangesFails) {
             // An older time, so that a rewrite within the clock's resolution still changes it.
             fs::last_write_time(compressed, fs::last_write_time(compressed) - std::chrono::hours(1));
             EXPECT_EQ(read_designations_with_report(compressed).designations.size(), 3u);
-            ImportOptions options;
+            ImportRequest options;
             options.progress = [&, changed = false](std::uint64_t, std::uint64_t) mutable {
                 if (!std::exchange(changed, true)) change.apply(compressed, extra);
                 return true;

@@ -14,11 +14,20 @@
 
 #include <gtest/gtest.h>
 
+#include "../common/imports.hpp"
+#include "mpc_io/detail/document_reader.hpp"
 #include "mpc_io/io.hpp"
 #include "mpc_packed/codec.hpp"
 
 namespace mpc_io {
 namespace {
+
+using detail::read_json_candidates;
+using detail::read_json_designations;
+using detail::read_xml_candidates;
+using detail::read_xml_designations;
+
+using namespace orvel_test::imports;
 
 namespace fs = std::filesystem;
 using Texts = std::vector<std::string>;

@@ -25,6 +25,7 @@
 
 #include "../common/scratch_dir.hpp"
 #include "../common/shell_quote.hpp"
+#include "mpc_io/detail/readers.hpp"
 #include "mpc_io/detail/zip.hpp"
 #include "mpc_io/input.hpp"
 #include "mpc_io/io.hpp"
@@ -32,6 +33,9 @@
 
 namespace mpc_io {
 namespace {
+
+using detail::CandidateRead;
+using detail::read_candidates_for_report;
 
 namespace fs = std::filesystem;
 using orvel_test::read_bytes;
@@ -1013,7 +1017,7 @@ TEST(ExportFileTest, FilesOfManyChunksHoldTheRenderedBytes) {
                          : i % 5 == 0 ? "x\xEF\xBF\xBE" + std::to_string(i)
                                       : std::to_string(i));
     }
-    const auto results = convert_designations(inputs, Mode::auto_);
+    const auto results = convert_designations(inputs, {Mode::auto_});
     const ScratchDir dir;
     {
         const TableSource table{output_columns(Language::en), results.size(),
@@ -1183,7 +1187,7 @@ TEST(ExportRoundTripTest, LargeTablesCompressInEveryForm) {
     std::vector<std::string> inputs;
     for (int i = 1; i <= 40'000; ++i)
         inputs.push_back(std::to_string(i));
-    const auto results = convert_designations(inputs, Mode::auto_);
+    const auto results = convert_designations(inputs, {Mode::auto_});
     const ScratchDir dir;
     for (const std::string_view name :
          {"results.csv.bz2", "results.txt.bz2", "results.csv.gz", "results.csv.xz", "results.csv.zst"}) {
@@ -1201,7 +1205,7 @@ TEST(ResultFileStreamTest, FileHoldsTheBytesOfWriteTable) {
     std::vector<std::string> inputs;
     for (int i = 1; i <= 9'000; ++i)
         inputs.push_back(i % 7 == 0 ? "Bär & <" + std::to_string(i) + ">\";" : std::to_string(i));
-    const auto all = convert_designations(inputs, Mode::auto_);
+    const auto all = convert_designations(inputs, {Mode::auto_});
     const ScratchDir dir;
     std::vector<std::string> names;
     for (const std::string_view format : RESULT_FORMAT_NAMES) {
@@ -1275,7 +1279,7 @@ TEST(ExportRoundTripTest, ControlCharactersKeepXmlWellFormed) {
                                              std::string("A\x01"
                                                          "B"),
                                              std::string("x\xEF\xBF\xBFy")};
-    const auto results = convert_designations(inputs, Mode::auto_);
+    const auto results = convert_designations(inputs, {Mode::auto_});
     const auto xml = dir / "results.xml";
     write_table(xml, results, mpc_io::Language::de);
     EXPECT_EQ(read_candidates_for_report(xml).candidates, (std::vector<std::string>{"\xEF\xBF\xBD/22",

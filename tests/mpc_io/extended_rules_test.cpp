@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../common/imports.hpp"
 #include "mpc_io/input.hpp"
 #include "mpc_io/io.hpp"
 
@@ -23,6 +24,8 @@ namespace mpc_io {
 }
 
 namespace {
+
+using namespace orvel_test::imports;
 
 namespace fs = std::filesystem;
 using Texts = std::vector<std::string>;
@@ -48,7 +51,7 @@ TEST(ExtendedRecognitionTest, OnlyTheExtendedRulesRecogniseTheNewForms) {
 
 TEST(ExtendedBatchTest, ModesFollowTheRules) {
     // Without the rules the converters are the codec's own functions, as before.
-    EXPECT_EQ(converter_for_mode(Mode::auto_, RuleSet::standard), converter_for_mode(Mode::auto_));
+    EXPECT_EQ(converter_for({Mode::auto_, RuleSet::standard}), converter_for({Mode::auto_}));
     const Texts values = {"2026 CA620", "_QC0000", "K07Tf8A", "2026 CA620"};
     struct Case {
         Mode mode;
@@ -66,8 +69,8 @@ TEST(ExtendedBatchTest, ModesFollowTheRules) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(mpc_packed::mode_name(c.mode));
-        const auto standard = convert_designations(values, c.mode);
-        const auto extended = convert_designations(values, c.mode, EXTENDED);
+        const auto standard = convert_designations(values, {c.mode});
+        const auto extended = convert_designations(values, {c.mode, EXTENDED});
         ASSERT_EQ(extended.size(), 3U);
         for (std::size_t i = 0; i < 3; ++i)
             EXPECT_EQ(extended[i].output_text, c.outputs[i]);
@@ -80,7 +83,7 @@ TEST(ExtendedBatchTest, ModesFollowTheRules) {
 }
 
 TEST(ExtendedBatchTest, EnglishRowsTranslateTheNoteAndTheNewType) {
-    const auto results = convert_designations(Texts{"1I", "1P/1986 F1"}, Mode::auto_, EXTENDED);
+    const auto results = convert_designations(Texts{"1I", "1P/1986 F1"}, {Mode::auto_, EXTENDED});
     const auto rows = display_rows(results, mpc_io::Language::en);
     ASSERT_EQ(rows.size(), 2U);
     EXPECT_EQ(row_value(rows[0], "Output"), "0001I");
@@ -95,7 +98,7 @@ TEST(ExtendedBatchTest, EnglishRowsTranslateTheNoteAndTheNewType) {
 // A survey designation without the rules: an error whose reason names the form and the remedy, in the reader's
 // language; with the rules, the survey's packed form.
 TEST(ExtendedBatchTest, SurveyDesignationsNeedTheRulesAndSayWhy) {
-    const auto standard = convert_designations(Texts{"3138 T-1"}, Mode::auto_);
+    const auto standard = convert_designations(Texts{"3138 T-1"}, {Mode::auto_});
     ASSERT_EQ(standard.size(), 1U);
     const auto german = display_rows(standard, Language::de);
     EXPECT_EQ(row_value(german[0], "Status"), "error");
@@ -112,7 +115,7 @@ TEST(ExtendedBatchTest, SurveyDesignationsNeedTheRulesAndSayWhy) {
               "extended MPC forms convert it.. | Do not treat as a valid MPC packed designation.");
     EXPECT_FALSE(is_recognized_designation("3138 T-1"));
     EXPECT_TRUE(is_recognized_designation("3138 T-1", EXTENDED));
-    const auto extended = convert_designations(Texts{"3138 T-1", "T1S3138"}, Mode::auto_, EXTENDED);
+    const auto extended = convert_designations(Texts{"3138 T-1", "T1S3138"}, {Mode::auto_, EXTENDED});
     const auto rows = display_rows(extended, Language::en);
     ASSERT_EQ(rows.size(), 2U);
     EXPECT_EQ(row_value(rows[0], "Output"), "T1S3138");
@@ -178,12 +181,16 @@ TEST(ExtendedImportTest, FilesAreRecognisedWithTheRulesAndRejectedWithout) {
         EXPECT_EQ(standard.report, c.standard);
         EXPECT_EQ(standard.designations, c.standard_designations);
         // The default options are the standard rules.
-        EXPECT_EQ(read_designations_with_report(FIXTURES / c.file, {.rules = RuleSet::standard, .progress = {}}).report,
+        EXPECT_EQ(read_designations_with_report(FIXTURES / c.file,
+                                                {.conversion = {.rules = RuleSet::standard}, .progress = {}})
+                      .report,
                   c.standard);
-        const auto extended = read_designations_with_report(FIXTURES / c.file, {.rules = EXTENDED, .progress = {}});
+        const auto extended =
+            read_designations_with_report(FIXTURES / c.file, {.conversion = {.rules = EXTENDED}, .progress = {}});
         EXPECT_EQ(extended.report, c.extended);
         EXPECT_EQ(extended.designations, c.extended_designations);
-        EXPECT_EQ(read_designations(FIXTURES / c.file, {.rules = EXTENDED, .progress = {}}), c.extended_designations);
+        EXPECT_EQ(read_designations(FIXTURES / c.file, {.conversion = {.rules = EXTENDED}, .progress = {}}),
+                  c.extended_designations);
     }
 }
 
@@ -195,10 +202,11 @@ TEST(ExtendedImportTest, TextReaderReadsFragmentRecordsByTheirColumns) {
     const auto standard = read_designations_with_report(file, ReadAs::text, {});
     EXPECT_EQ(standard.report, (ImportReport{"import_comet_fragment_records.obs", "obs80", 7, 7, 2, 4, 1, rejected}));
     EXPECT_EQ(standard.designations, (Texts{"0141P", "0073P"}));
-    const auto extended = read_designations_with_report(file, ReadAs::text, {.rules = EXTENDED, .progress = {}});
+    const auto extended =
+        read_designations_with_report(file, ReadAs::text, {.conversion = {.rules = EXTENDED}, .progress = {}});
     EXPECT_EQ(extended.report, (ImportReport{"import_comet_fragment_records.obs", "obs80", 7, 7, 4, 2, 1, rejected}));
     EXPECT_EQ(extended.designations, (Texts{"0141Ph", "0073Pbc", "0073Pb", "0073P"}));
-    const auto results = convert_designations(extended.designations, Mode::auto_, EXTENDED);
+    const auto results = convert_designations(extended.designations, {Mode::auto_, EXTENDED});
     ASSERT_EQ(results.size(), 4U);
     EXPECT_EQ(results[0].output_text, "141P-H");
     EXPECT_EQ(results[1].output_text, "73P-BC");
@@ -219,7 +227,8 @@ TEST(ExtendedImportTest, TextReaderReadsFragmentRecordsByTheirColumns) {
 TEST(ExtendedRealFileTest, AdesMasterOldTestMpc) {
     const auto path = SHARED_DATA / "ades-master" / "attic_old_tests_mpc_tests_test.mpc";
     SKIP_UNLESS_PRESENT(path);
-    const auto [designations, report] = read_designations_with_report(path, {.rules = EXTENDED, .progress = {}});
+    const auto [designations, report] =
+        read_designations_with_report(path, {.conversion = {.rules = EXTENDED}, .progress = {}});
     EXPECT_EQ(report, (ImportReport{"attic_old_tests_mpc_tests_test.mpc",
                                     "obs80",
                                     55,
@@ -245,7 +254,8 @@ TEST(ExtendedRealFileTest, AdesMasterOldTestMpc) {
 TEST(ExtendedRealFileTest, AdesMasterOldTestMpcAsXml) {
     const auto path = SHARED_DATA / "ades-master" / "attic_old_tests_mpc_tests_results_test.mpc.xml";
     SKIP_UNLESS_PRESENT(path);
-    const auto [designations, report] = read_designations_with_report(path, {.rules = EXTENDED, .progress = {}});
+    const auto [designations, report] =
+        read_designations_with_report(path, {.conversion = {.rules = EXTENDED}, .progress = {}});
     EXPECT_EQ(report,
               (ImportReport{
                   "attic_old_tests_mpc_tests_results_test.mpc.xml", "xml", 54, 54, 41, 11, 2, {"AB1023", "AB10234"}}));
@@ -256,7 +266,7 @@ TEST(ExtendedRealFileTest, AdesMasterOldTestMpcAsXml) {
                                    "S/1610 J 1", "7968",      "A/1996 N2",   "C/1996 X4",   "3",          "7",
                                    "9",          "19",        "1902 UG",     "620000",      "620061",     "3140113",
                                    "15396335",   "D/1993 F2", "D/1993 F2-A", "D/1993 F2-B", "D/1993 F2-C"}));
-    const auto results = convert_designations(Texts{"141P-B", "141P-H", "73P-BC", "5059 T-3"}, Mode::auto_, EXTENDED);
+    const auto results = convert_designations(Texts{"141P-B", "141P-H", "73P-BC", "5059 T-3"}, {Mode::auto_, EXTENDED});
     ASSERT_EQ(results.size(), 4U);
     EXPECT_EQ(results[0].output_text, "0141Pb");
     EXPECT_EQ(results[1].output_text, "0141Ph");

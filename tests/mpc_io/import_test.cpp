@@ -1,8 +1,6 @@
 // The import pipeline: which reader a file gets (by its extension, else by its content), what each route counts
 // as rows read, the report's fields and its sentence in German and English, failures, and real files written by
 // others.
-#include "mpc_io/detail/readers.hpp"
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -17,8 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include "../common/imports.hpp"
 #include "../common/kept_stream.hpp"
 #include "../common/scratch_dir.hpp"
+#include "mpc_io/detail/document_reader.hpp"
+#include "mpc_io/detail/readers.hpp"
+#include "mpc_io/detail/table_reader.hpp"
+#include "mpc_io/detail/text_reader.hpp"
+#include "mpc_io/input.hpp"
 #include "mpc_io/io.hpp"
 
 namespace mpc_io {
@@ -39,6 +43,18 @@ namespace mpc_io {
 }
 
 namespace {
+
+using detail::read_delimited_candidates;
+using detail::read_json_candidates;
+using detail::read_obs80_candidates;
+using detail::read_obs80_designations;
+using detail::read_text_candidates;
+using detail::read_text_designations;
+using detail::read_xml_candidates;
+
+using namespace orvel_test::imports;
+using detail::CandidateRead;
+using detail::read_candidates_for_report;
 
 namespace fs = std::filesystem;
 using orvel_test::ScratchDir;
@@ -282,9 +298,9 @@ TEST(ImportReportTest, EveryFixtureReportFollowsFromItsCandidates) {
     EXPECT_GE(checked, 12u);
 }
 
-// import_and_convert is the import followed by the batch conversion, in one pass: the same report and, in every
-// mode, the results convert_designations gives for the imported designations. Every fixture and every shared real
-// file takes part, so that each reader's order of recognising and handing over candidates is covered.
+// An import that gives conversions is the import followed by the batch conversion, in one pass: the same report
+// and, in every mode, the results convert_designations gives for the imported designations. Every fixture and every
+// shared real file takes part, so that each reader's order of recognising and handing over candidates is covered.
 TEST(ImportAndConvertTest, EqualsImportThenConversionInEveryMode) {
     std::vector<fs::path> files;
     for (const fs::path& folder : {FIXTURES, SHARED_DATA}) {
@@ -306,9 +322,9 @@ TEST(ImportAndConvertTest, EqualsImportThenConversionInEveryMode) {
         }
         for (const Mode mode : {Mode::auto_, Mode::pack, Mode::unpack}) {
             SCOPED_TRACE(mpc_packed::mode_name(mode));
-            const ConvertedImport both = import_and_convert(file, mode);
+            const ConvertedImport both = import_and_convert(file, {.conversion = {.mode = mode}});
             EXPECT_EQ(both.report, imported.report);
-            EXPECT_EQ(both.results, convert_designations(imported.designations, mode));
+            EXPECT_EQ(both.results, convert_designations(imported.designations, {mode}));
             // The same results handed on one at a time as the file is read.
             const orvel_test::Streamed streamed = orvel_test::stream_import(file, mode);
             EXPECT_EQ(streamed.report, both.report);
@@ -317,6 +333,45 @@ TEST(ImportAndConvertTest, EqualsImportThenConversionInEveryMode) {
         }
     }
     EXPECT_GT(converted, 100u);
+}
+
+// A file's bytes in memory, named as the file, read as the file is: the same report, designations and rejected
+// candidates, or the same failure, by name and content and with a kind forced. Every fixture and every shared real
+// file that is not compressed takes part, so that each reader sees bytes that are not a mapped file.
+TEST(ImportSourceTest, BytesInMemoryAreReadAsTheFileOfTheirName) {
+    std::size_t compared = 0;
+    for (const fs::path& folder : {FIXTURES, SHARED_DATA}) {
+        if (!fs::is_directory(folder)) continue;
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            const fs::path& file = entry.path();
+            if (!entry.is_regular_file() || entry.file_size() >= (std::uintmax_t{4} << 20) ||
+                compression_of(file) != Compression::none)
+                continue;
+            const std::string bytes = orvel_test::read_bytes(file);
+            for (const ReadAs kind : {ReadAs::judged, ReadAs::text}) {
+                SCOPED_TRACE(file.string() + (kind == ReadAs::text ? " as text" : ""));
+                const auto import = [&](ImportSource source) {
+                    return import_designations({.source = std::move(source), .kind = kind});
+                };
+                try {
+                    const Import expected = import(file);
+                    const Import actual = import(FileInMemory{bytes, file});
+                    EXPECT_EQ(actual.report, expected.report);
+                    EXPECT_EQ(actual.designations, expected.designations);
+                    EXPECT_EQ(actual.rejected, expected.rejected);
+                    ++compared;
+                } catch (const ImportError& expected) {
+                    try {
+                        (void)import(FileInMemory{bytes, file});
+                        ADD_FAILURE() << "no ImportError";
+                    } catch (const ImportError& actual) {
+                        EXPECT_EQ(actual.message(Language::en), expected.message(Language::en));
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(compared, 40u);
 }
 
 // The lines read ahead for the cache's sake are the lines of NonBlankLines, in order, each with whether it is
@@ -1033,7 +1088,7 @@ TEST(DetailedImportTest, ProgressRisesToTheFileSizeAndFalseCancels) {
         const auto path = dir.write(name, text);
         using Call = std::pair<std::uint64_t, std::uint64_t>;  // bytes done, bytes in all
         std::vector<Call> calls;
-        const ImportOptions counting{.progress = [&calls](std::uint64_t done, std::uint64_t total) {
+        const ImportRequest counting{.progress = [&calls](std::uint64_t done, std::uint64_t total) {
             calls.emplace_back(done, total);
             return true;
         }};
@@ -1047,7 +1102,7 @@ TEST(DetailedImportTest, ProgressRisesToTheFileSizeAndFalseCancels) {
 
         for (const std::size_t stop_at : {std::size_t{1}, std::size_t{3}}) {
             std::size_t seen = 0;
-            const ImportOptions stopping{.progress = [&](std::uint64_t, std::uint64_t) { return ++seen < stop_at; }};
+            const ImportRequest stopping{.progress = [&](std::uint64_t, std::uint64_t) { return ++seen < stop_at; }};
             EXPECT_THROW((void)read_designations_with_report(path, stopping), ImportCancelled);
             EXPECT_EQ(seen, stop_at);
         }

@@ -14,10 +14,18 @@
 
 #include <gtest/gtest.h>
 
+#include "mpc_io/detail/text_reader.hpp"
 #include "mpc_io/io.hpp"
 
 namespace mpc_io {
 namespace {
+
+using detail::extract_from_obs80_line;
+using detail::looks_like_observation_tail;
+using detail::read_obs80_candidates;
+using detail::read_obs80_designations;
+using detail::read_text_candidates;
+using detail::read_text_designations;
 
 namespace fs = std::filesystem;
 using Texts = std::vector<std::string>;

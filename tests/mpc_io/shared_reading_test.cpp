@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../common/imports.hpp"
 #include "../common/kept_stream.hpp"
 #include "mpc_io/detail/readers.hpp"
 #include "mpc_io/input.hpp"
@@ -21,6 +22,8 @@
 
 namespace mpc_io {
 namespace {
+
+using namespace orvel_test::imports;
 
 namespace fs = std::filesystem;
 
@@ -138,8 +141,8 @@ struct Everything {
 };
 
 Everything import_everything(const fs::path& path, ReadAs read_as) {
-    return {read_designations_in_detail(path), import_and_convert(path, Mode::auto_),
-            read_designations_with_report(path, read_as), orvel_test::stream_import(path, Mode::pack)};
+    return {read_designations_in_detail(path), import_and_convert(path), read_designations_with_report(path, read_as),
+            orvel_test::stream_import(path, Mode::pack)};
 }
 
 void expect_same_in_pieces(const fs::path& path, ReadAs read_as) {
@@ -234,7 +237,7 @@ TEST(SharedReadingTest, CeilingIsTheWholeReadingsCeiling) {
         const orvel_test::Streamed streamed = orvel_test::stream_import(file.path(), Mode::unpack);
         EXPECT_EQ(streamed.restarts, 1);
         EXPECT_EQ(streamed.report, whole.report);
-        EXPECT_EQ(streamed.results, convert_designations(whole.designations, Mode::unpack));
+        EXPECT_EQ(streamed.results, convert_designations(whole.designations, {Mode::unpack}));
     }
     {
         const detail::DistinctBytesCeiling ceiling(2048);
@@ -254,7 +257,7 @@ TEST(SharedReadingTest, ProgressRisesAndFalseCancels) {
     const ScratchFile file("progress.obs", obs80);
     const detail::SharedLineReading shared(4096, 2);
     std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
-    const ImportOptions counting{.progress = [&calls](std::uint64_t done, std::uint64_t total) {
+    const ImportRequest counting{.progress = [&calls](std::uint64_t done, std::uint64_t total) {
         calls.emplace_back(done, total);
         return true;
     }};
@@ -265,7 +268,7 @@ TEST(SharedReadingTest, ProgressRisesAndFalseCancels) {
     EXPECT_TRUE(std::ranges::is_sorted(calls));
 
     // A cancel at the first report from the pieces ends the import; the workers stop with it.
-    const ImportOptions stopping{.progress = [](std::uint64_t done, std::uint64_t) { return done == 0; }};
+    const ImportRequest stopping{.progress = [](std::uint64_t done, std::uint64_t) { return done == 0; }};
     EXPECT_THROW((void)read_designations_with_report(file.path(), stopping), ImportCancelled);
 }
 

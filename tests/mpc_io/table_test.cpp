@@ -10,10 +10,27 @@
 #include <gtest/gtest.h>
 
 #include "mpc_io/detail/readers.hpp"
+#include "mpc_io/detail/table_reader.hpp"
 #include "mpc_io/io.hpp"
 
 namespace mpc_io {
 namespace {
+
+using detail::count_table_rows;
+using detail::find_table_header;
+using detail::is_comment_line;
+using detail::PERMANENT_NAMES;
+using detail::PROVISIONAL_NAMES;
+using detail::read_csv_like;
+using detail::read_delimited_candidates;
+using detail::read_delimited_designations;
+using detail::read_row;
+using detail::RecordEntry;
+using detail::row_designation;
+using detail::sniff_delimiter;
+using detail::table_format_key;
+using detail::TableHeader;
+using detail::TRACKLET_NAMES;
 
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;

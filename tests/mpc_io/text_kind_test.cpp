@@ -12,11 +12,17 @@
 
 #include <gtest/gtest.h>
 
+#include "../common/imports.hpp"
 #include "../common/scratch_dir.hpp"
+#include "mpc_io/detail/readers.hpp"
 #include "mpc_io/io.hpp"
 
 namespace mpc_io {
 namespace {
+
+using namespace orvel_test::imports;
+using detail::CandidateRead;
+using detail::read_candidates_for_report;
 
 namespace fs = std::filesystem;
 using orvel_test::read_bytes;

@@ -917,7 +917,7 @@ struct SlowLoader {
     std::atomic<bool> cancelled{false};
 
     Loader loader() {
-        return [this](const fs::path& path, JobProgress& progress) {
+        return [this](const fs::path& path, mpc_packed::ConvertOptions conversion, JobProgress& progress) {
             progress.bytes_total = 10'000'000;
             for (std::uint64_t step = 1; !release; ++step) {
                 if (progress.cancel) {
@@ -927,7 +927,7 @@ struct SlowLoader {
                 progress.bytes_done = std::min<std::uint64_t>(step * 1000, 9'000'000);
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
-            return load_and_convert(path, progress);
+            return load_and_convert(path, conversion, progress);
         };
     }
 };
@@ -1077,7 +1077,7 @@ TEST(WindowJob, EveryFailureOfALoadEndsInAWarningNamingFileAndReason) {
         Window w;
         w.app.insert_examples();
         const Snapshot before = snapshot(w);
-        w.app.set_loader([&c](const fs::path&, JobProgress&) -> Loaded {
+        w.app.set_loader([&c](const fs::path&, mpc_packed::ConvertOptions, JobProgress&) -> Loaded {
             c.fail();
             return {};
         });
@@ -1274,7 +1274,8 @@ TEST(WindowTable, SortOrderIsAStableSortOfTheFoldedTexts) {
                 break;
         }
     }
-    const std::vector<mpc_packed::ConversionResult> results = mpc_io::convert_designations(lines, mpc_io::Mode::auto_);
+    const std::vector<mpc_packed::ConversionResult> results =
+        mpc_io::convert_designations(lines, {mpc_io::Mode::auto_});
     std::vector<std::uint32_t> shown(results.size());
     std::iota(shown.begin(), shown.end(), 0U);
     std::shuffle(shown.begin(), shown.end(), std::mt19937(14));
@@ -2010,7 +2011,7 @@ TEST(WindowLanguage, NumbersAndCountsAreWrittenAsTheLanguageWritesThem) {
     for (const auto& [lang, expected] :
          {std::pair{"de", "0,0 von 1.073,7 MB gelesen"}, std::pair{"en", "0.0 of 1,073.7 MB read"}}) {
         w.app.set_language(lang);
-        w.app.set_loader([&slow](const fs::path&, JobProgress& progress) -> Loaded {
+        w.app.set_loader([&slow](const fs::path&, mpc_packed::ConvertOptions, JobProgress& progress) -> Loaded {
             progress.bytes_total = 1'073'741'824;
             while (!progress.cancel)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "candidate_sink.hpp"
+#include "document_reader.hpp"
 #include "line_cursor.hpp"
 #include "mpc_io/io.hpp"
 #include "recognition_cache.hpp"
+#include "table_reader.hpp"
+#include "text_reader.hpp"
 
 namespace mpc_io::detail {
 
@@ -114,5 +117,14 @@ std::uint64_t count_byte(std::string_view bytes, char c) noexcept;
 std::uint64_t line_of(std::string_view bytes, std::size_t offset);
 // Throws ImportError when `bytes` is not UTF-8; `bom` counts the bytes dropped before `bytes`.
 void require_utf8(std::string_view bytes, std::size_t bom, const std::filesystem::path& path);
+
+// The candidates a file's reader gives, before normalisation and recognition, with the reader's format key and
+// rows: the reader an import of the file chooses by its name and content.
+struct CandidateRead {
+    std::vector<std::string> candidates;
+    std::string format_key;
+    std::uint64_t rows_read = 0;
+};
+CandidateRead read_candidates_for_report(const std::filesystem::path& path);
 
 }  // namespace mpc_io::detail

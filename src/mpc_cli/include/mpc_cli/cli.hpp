@@ -34,29 +34,30 @@ inline constexpr std::string_view STANDARD_STREAM = "-";
 // The result formats --format names; "ods" and "xls" are binary or markup and never go to a terminal.
 inline constexpr const auto& RESULT_FORMATS = mpc_io::RESULT_FORMAT_NAMES;
 
-// One option of the parser. Long names start with "--", short names with "-".
-struct OptionSpec {
-    std::string_view dest = {};        // the name of the parsed value
-    std::string_view long_name = {};   // "--convert"
-    std::string_view short_name = {};  // "-i", or empty
-    bool takes_value = true;
-    bool repeatable = false;                     // every occurrence adds a value instead of replacing it
-    std::vector<std::string_view> choices = {};  // the values allowed, or empty for any
-    std::string_view help = {};
-};
-
 // The parsed options. Paths stay as the bytes given; designation values are valid UTF-8.
 struct Options {
     std::optional<std::vector<std::string>> convert;  // absent when --convert never occurs
     std::string input;                                // empty when absent
     std::string output;                               // empty when absent
     mpc_io::Language lang = mpc_io::Language::de;
-    mpc_io::Mode mode = mpc_io::Mode::auto_;
+    // --mode, and --extended as the rule set, for the --convert values and the --input file alike.
+    mpc_io::ConvertOptions conversion = {};
     bool import_report = false;
-    bool extended = false;  // the extended rule set, for --convert values and the --input file alike
-    std::string read_as;    // a kind of mpc_io::READ_AS_NAMES, or empty: judged by name and content
-    std::optional<mpc_io::ResultFormat> format;  // none: the console table or the extension
+    mpc_io::ReadAs read_as = mpc_io::ReadAs::judged;  // --read-as, or judged by name and content
+    std::optional<mpc_io::ResultFormat> format;       // none: the console table or the extension
     friend bool operator==(const Options&, const Options&) = default;
+};
+
+// One option of the parser. Long names start with "--", short names with "-". Its value (after the checks of
+// the choices) goes to `set`, which writes it into the parsed options; a switch's `set` is given an empty text.
+// The help and usage name a value by the long name in capitals ("--read-as" takes READ_AS), or by its choices.
+struct OptionSpec {
+    std::string_view long_name = {};   // "--convert"
+    std::string_view short_name = {};  // "-i", or empty
+    bool takes_value = true;
+    std::vector<std::string_view> choices = {};  // the values allowed, or empty for any
+    std::string_view help = {};
+    void (*set)(Options& options, std::string&& value) = nullptr;
 };
 
 struct ParseOutcome {
@@ -71,8 +72,7 @@ struct ParseOutcome {
 // are no positional arguments. Besides its own options it knows -h/--help and --version, which end the parse.
 class Parser {
 public:
-    Parser(std::string program_name, std::string description, mpc_io::Mode default_mode,
-           std::vector<OptionSpec> options);
+    Parser(std::string program_name, std::string description, std::vector<OptionSpec> options);
 
     [[nodiscard]] ParseOutcome parse(std::span<const std::string> args) const;
     // "usage: Orvel [-h] [--convert CONVERT] ..." with its line end; "Aufruf: ..." in German.
@@ -91,14 +91,11 @@ public:
 private:
     std::string program_name_;
     std::string description_;
-    mpc_io::Mode default_mode_;
     std::vector<OptionSpec> options_;
 };
 
-// The parser of the front end for a program name and a default mode; the default
-// mode chooses the help's description and is the default of --mode.
-Parser build_parser(std::string_view program_name = DEFAULT_PROGRAM_NAME,
-                    mpc_io::Mode default_mode = mpc_io::Mode::auto_);
+// The parser of the front end, which names itself `program_name` in the usage line and its errors.
+Parser build_parser(std::string_view program_name = DEFAULT_PROGRAM_NAME);
 
 // ---------------------------------------------------------------------------------------------------------------
 // Text for a terminal
@@ -136,8 +133,7 @@ Inputs collect_inputs(const Options& options);
 
 // Runs the front end once on `args` (the arguments after the program's own name) and gives the exit status.
 // The table and the help go to `out`, parser errors to `err`.
-int main(std::string_view program_name, std::string_view default_mode, std::span<const std::string> args,
-         std::ostream& out, std::ostream& err);
-int main(std::string_view program_name, std::string_view default_mode, std::span<const std::string> args);
+int main(std::string_view program_name, std::span<const std::string> args, std::ostream& out, std::ostream& err);
+int main(std::string_view program_name, std::span<const std::string> args);
 
 }  // namespace mpc_cli

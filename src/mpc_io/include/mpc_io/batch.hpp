@@ -18,6 +18,9 @@
 namespace mpc_io {
 
 using mpc_packed::ConversionResult;
+using mpc_packed::Converter;
+using mpc_packed::converter_for;
+using mpc_packed::ConvertOptions;
 using mpc_packed::Mode;
 using mpc_packed::RuleSet;
 
@@ -116,16 +119,10 @@ std::vector<std::string> recognized_designations(R&& items, RuleSet rules = Rule
     return std::move(unique).take();
 }
 
-using Converter = ConversionResult (*)(std::string_view);
-
-// Mode::pack gives convert_force_pack, Mode::unpack convert_force_unpack, Mode::auto_ convert_auto; under the
-// extended rules each of them with RuleSet::extended.
-Converter converter_for_mode(Mode mode, RuleSet rules = RuleSet::standard) noexcept;
-
 // Converts the distinct non-empty normal forms of `values` in order of first appearance: one result per distinct
 // value, whose input text is the normal form.
-std::vector<ConversionResult> convert_normalized(std::span<const std::string> normal_forms, Mode mode = Mode::auto_,
-                                                 RuleSet rules = RuleSet::standard);
+std::vector<ConversionResult> convert_normalized(std::span<const std::string> normal_forms,
+                                                 ConvertOptions options = {});
 
 // The distinct non-empty normal forms of values in order of first appearance, each held as the input text of the
 // result it becomes (a result's input text is the normal form it was made from), so that a million values cost
@@ -134,8 +131,8 @@ class PendingResults {
 public:
     void reserve(std::size_t count);
     void add(std::string_view value);
-    // Converts every distinct value in `mode` under `rules`, on every core when there are many.
-    std::vector<ConversionResult> convert(Mode mode, RuleSet rules = RuleSet::standard) &&;
+    // Converts every distinct value as `options` ask, on every core when there are many.
+    std::vector<ConversionResult> convert(ConvertOptions options) &&;
 
 private:
     detail::TextIndex index_;
@@ -144,24 +141,23 @@ private:
 };
 
 // The same over views of values that outlive the call, on every core where there are many.
-std::vector<ConversionResult> convert_designation_views(std::vector<std::string_view> values, Mode mode = Mode::auto_,
-                                                        RuleSet rules = RuleSet::standard);
+std::vector<ConversionResult> convert_designation_views(std::vector<std::string_view> values,
+                                                        ConvertOptions options = {});
 
 template <std::ranges::input_range R>
-std::vector<ConversionResult> convert_designations(R&& values, Mode mode = Mode::auto_,
-                                                   RuleSet rules = RuleSet::standard) {
+std::vector<ConversionResult> convert_designations(R&& values, ConvertOptions options = {}) {
     if constexpr (std::ranges::sized_range<R> && std::is_lvalue_reference_v<std::ranges::range_reference_t<R>>) {
         std::vector<std::string_view> views;
         views.reserve(std::ranges::size(values));
         for (const auto& value : values)
             views.emplace_back(value);
-        return convert_designation_views(std::move(views), mode, rules);
+        return convert_designation_views(std::move(views), options);
     } else {
         PendingResults pending;
         if constexpr (std::ranges::sized_range<R>) pending.reserve(std::ranges::size(values));
         for (const auto& value : values)
             pending.add(std::string_view(value));
-        return std::move(pending).convert(mode, rules);
+        return std::move(pending).convert(options);
     }
 }
 

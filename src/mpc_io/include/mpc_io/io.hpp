@@ -5,7 +5,6 @@
 #pragma once
 
 #include "mpc_io/batch.hpp"
-#include "mpc_io/document_reader.hpp"
 #include "mpc_io/export.hpp"
 #include "mpc_io/file_bytes.hpp"
 #include "mpc_io/import.hpp"
@@ -14,6 +13,4 @@
 #include "mpc_io/lines.hpp"
 #include "mpc_io/result_table.hpp"
 #include "mpc_io/safe_file.hpp"
-#include "mpc_io/table_reader.hpp"
-#include "mpc_io/text_reader.hpp"
 #include "mpc_packed/codec.hpp"

@@ -63,6 +63,19 @@ inline ConversionResult convert_force_unpack(std::string_view text, RuleSet rule
 std::vector<ConversionResult> convert_many(std::span<const std::string> lines, RuleSet rules);
 std::vector<ConversionResult> convert_many(std::span<const std::string_view> lines, RuleSet rules);
 
+// How a text is converted: the direction and the rules. A front end makes this one value of its settings, and it
+// travels unchanged to the conversion.
+struct ConvertOptions {
+    Mode mode = Mode::auto_;
+    RuleSet rules = RuleSet::standard;
+    friend constexpr bool operator==(const ConvertOptions&, const ConvertOptions&) = default;
+};
+// One conversion as a plain function of the text, for the loops that call it for every value.
+using Converter = ConversionResult (*)(std::string_view);
+// convert_auto, convert_force_pack or convert_force_unpack as `options.mode` says; under the extended rules each
+// of them with RuleSet::extended.
+Converter converter_for(ConvertOptions options) noexcept;
+
 // The unpack chain: reads `text` as a packed designation. Fails with the message of the row that ended the chain,
 // or "Eingabe ist keine bekannte packed designation." when no row takes the text.
 Expected<ConversionResult> unpack_packed(std::string_view text);

@@ -69,21 +69,22 @@ struct JobProgress {
     std::atomic<std::uint64_t> rows_done{0};
     std::atomic<std::uint64_t> rows_total{0};  // 0 while no conversion has begun
     std::atomic<bool> cancel{false};
-    // The rule set the job converts and recognises with, fixed when it starts.
-    mpc_packed::RuleSet rules = mpc_packed::RuleSet::standard;
 };
 
-// What loading a file hands to the window: the import with its report and the conversion of its designations.
-struct Loaded {
-    mpc_io::DetailedImport imported;
-    std::vector<mpc_packed::ConversionResult> results;
-};
-// Loads a file on a worker thread, counting into the progress and throwing mpc_io::ImportCancelled when it asks
-// to stop. Tests put a slow or failing stand-in in place of load_and_convert.
-using Loader = std::function<Loaded(const std::filesystem::path& path, JobProgress& progress)>;
-Loaded load_and_convert(const std::filesystem::path& path, JobProgress& progress);
-// Converts distinct normal forms in mode auto, in steps that count into the progress and stop on its cancel.
+// What loading a file hands to the window: the import's report and rejected candidates, its designations and
+// their conversions, both in the same order.
+using Loaded = mpc_io::Import;
+// Loads a file on a worker thread, recognising and converting as `conversion` asks (fixed when the job starts),
+// counting into the progress and throwing mpc_io::ImportCancelled when it asks to stop. Tests put a slow or
+// failing stand-in in place of load_and_convert.
+using Loader = std::function<Loaded(const std::filesystem::path& path, mpc_packed::ConvertOptions conversion,
+                                    JobProgress& progress)>;
+Loaded load_and_convert(const std::filesystem::path& path, mpc_packed::ConvertOptions conversion,
+                        JobProgress& progress);
+// Converts distinct normal forms as `conversion` asks, in steps that count into the progress and stop on its
+// cancel.
 std::vector<mpc_packed::ConversionResult> convert_in_steps(std::span<const std::string> normal_forms,
+                                                           mpc_packed::ConvertOptions conversion,
                                                            JobProgress& progress);
 // Writes `results` to `target` as write_table does, on the worker: through the result writer's file of its own
 // beside the target, which takes the target's place only when it is complete and the export was not cancelled
@@ -133,10 +134,8 @@ public:
     void refresh_tree();
     // The editor's lines that are not blank, each trimmed; none while the placeholder shows.
     [[nodiscard]] std::vector<std::string> input_lines() const;
-    // The rule set that conversions and loads follow.
-    [[nodiscard]] mpc_packed::RuleSet rules() const noexcept {
-        return extended_rules_ ? mpc_packed::RuleSet::extended : mpc_packed::RuleSet::standard;
-    }
+    // How conversions and loads convert: always in mode auto, under the rules the menu chooses.
+    [[nodiscard]] mpc_packed::ConvertOptions conversion() const noexcept { return conversion_; }
     void set_extended_rules(bool on);
 
     // The actions.
@@ -191,7 +190,7 @@ public:
 
     // State, read by the program entry and the tests.
     // The extended rule set for conversions and loads; off at start and never stored, like the language.
-    [[nodiscard]] bool extended_rules() const noexcept { return extended_rules_; }
+    [[nodiscard]] bool extended_rules() const noexcept { return conversion_.rules == mpc_packed::RuleSet::extended; }
     // The results in the order they were converted; the table may show them sorted (model()->shown(row)).
     [[nodiscard]] const std::vector<mpc_packed::ConversionResult>& results() const noexcept {
         return model_->results();
@@ -296,7 +295,7 @@ private:
     QPointer<QTextDocument> previous_document_;
 
     mpc_io::Language lang;
-    bool extended_rules_ = false;
+    mpc_packed::ConvertOptions conversion_ = {};
     bool placeholder_active_ = false;
     Dialogs dialogs_;
     Loader loader_ = load_and_convert;

@@ -1,5 +1,6 @@
 // Delimited tables (CSV, ADES PSV, tab- and semicolon-separated): header detection, quoting, and the
-// designation of each record.
+// designation of each record; the reader on its own for the tests, which an import reaches through
+// import_designations.
 #pragma once
 
 #include <array>
@@ -11,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace mpc_io {
+namespace mpc_io::detail {
 
 inline constexpr std::string_view COMMENT_PREFIXES = "!#";
 // The delimiters, in the order header detection tries them.
@@ -67,4 +68,4 @@ std::vector<std::string> read_delimited_designations(std::string_view text);
 // The table's designations of a file read strictly (UTF-8 required).
 std::vector<std::string> read_csv_like(const std::filesystem::path& path);
 
-}  // namespace mpc_io
+}  // namespace mpc_io::detail

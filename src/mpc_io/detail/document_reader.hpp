@@ -1,4 +1,5 @@
-// JSON and XML documents (ADES XML among them).
+// The readers of JSON and XML documents (ADES XML among them) on their own, for the tests: an import reaches them
+// through import_designations.
 #pragma once
 
 #include <array>
@@ -8,10 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace mpc_io {
-
-// The nesting depth beyond which a JSON or XML document is refused as too deep.
-inline constexpr std::size_t MAX_DOCUMENT_DEPTH = 1000;
+namespace mpc_io::detail {
 
 std::vector<std::string> read_json_candidates(const std::filesystem::path& path);
 std::vector<std::string> read_json_designations(const std::filesystem::path& path);
@@ -21,4 +19,4 @@ inline constexpr std::array<std::string_view, 9> XML_DESIGNATION_ELEMENTS = {
 std::vector<std::string> read_xml_candidates(const std::filesystem::path& path);
 std::vector<std::string> read_xml_designations(const std::filesystem::path& path);
 
-}  // namespace mpc_io
+}  // namespace mpc_io::detail
