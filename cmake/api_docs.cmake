@@ -6,7 +6,8 @@ if(DOXYGEN_FOUND AND ORVEL_PYTHON3)
   set(ORVEL_API_DOCS_DIR ${CMAKE_BINARY_DIR}/doc/api)
   configure_file(cmake/Doxyfile.in ${ORVEL_API_DOCS_DIR}/Doxyfile @ONLY)
   # Globbed for the dependency only: the headers are installed as folders, so no list of them exists.
-  file(GLOB_RECURSE api_headers CONFIGURE_DEPENDS src/mpc_packed/include/*.hpp src/mpc_io/include/*.hpp)
+  file(GLOB_RECURSE api_headers CONFIGURE_DEPENDS src/mpc_messages/include/*.hpp src/mpc_packed/include/*.hpp
+       src/mpc_io/include/*.hpp)
   add_custom_command(OUTPUT ${ORVEL_API_DOCS_DIR}/html/index.html
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${ORVEL_API_DOCS_DIR}/html
     COMMAND ${DOXYGEN_EXECUTABLE} ${ORVEL_API_DOCS_DIR}/Doxyfile

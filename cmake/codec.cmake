@@ -1,4 +1,4 @@
-# mpc_packed: the designation codec. No dependencies; the one name of its target, its file (libmpc_packed.a) and
+# mpc_packed: the designation codec, over the messages alone; the one name of its target, its file (libmpc_packed.a) and
 # its installed CMake target (Orvel::mpc_packed), as of its folder, its headers' folder and its namespace.
 add_library(mpc_packed STATIC
   src/mpc_packed/ascii.cpp
@@ -12,7 +12,7 @@ add_library(mpc_packed STATIC
   src/mpc_packed/unicode.cpp
 )
 orvel_public_headers(mpc_packed)
-target_link_libraries(mpc_packed PRIVATE $<BUILD_INTERFACE:orvel_warnings>)
+target_link_libraries(mpc_packed PUBLIC mpc_messages PRIVATE $<BUILD_INTERFACE:orvel_warnings>)
 # The headers need C++23 (std::expected): a program that links the library gets the standard with it.
 target_compile_features(mpc_packed PUBLIC cxx_std_23)
 

@@ -1,14 +1,18 @@
-# The codec and the import/export library for other programs (the "development" component, Debian package
-# orvel-dev): the static libraries libmpc_packed.a and libmpc_io.a, their public headers below include/orvel, a
-# CMake package (find_package(Orvel) gives Orvel::mpc_packed and Orvel::mpc_io) and a pkg-config file (orvel).
-# The libraries' headers are included as <mpc_packed/…> and <mpc_io/…> from include/orvel, the version as
-# <orvel/version.hpp> from include, as in the build tree.
-install(TARGETS mpc_packed mpc_io EXPORT OrvelTargets
+# The messages, the codec and the import/export library for other programs (the "development" component, Debian
+# package orvel-dev): the static libraries libmpc_messages.a, libmpc_packed.a and libmpc_io.a, their public headers
+# below include/orvel, a CMake package (find_package(Orvel) gives Orvel::mpc_messages, Orvel::mpc_packed and
+# Orvel::mpc_io) and a pkg-config file (orvel). The libraries' headers are included as <mpc_messages/…>,
+# <mpc_packed/…> and <mpc_io/…> from include/orvel, the version as <orvel/version.hpp> from include, as in the
+# build tree.
+set(ORVEL_INSTALLED_LIBRARIES mpc_messages mpc_packed mpc_io)
+install(TARGETS ${ORVEL_INSTALLED_LIBRARIES} EXPORT OrvelTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
-orvel_install_strip(development "--strip-debug;--enable-deterministic-archives"
-                    ${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:mpc_packed>
-                    ${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:mpc_io>)
-install(DIRECTORY src/mpc_packed/include/ src/mpc_io/include/
+foreach(library IN LISTS ORVEL_INSTALLED_LIBRARIES)
+  list(APPEND installed_archives ${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:${library}>)
+  list(APPEND installed_headers src/${library}/include/)
+endforeach()
+orvel_install_strip(development "--strip-debug;--enable-deterministic-archives" ${installed_archives})
+install(DIRECTORY ${installed_headers}
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/orvel COMPONENT development)
 install(FILES ${CMAKE_BINARY_DIR}/generated/orvel/version.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/orvel
         COMPONENT development)

@@ -50,10 +50,10 @@ set(CPACK_DEBIAN_DEV_DESCRIPTION "MPC designation codec and file import library 
 ${ORVEL_DESCRIPTION_BODY}\n\
 .\n\
 This package holds Orvel's libraries for other programs: the static\n\
-libraries libmpc_packed.a (the codec) and libmpc_io.a (the import and\n\
-export), their C++23 headers, a CMake package (find_package(Orvel) gives\n\
-Orvel::mpc_packed and Orvel::mpc_io), a pkg-config file (orvel) and the API\n\
-reference.")
+libraries libmpc_packed.a (the codec), libmpc_io.a (the import and export)\n\
+and libmpc_messages.a (the texts and their codes), their C++23 headers, a\n\
+CMake package (find_package(Orvel) gives Orvel::mpc_packed, Orvel::mpc_io\n\
+and Orvel::mpc_messages), a pkg-config file (orvel) and the API reference.")
 set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-orvel)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
 if(ORVEL_PYTHON)

@@ -13,7 +13,7 @@ endif()
 find_package(Python3 REQUIRED COMPONENTS Interpreter Development.Module)
 find_package(pybind11 CONFIG REQUIRED)
 # The module is a shared object, so the libraries it holds must be position independent.
-set_target_properties(mpc_packed mpc_io PROPERTIES POSITION_INDEPENDENT_CODE ON)
+set_target_properties(mpc_messages mpc_packed mpc_io PROPERTIES POSITION_INDEPENDENT_CODE ON)
 set(ORVEL_PYTHON_DIR ${CMAKE_BINARY_DIR}/python/orvel)
 pybind11_add_module(orvel_python MODULE src/python/orvel_module.cpp)
 set_target_properties(orvel_python PROPERTIES OUTPUT_NAME _orvel LIBRARY_OUTPUT_DIRECTORY ${ORVEL_PYTHON_DIR})

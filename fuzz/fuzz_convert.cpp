@@ -20,7 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     "the extended rules change only errors");
         fuzz::check(result.ok() == (result.status == STATUS_OK || result.status == STATUS_AMBIGUOUS),
                     "ok() and status");
-        fuzz::check(is_valid_utf8(result.output_text) && is_valid_utf8(result.message.view()), "valid UTF-8 out");
+        fuzz::check(is_valid_utf8(result.output_text) && is_valid_utf8(result.message_text()) &&
+                        is_valid_utf8(result.message_text(Language::en)),
+                    "valid UTF-8 out");
         if (!result.ok()) {
             fuzz::check(result.output_text.empty() && result.direction.empty(), "error results are empty");
             continue;

@@ -11,12 +11,14 @@ function orvelEngine() {
   const decoder = new TextDecoder();
 
   // A call the module refused: `kind` is 'input' (the message says why, in the call's language),
-  // 'needs_xml_parser', 'memory' or 'internal'.
+  // 'needs_xml_parser', 'memory' or 'internal'; `code` names the problem of a file that could not be understood
+  // ('not_text', 'invalid_json', ...), and is undefined for other failures.
   class OrvelError extends Error {
-    constructor(kind, message) {
+    constructor(kind, message, code) {
       super(message || kind);
       this.name = 'OrvelError';
       this.kind = kind;
+      this.code = code || undefined;
     }
   }
 
@@ -121,9 +123,10 @@ function orvelEngine() {
         const e = this.exports;
         const kind = FAILURES[e.orvel_failure()] || 'internal';
         const message = decoder.decode(this.bytes(e.orvel_failure_message(), e.orvel_failure_message_size()));
+        const code = decoder.decode(this.bytes(e.orvel_failure_code(), e.orvel_failure_code_size()));
         this.instance = null;
         this.count = 0;
-        throw new OrvelError(kind === 'none' ? 'internal' : kind, message || error.message);
+        throw new OrvelError(kind === 'none' ? 'internal' : kind, message || error.message, code);
       }
     }
 
@@ -231,6 +234,22 @@ function orvelEngine() {
             texts[numbers[2 * count + r]], texts[numbers[3 * count + r]], lines[own + r], texts[numbers[4 * count + r]]);
         }
         return made;
+      });
+    }
+
+    // The codes of every result beside its texts, which stay when a text is reworded and are the same in every
+    // language: { message, reasons, notes }, e.g. { message: 'not_convertible', reasons: ['no_known_packed',
+    // 'no_packable_unpacked'], notes: ['not_a_packed_designation'] }.
+    codes() {
+      return this.call((e) => {
+        e.orvel_codes();
+        const lines = decoder.decode(this.output()).split('\n');
+        lines.pop();
+        const list = (text) => (text === '' ? [] : text.split(','));
+        return lines.map((line) => {
+          const [message, reasons, notes] = line.split('\t');
+          return { message, reasons: list(reasons), notes: list(notes) };
+        });
       });
     }
 

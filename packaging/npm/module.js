@@ -30,11 +30,22 @@ export function convert(values, options = {}) {
   return results(options.lang);
 }
 
+// The codes of the results of convert(values, options), in the same order: { message, reasons, notes }.
+export function codes(values, options = {}) {
+  if (!Array.isArray(values)) throw new TypeError('values must be an array of strings');
+  converter.convert(values, options);
+  return converter.codes();
+}
+
 function one(value, mode, options) {
   if (typeof value !== 'string') throw new TypeError('value must be a string');
   const [result] = convert([value], { ...options, mode });
   if (!result) throw new OrvelError('input', 'empty designation');
-  if (result.status === 'error') throw new OrvelError('input', result.note);
+  if (result.status === 'error') {
+    const error = new OrvelError('input', result.note);
+    error.codes = converter.codes()[0];
+    throw error;
+  }
   return result.output;
 }
 // The packed form of one designation; throws OrvelError with the reason when it cannot be packed.

@@ -39,15 +39,31 @@ export interface ImportReport {
   summaries: { de: string; en: string };
 }
 
+/** The codes of a result beside its texts: they stay when a text is reworded and are the same in every language. */
+export interface Codes {
+  /** 'success', 'identical', 'already_packed', 'already_unpacked', 'not_convertible', ... */
+  message: string;
+  /** The reasons of an error's two checks, in the order they ran: 'no_known_packed', 'survey_designation', ... */
+  reasons: string[];
+  /** 'ambiguous_number', 'not_a_packed_designation', 'extended_form'. */
+  notes: string[];
+}
+
 /** A call the module refused: a file it could not read or understand, or one that needs the full XML parser. */
 export class OrvelError extends Error {
   kind: 'input' | 'needs_xml_parser' | 'memory' | 'internal';
+  /** The problem of a file that could not be understood: 'not_text', 'invalid_json', ...; else undefined. */
+  code?: string;
+  /** The codes of the result that pack() or unpack() refused. */
+  codes?: Codes;
 }
 
 export const FORMATS: readonly ResultFormat[];
 
 /** One result per distinct value (white space runs made one blank), in order of first appearance. */
 export function convert(values: readonly string[], options?: Options): Result[];
+/** The codes of the results of convert(values, options), in the same order. */
+export function codes(values: readonly string[], options?: Options): Codes[];
 /** The packed form; throws OrvelError with the reason when the value cannot be packed. */
 export function pack(value: string, options?: Pick<Options, 'extended' | 'lang'>): string;
 /** The unpacked form; throws OrvelError with the reason when the value cannot be unpacked. */

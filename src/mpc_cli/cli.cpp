@@ -24,9 +24,12 @@
 namespace mpc_cli {
 namespace {
 
-constexpr std::string_view DESCRIPTION =
-    "Erkennt MPC-Bezeichnungen automatisch und erzeugt die jeweils andere Form. Auto-detects packed/unpacked "
-    "designations.";
+using mpc_messages::ConsoleText;
+
+// An option's help: one text in both languages, which the German catalogue holds.
+std::string_view help_text(ConsoleText code) {
+    return mpc_messages::text(mpc_io::Language::de, code);
+}
 
 // Writes the tab-separated table in chunks of whole lines, so that a million rows cost no more than their bytes.
 void print_table(const std::function<void(std::string_view)>& sink,
@@ -54,18 +57,11 @@ std::string display(const std::filesystem::path& path) {
     return mpc_packed::to_valid_utf8(path.string());
 }
 
-// "cannot read FILE: reason" or "the result file FILE could not be written: reason", in the run's language.
-std::string file_failure(const std::filesystem::filesystem_error& error, bool english, bool writing) {
-    const std::string file = display(error.path1());
-    const std::string reason = error.code().message();
-    if (writing) {
-        return (english ? "the result file " + file + " could not be written: "
-                        : "die Ergebnisdatei " + file + " konnte nicht geschrieben werden: ") +
-               reason;
-    }
-    return (english ? "the input file " + file + " could not be read: "
-                    : "die Eingabedatei " + file + " konnte nicht gelesen werden: ") +
-           reason;
+// "the input file FILE could not be read: reason" or "the result file FILE could not be written: reason", in
+// the run's language.
+std::string file_failure(const std::filesystem::filesystem_error& error, mpc_io::Language lang, bool writing) {
+    return console_text(lang, writing ? ConsoleText::result_unwritable : ConsoleText::input_unreadable,
+                        {{"file", display(error.path1())}, {"reason", error.code().message()}});
 }
 
 // True when descriptor `fd` is a terminal. The console's own streams count only when `stream` is the process's
@@ -135,28 +131,23 @@ private:
 };
 
 // "standard output", "standard error" or "descriptor 3", as the messages name where the results went.
-std::string descriptor_name(int fd, bool english) {
-    if (fd == 1) return english ? "standard output" : "die Standardausgabe";
-    if (fd == 2) return english ? "standard error" : "die Standardfehlerausgabe";
-    return (english ? "descriptor " : "den Deskriptor ") + std::to_string(fd);
+std::string descriptor_name(int fd, mpc_io::Language lang) {
+    if (fd == 1) return console_text(lang, ConsoleText::standard_output);
+    if (fd == 2) return console_text(lang, ConsoleText::standard_error);
+    return console_text(lang, ConsoleText::descriptor, {{"fd", std::to_string(fd)}});
 }
 
 // The line that tells why an input gave nothing to convert: how many candidates were rejected, if any.
-std::string no_designation_found(const Options& options, const mpc_io::ImportReport& report, bool english) {
-    const std::string source = options.input == STANDARD_STREAM ? (english ? "standard input" : "Standardeingabe")
+std::string no_designation_found(const Options& options, const mpc_io::ImportReport& report, mpc_io::Language lang) {
+    const std::string source = options.input == STANDARD_STREAM ? console_text(lang, ConsoleText::standard_input)
                                                                 : mpc_packed::to_valid_utf8(report.source_name);
     const std::uint64_t rejected = report.rejected_count;
-    std::string why;
-    if (rejected == 0) {
-        why = english ? "no candidates" : "keine Kandidaten";
-    } else if (english) {
-        why = std::to_string(rejected) + (rejected == 1 ? " candidate" : " candidates") +
-              " rejected; --import-report lists them";
-    } else {
-        why = std::to_string(rejected) + (rejected == 1 ? " Kandidat" : " Kandidaten") +
-              " verworfen; --import-report listet sie auf";
-    }
-    return source + (english ? ": no designation found (" : ": keine Bezeichnung gefunden (") + why + ")";
+    const std::string why =
+        rejected == 0
+            ? console_text(lang, ConsoleText::no_candidates)
+            : console_text(lang, rejected == 1 ? ConsoleText::rejected_candidate : ConsoleText::rejected_candidates,
+                           {{"count", std::to_string(rejected)}});
+    return console_text(lang, ConsoleText::no_designation, {{"source", source}, {"why", why}});
 }
 
 // "\x1b" or "\u202e": the escape of a byte or a code point, in lower-case hexadecimal.
@@ -248,7 +239,7 @@ Parser build_parser(std::string_view program_name) {
     // Each option writes its own field; the choices admit only the names the parse functions know.
     std::vector<OptionSpec> options = {
         {.long_name = "--convert",
-         .help = "Eine einzelne Bezeichnung umwandeln. Convert one designation; can be repeated.",
+         .help = help_text(ConsoleText::help_convert),
          .set =
              [](Options& o, std::string&& value) {
                  if (!o.convert) o.convert.emplace();
@@ -256,47 +247,44 @@ Parser build_parser(std::string_view program_name) {
              }},
         {.long_name = "--input",
          .short_name = "-i",
-         .help = "Eingabedatei: TXT, CSV, JSON, OBS80 oder ADES/PSV. Input file.",
+         .help = help_text(ConsoleText::help_input),
          .set = [](Options& o, std::string&& value) { o.input = std::move(value); }},
         {.long_name = "--output",
          .short_name = "-o",
-         .help = "Ausgabedatei nach Endung: TXT, CSV, JSON, XML, ODS oder XLS. Output file by extension.",
+         .help = help_text(ConsoleText::help_output),
          .set = [](Options& o, std::string&& value) { o.output = std::move(value); }},
         {.long_name = "--lang",
          .choices = {"de", "en"},
-         .help = "Ausgabesprache / output language.",
+         .help = help_text(ConsoleText::help_lang),
          .set = [](Options& o, std::string&& value) { o.lang = mpc_io::parse_language(value); }},
         {.long_name = "--mode",
          .choices = {"auto", "pack", "unpack"},
-         .help = "Konvertierungsmodus.",
+         .help = help_text(ConsoleText::help_mode),
          .set =
              [](Options& o, std::string&& value) {
                  o.conversion.mode = mpc_packed::parse_mode(value).value_or(mpc_io::Mode::auto_);
              }},
         {.long_name = "--import-report",
          .takes_value = false,
-         .help = "Gibt bei --input einen Importbericht auf stderr aus. Writes an import report to stderr.",
+         .help = help_text(ConsoleText::help_import_report),
          .set = [](Options& o, std::string&&) { o.import_report = true; }},
         {.long_name = "--extended",
          .takes_value = false,
-         .help = "Erweiterte MPC-Formen umwandeln und erkennen (z. B. 2026 CA620, 1I, 2040 P-L). Convert and "
-                 "recognise the extended MPC forms.",
+         .help = help_text(ConsoleText::help_extended),
          .set = [](Options& o, std::string&&) { o.conversion.rules = mpc_io::RuleSet::extended; }},
         {.long_name = "--read-as",
          .choices = {mpc_io::READ_AS_NAMES.begin(), mpc_io::READ_AS_NAMES.end()},
-         .help = "Eingabe als diese Art lesen statt nach Name und Inhalt; -i - liest die Standardeingabe. Read the "
-                 "input as this kind; -i - reads standard input.",
+         .help = help_text(ConsoleText::help_read_as),
          .set =
              [](Options& o, std::string&& value) {
                  o.read_as = mpc_io::read_as_from_name(value).value_or(mpc_io::ReadAs::judged);
              }},
         {.long_name = "--format",
          .choices = {RESULT_FORMATS.begin(), RESULT_FORMATS.end()},
-         .help = "Ergebnisformat statt der Endung; mit -o - auf die Standardausgabe. Result format instead of the "
-                 "extension; -o - writes it to standard output.",
+         .help = help_text(ConsoleText::help_format),
          .set = [](Options& o, std::string&& value) { o.format = mpc_io::parse_result_format(value); }},
     };
-    return Parser(std::string(program_name), std::string(DESCRIPTION), std::move(options));
+    return Parser(std::string(program_name), std::string(help_text(ConsoleText::description)), std::move(options));
 }
 
 namespace {
@@ -400,7 +388,6 @@ int main(std::string_view program_name, std::span<const std::string> args, std::
     const Parser parser = build_parser(program_name);
     const ParseOutcome parsed = parser.parse(args);
     const mpc_io::Language lang = parsed.options.lang;
-    const bool english = lang == mpc_io::Language::en;
     // Everything on standard error comes from the program or quotes the input; a terminal sees it escaped.
     const bool err_terminal = is_terminal(2, &err);
     const auto tell = [&](std::string_view text) {
@@ -424,8 +411,7 @@ int main(std::string_view program_name, std::span<const std::string> args, std::
             out << VERSION_NAME << ' ' << orvel::VERSION << '\n' << std::flush;
         }
         if (!out) {
-            complain(english ? "the output could not be written to standard output"
-                             : "die Ausgabe konnte nicht auf die Standardausgabe geschrieben werden");
+            complain(console_text(lang, ConsoleText::help_unwritten));
             return EXIT_OUTPUT_FAILED;
         }
         return EXIT_ALL_OK;
@@ -441,13 +427,7 @@ int main(std::string_view program_name, std::span<const std::string> args, std::
     if (descriptor && (options.format == mpc_io::ResultFormat::ods || options.format == mpc_io::ResultFormat::xls) &&
         is_terminal(*descriptor, stream_of(*descriptor, out, err))) {
         const std::string format(mpc_io::result_format_name(*options.format));
-        tell(parser.error_text(english ? "--format " + format +
-                                             " is not written to a terminal; redirect standard output to a file "
-                                             "or a pipe, or use -o FILE"
-                                       : "--format " + format +
-                                             " wird nicht auf ein Terminal geschrieben; die Standardausgabe in "
-                                             "eine Datei oder Pipe umleiten oder -o DATEI nutzen",
-                               lang));
+        tell(parser.error_text(console_text(lang, ConsoleText::not_for_terminal, {{"format", format}}), lang));
         return EXIT_USAGE;
     }
 
@@ -467,11 +447,10 @@ int main(std::string_view program_name, std::span<const std::string> args, std::
         complain(error.message(options.lang));
         return EXIT_INPUT_FAILED;
     } catch (const std::filesystem::filesystem_error& error) {
-        complain(file_failure(error, english, false));
+        complain(file_failure(error, lang, false));
         return EXIT_INPUT_FAILED;
     } catch (const std::bad_alloc&) {
-        complain(english ? "the input file " + display(options.input) + " needs more memory than is available"
-                         : "die Eingabedatei " + display(options.input) + " braucht mehr Speicher als verfügbar");
+        complain(console_text(lang, ConsoleText::input_too_large, {{"file", display(options.input)}}));
         return EXIT_INPUT_FAILED;
     }
     if (options.import_report) {
@@ -482,7 +461,7 @@ int main(std::string_view program_name, std::span<const std::string> args, std::
     }
     if (inputs.value_count == 0) {
         // The help alone would not say whether the input was empty or an option mistyped.
-        if (!inputs.reports.empty()) complain(no_designation_found(options, inputs.reports.back(), english));
+        if (!inputs.reports.empty()) complain(no_designation_found(options, inputs.reports.back(), lang));
         out << parser.help() << std::flush;
         return EXIT_USAGE;
     }
@@ -500,21 +479,14 @@ int main(std::string_view program_name, std::span<const std::string> args, std::
         } catch (const std::filesystem::filesystem_error& error) {
             // Said in full: the system's "Too many links" would not tell the user what to do.
             if (error.code() == std::errc::too_many_links) {
-                complain(english ? "the result file " + display(options.output) +
-                                       " was not replaced: it has more than one hard link, and a new file would "
-                                       "leave the other names with the old content; remove the other links or "
-                                       "write to another name"
-                                 : "die Ergebnisdatei " + display(options.output) +
-                                       " wurde nicht ersetzt: sie hat mehr als einen harten Link, und eine neue "
-                                       "Datei ließe den anderen Namen den alten Inhalt; die anderen Links "
-                                       "entfernen oder unter einem anderen Namen schreiben");
+                complain(console_text(lang, ConsoleText::result_hard_links, {{"file", display(options.output)}}));
             } else {
-                complain(file_failure(error, english, true));
+                complain(file_failure(error, lang, true));
             }
             return EXIT_OUTPUT_FAILED;
         } catch (const std::exception& error) {
-            complain((english ? "the result file " : "die Ergebnisdatei ") + display(options.output) +
-                     (english ? " could not be written: " : " konnte nicht geschrieben werden: ") + error.what());
+            complain(console_text(lang, ConsoleText::result_unwritable,
+                                  {{"file", display(options.output)}, {"reason", error.what()}}));
             return EXIT_OUTPUT_FAILED;
         }
     } else {
@@ -529,9 +501,10 @@ int main(std::string_view program_name, std::span<const std::string> args, std::
             target.finish();
         } catch (const std::system_error& error) {
             const int reason = error.code().value();
-            complain((english ? "the results could not be written to " : "die Ergebnisse konnten nicht auf ") +
-                     descriptor_name(*descriptor, english) + (english ? "" : " geschrieben werden") +
-                     (reason != 0 ? std::string(": ") + std::strerror(reason) : std::string()));
+            complain(
+                console_text(lang, ConsoleText::results_unwritten,
+                             {{"target", descriptor_name(*descriptor, lang)},
+                              {"reason", reason != 0 ? std::string(": ") + std::strerror(reason) : std::string()}}));
             return EXIT_OUTPUT_FAILED;
         }
     }

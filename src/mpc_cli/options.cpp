@@ -81,9 +81,7 @@ std::string quote(std::string_view text) {
 }
 
 // The parser's own words in the run's language.
-std::string_view say(mpc_io::Language lang, std::string_view german, std::string_view english) {
-    return lang == mpc_io::Language::en ? english : german;
-}
+using mpc_messages::ConsoleText;
 
 // The long options a "--name" given on the command line names: the one it spells out, or all it is a prefix of.
 std::vector<std::string_view> long_matches(std::string_view name, const std::vector<OptionSpec>& options) {
@@ -101,11 +99,16 @@ std::vector<std::string_view> long_matches(std::string_view name, const std::vec
 
 }  // namespace
 
+std::string console_text(mpc_io::Language lang, mpc_messages::ConsoleText code,
+                         std::initializer_list<mpc_messages::Named> values) {
+    return mpc_messages::filled(mpc_messages::text(lang, code), values);
+}
+
 Parser::Parser(std::string program_name, std::string description, std::vector<OptionSpec> options)
     : program_name_(std::move(program_name)), description_(std::move(description)), options_(std::move(options)) {}
 
 std::string Parser::usage(mpc_io::Language lang) const {
-    const std::string prefix = std::string(say(lang, "Aufruf: ", "usage: ")) + program_name_;
+    const std::string prefix = console_text(lang, ConsoleText::usage) + program_name_;
     std::vector<std::string> parts = {"[-h]"};
     for (const OptionSpec& option : options_) {
         std::string part = "[" + std::string(option.long_name);
@@ -145,31 +148,20 @@ std::string Parser::help() const {
             out += lines[i] + "\n";
         }
     };
-    entry("-h, --help", "Diese Hilfe zeigen und beenden. Show this help and exit.");
+    entry("-h, --help", mpc_messages::text(mpc_io::Language::de, ConsoleText::help_help));
     for (const OptionSpec& option : options_) {
         const std::string value = option.takes_value ? " " + metavar(option) : "";
         std::string names = std::string(option.long_name) + value;
         if (!option.short_name.empty()) names += ", " + std::string(option.short_name) + value;
         entry(names, option.help);
     }
-    out +=
-        "\nExit-Status / exit status:\n"
-        "  0  alle Ergebnisse ok oder ambiguous, oder Hilfe gezeigt /\n"
-        "     every result ok or ambiguous, or help shown\n"
-        "  1  mindestens ein Ergebnis mit Status error /\n"
-        "     at least one result with status error\n"
-        "  2  keine Bezeichnung angegeben oder Argumente abgelehnt /\n"
-        "     no designation given, or arguments rejected\n"
-        "  3  Eingabedatei nicht lesbar oder fehlerhaft /\n"
-        "     the input file could not be read or understood\n"
-        "  4  Ergebnisse konnten nicht geschrieben werden /\n"
-        "     the results could not be written\n";
+    out += mpc_messages::text(mpc_io::Language::de, ConsoleText::exit_statuses);
     return out;
 }
 
 std::string Parser::error_text(std::string_view message, mpc_io::Language lang) const {
-    return usage(lang) + program_name_ + std::string(say(lang, ": Fehler: ", ": error: ")) + std::string(message) +
-           "\n";
+    return usage(lang) +
+           console_text(lang, ConsoleText::error_line, {{"program", program_name_}, {"message", message}}) + "\n";
 }
 
 mpc_io::Language Parser::language_of(std::span<const std::string> args) const {
@@ -235,9 +227,8 @@ ParseOutcome Parser::parse(std::span<const std::string> args) const {
                 std::string list;
                 for (std::string_view m : matches)
                     list += (list.empty() ? "" : ", ") + std::string(m);
-                return fail(std::string(say(lang, "mehrdeutige Option: ", "ambiguous option: ")) +
-                            mpc_packed::to_valid_utf8(name) + std::string(say(lang, " passt zu ", " could match ")) +
-                            list);
+                return fail(console_text(lang, ConsoleText::ambiguous_option,
+                                         {{"option", mpc_packed::to_valid_utf8(name)}, {"matches", list}}));
             }
             if (matches.empty()) {
                 unrecognized.push_back(arg);
@@ -245,9 +236,8 @@ ParseOutcome Parser::parse(std::span<const std::string> args) const {
             }
             if (matches.front() == "--version") {
                 if (attached)
-                    return fail(std::string(say(lang, "Argument --version: unerwarteter Wert ",
-                                                "argument --version: ignored explicit argument ")) +
-                                quote(*attached));
+                    return fail(console_text(lang, ConsoleText::unexpected_value,
+                                             {{"option", "--version"}, {"value", quote(*attached)}}));
                 outcome.kind = ParseOutcome::Kind::version;
                 return outcome;
             }
@@ -270,17 +260,15 @@ ParseOutcome Parser::parse(std::span<const std::string> args) const {
 
         if (is_help) {
             if (attached)
-                return fail(std::string(say(lang, "Argument -h/--help: unerwarteter Wert ",
-                                            "argument -h/--help: ignored explicit argument ")) +
-                            quote(*attached));
+                return fail(console_text(lang, ConsoleText::unexpected_value,
+                                         {{"option", "-h/--help"}, {"value", quote(*attached)}}));
             outcome.kind = ParseOutcome::Kind::help;
             return outcome;
         }
         if (!option->takes_value) {
             if (attached)
-                return fail(std::string(say(lang, "Argument ", "argument ")) + option_names(*option) +
-                            std::string(say(lang, ": unerwarteter Wert ", ": ignored explicit argument ")) +
-                            quote(*attached));
+                return fail(console_text(lang, ConsoleText::unexpected_value,
+                                         {{"option", option_names(*option)}, {"value", quote(*attached)}}));
             option->set(options, {});
             continue;
         }
@@ -291,16 +279,15 @@ ParseOutcome Parser::parse(std::span<const std::string> args) const {
         } else if (i + 1 < args.size() && !looks_like_option(args[i + 1])) {
             value = args[++i];
         } else {
-            return fail(std::string(say(lang, "Argument ", "argument ")) + option_names(*option) +
-                        std::string(say(lang, ": ein Wert erwartet", ": expected one argument")));
+            return fail(console_text(lang, ConsoleText::value_expected, {{"option", option_names(*option)}}));
         }
         if (!option->choices.empty() && std::ranges::find(option->choices, value) == option->choices.end()) {
             std::string choices;
             for (std::string_view c : option->choices)
                 choices += (choices.empty() ? "" : ", ") + quote(c);
-            return fail(std::string(say(lang, "Argument ", "argument ")) + option_names(*option) +
-                        std::string(say(lang, ": ungültige Auswahl: ", ": invalid choice: ")) + quote(value) +
-                        std::string(say(lang, " (möglich sind ", " (choose from ")) + choices + ")");
+            return fail(
+                console_text(lang, ConsoleText::invalid_choice,
+                             {{"option", option_names(*option)}, {"value", quote(value)}, {"choices", choices}}));
         }
 
         option->set(options, std::move(value));
@@ -310,7 +297,7 @@ ParseOutcome Parser::parse(std::span<const std::string> args) const {
         std::string list;
         for (const std::string& a : unrecognized)
             list += (list.empty() ? "" : " ") + mpc_packed::to_valid_utf8(a);
-        return fail(std::string(say(lang, "unbekannte Argumente: ", "unrecognized arguments: ")) + list);
+        return fail(console_text(lang, ConsoleText::unrecognized, {{"arguments", list}}));
     }
     return outcome;
 }

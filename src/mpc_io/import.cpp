@@ -866,31 +866,32 @@ ImportReport import_into(PipelineReading& reading) {
 
 std::string_view ImportReport::format_name(Language lang) const {
     for (const FormatLabel& label : FORMAT_LABELS) {
-        if (label.key == format_key) return lang == Language::en ? label.en : label.de;
+        if (label.key == format_key) return mpc_messages::text(lang, label.kind);
     }
     return format_key;
 }
 
 std::string ImportReport::summary(Language lang) const {
-    const auto n = [](std::uint64_t value) { return std::to_string(value); };
+    using mpc_messages::ImportText;
     std::string examples;
     if (!rejected_examples.empty()) {
-        examples = lang == Language::en ? " (for example " : " (z. B. ";
+        std::string listed;
         for (std::size_t i = 0; i < rejected_examples.size(); ++i) {
-            if (i > 0) examples += ", ";
-            examples += rejected_examples[i];
+            if (i > 0) listed += ", ";
+            listed += rejected_examples[i];
         }
-        examples += ")";
+        examples = mpc_messages::filled(mpc_messages::text(lang, ImportText::examples), {{"examples", listed}});
     }
-    const std::string format(format_name(lang));
-    if (lang == Language::en) {
-        return format + " detected: " + n(rows_read) + " rows/records read, " + n(candidates_found) +
-               " candidates found, " + n(recognized_count) + " designations recognized, " + n(duplicates_removed) +
-               " duplicates removed, " + n(rejected_count) + " candidates rejected" + examples + ".";
-    }
-    return format + " erkannt: " + n(rows_read) + " Zeilen/Datensätze gelesen, " + n(candidates_found) +
-           " Kandidaten gefunden, " + n(recognized_count) + " Bezeichnungen erkannt, " + n(duplicates_removed) +
-           " Dubletten entfernt, " + n(rejected_count) + " Kandidaten verworfen" + examples + ".";
+    const std::string rows = std::to_string(rows_read), candidates = std::to_string(candidates_found),
+                      recognized = std::to_string(recognized_count), duplicates = std::to_string(duplicates_removed),
+                      rejected = std::to_string(rejected_count);
+    return mpc_messages::filled(mpc_messages::text(lang, ImportText::summary), {{"format", format_name(lang)},
+                                                                                {"rows", rows},
+                                                                                {"candidates", candidates},
+                                                                                {"recognized", recognized},
+                                                                                {"duplicates", duplicates},
+                                                                                {"rejected", rejected},
+                                                                                {"examples", examples}});
 }
 
 detail::CandidateRead detail::read_candidates_for_report(const std::filesystem::path& path) {

@@ -4,43 +4,26 @@
 #include <cstdint>
 #include <string>
 
+#include "mpc_messages/catalogue.hpp"
+
 namespace mpc_io {
 
 namespace {
-std::string english_message(ImportError::Kind kind, const std::string& file, std::uint64_t line, std::uint64_t offset,
-                            const std::string& detail) {
-    std::string place = line > 0 ? " (line " + std::to_string(line) + ", byte " + std::to_string(offset) + ")"
-                                 : " (byte " + std::to_string(offset) + ")";
-    switch (kind) {
-        case ImportError::Kind::invalid_utf8:
-            return file + " is not valid UTF-8" + place + ".";
-        case ImportError::Kind::invalid_json:
-            return file + " is not a valid JSON document" + place + ": " + detail;
-        case ImportError::Kind::invalid_xml:
-            return file + " is not a valid XML document" + place + ": " + detail;
-        case ImportError::Kind::too_deep:
-            return file + " is nested too deeply" + place + ".";
-        case ImportError::Kind::too_large:
-            return file + " holds more distinct candidates than the import keeps in memory (" + detail + ").";
-        case ImportError::Kind::changed:
-            return file + ": the file changed while it was read.";
-        case ImportError::Kind::damaged_archive:
-            return file + " is damaged at byte " + std::to_string(offset) + " of its compressed data: " + detail;
-        case ImportError::Kind::unsupported_archive:
-            return file + " cannot be read: this Orvel was built without " + detail + " support.";
-        case ImportError::Kind::not_text:
-            return file + " is not a text file.";
-        case ImportError::Kind::input_too_large:
-            return file + ": the input is larger than the import holds at once (" + detail + ").";
-        case ImportError::Kind::expanded_too_large:
-            return file + ": the input is larger than decompressed input may be (" + detail + ").";
-    }
-    return file + ": " + detail;
+std::string import_message(Language lang, ImportError::Kind kind, const std::string& file, std::uint64_t line,
+                           std::uint64_t offset, const std::string& detail) {
+    using mpc_messages::ImportText;
+    const std::string line_text = std::to_string(line);
+    const std::string offset_text = std::to_string(offset);
+    const std::string place =
+        mpc_messages::filled(mpc_messages::text(lang, line > 0 ? ImportText::place_in_line : ImportText::place),
+                             {{"line", line_text}, {"offset", offset_text}});
+    return mpc_messages::filled(mpc_messages::text(lang, kind),
+                                {{"file", file}, {"place", place}, {"offset", offset_text}, {"detail", detail}});
 }
 }  // namespace
 
 ImportError::ImportError(Kind kind, std::string file, std::uint64_t line, std::uint64_t offset, std::string detail)
-    : std::runtime_error(english_message(kind, file, line, offset, detail)),
+    : std::runtime_error(import_message(Language::en, kind, file, line, offset, detail)),
       kind_(kind),
       file_(std::move(file)),
       line_(line),
@@ -49,35 +32,7 @@ ImportError::ImportError(Kind kind, std::string file, std::uint64_t line, std::u
 
 std::string ImportError::message(Language lang) const {
     if (lang == Language::en) return what();
-    std::string place = line_ > 0 ? " (Zeile " + std::to_string(line_) + ", Byte " + std::to_string(offset_) + ")"
-                                  : " (Byte " + std::to_string(offset_) + ")";
-    switch (kind_) {
-        case Kind::invalid_utf8:
-            return file_ + " ist kein gültiges UTF-8" + place + ".";
-        case Kind::invalid_json:
-            return file_ + " ist kein gültiges JSON-Dokument" + place + ": " + detail_;
-        case Kind::invalid_xml:
-            return file_ + " ist kein gültiges XML-Dokument" + place + ": " + detail_;
-        case Kind::too_deep:
-            return file_ + " ist zu tief verschachtelt" + place + ".";
-        case Kind::too_large:
-            return file_ + " enthält mehr verschiedene Kandidaten, als der Import im Speicher hält (" + detail_ + ").";
-        case Kind::changed:
-            return file_ + ": die Datei wurde während des Lesens verändert.";
-        case Kind::damaged_archive:
-            return file_ + " ist beschädigt bei Byte " + std::to_string(offset_) +
-                   " der komprimierten Daten: " + detail_;
-        case Kind::unsupported_archive:
-            return file_ + " kann nicht gelesen werden: dieses Orvel wurde ohne Unterstützung für " + detail_ +
-                   " gebaut.";
-        case Kind::not_text:
-            return file_ + " ist keine Textdatei.";
-        case Kind::input_too_large:
-            return file_ + ": die Eingabe ist größer, als der Import auf einmal hält (" + detail_ + ").";
-        case Kind::expanded_too_large:
-            return file_ + ": die Eingabe ist größer, als entpackte Eingaben sein dürfen (" + detail_ + ").";
-    }
-    return file_ + ": " + detail_;
+    return import_message(lang, kind_, file_, line_, offset_, detail_);
 }
 
 }  // namespace mpc_io

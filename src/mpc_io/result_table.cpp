@@ -1,6 +1,7 @@
 // The result table: the six display columns of a result in German or English, as cells or as rows.
 #include "mpc_io/result_table.hpp"
 
+#include <array>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -9,33 +10,16 @@
 
 namespace mpc_io {
 
-std::string translate_note(std::string_view note) {
-    std::string out(note);
-    const auto replace_all = [&out](const Translation& t) {
-        for (std::size_t pos = 0; (pos = out.find(t.de, pos)) != std::string::npos; pos += t.en.size()) {
-            out.replace(pos, t.de.size(), t.en);
-        }
-    };
-    for (const Translation& t : MESSAGE_EN)
-        replace_all(t);
-    for (const Translation& t : NOTE_EN)
-        replace_all(t);
-    return out;
-}
-
-namespace {
-
-std::string_view type_en(std::string_view object_type) noexcept {
-    for (const Translation& t : TYPE_EN) {
-        if (t.de == object_type) return t.en;
-    }
-    return object_type;
-}
-
-}  // namespace
-
 const Columns& output_columns(Language lang) noexcept {
-    return lang == Language::en ? COLUMNS_EN : COLUMNS_DE;
+    static const auto columns = [] {
+        std::array<Columns, mpc_messages::LANGUAGE_COUNT> made{};
+        for (std::size_t l = 0; l < made.size(); ++l) {
+            for (std::size_t c = 0; c < DISPLAY_FIELDS.size(); ++c)
+                made[l][c] = mpc_messages::text(static_cast<Language>(l), DISPLAY_FIELDS[c]);
+        }
+        return made;
+    }();
+    return columns[static_cast<std::size_t>(lang)];
 }
 
 std::string cell_text(const ConversionResult& result, std::size_t column, Language lang) {
@@ -45,36 +29,25 @@ std::string cell_text(const ConversionResult& result, std::size_t column, Langua
 }
 
 void append_cell_text(std::string& out, const ConversionResult& result, std::size_t column, Language lang) {
-    const bool english = lang == Language::en;
     switch (column) {
         case 0:
             out += result.input_text;
             break;
         case 1:
-            out += result.status.view();
+            out += result.status.text(lang);
             break;
         case 2:
-            out += result.direction.view();
+            out += result.direction.text(lang);
             break;
         case 3:
-            out += english ? type_en(result.object_type) : result.object_type.view();
+            out += result.object_type.text(lang);
             break;
         case 4:
             out += result.output_text;
             break;
-        case 5: {
-            // The usual note is the message alone with nothing to strip at its ends: no joined text to make.
-            const std::string_view message = result.message.view();
-            const auto is_edge = [](char c) { return c == ' ' || c == '|'; };
-            if (!english && result.notes.empty() && !message.empty() && !is_edge(message.front()) &&
-                !is_edge(message.back())) {
-                out += message;
-            } else {
-                const std::string note = mpc_packed::joined_note(result);
-                out += english ? translate_note(note) : note;
-            }
+        case 5:
+            mpc_packed::append_joined_note(out, result, lang);
             break;
-        }
         default:
             break;
     }

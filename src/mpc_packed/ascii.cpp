@@ -201,8 +201,7 @@ bool unpack_five(std::string_view t, ConversionResult& r, Output& out) {
         unpacked(r, TYPE_NUMBERED_MINOR, FORM_PACKED);
     } else {
         // Five digits without a leading zero read exactly like the unpacked number.
-        unpacked(r, TYPE_NUMBERED_MINOR, FORM_PACKED, STATUS_AMBIGUOUS, MSG_AMBIGUOUS,
-                 {Text::constant(NOTE_AMBIGUOUS_NUMBER)});
+        unpacked(r, TYPE_NUMBERED_MINOR, FORM_PACKED, STATUS_AMBIGUOUS, MSG_AMBIGUOUS, {NOTE_AMBIGUOUS_NUMBER});
     }
     return true;
 }

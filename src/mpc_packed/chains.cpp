@@ -1,8 +1,8 @@
 // The two recogniser chains and the three conversion modes.
 #include <array>
 
-#include "mpc_packed/codec.hpp"
 #include "detail/rows.hpp"
+#include "mpc_packed/codec.hpp"
 
 namespace mpc_packed {
 namespace {
@@ -94,95 +94,51 @@ constexpr GatedRow PACK_ROWS[] = {
      [](const Shape& text) noexcept { return text.first == '(' || is_ascii_digit(text.first); }},
 };
 
-constexpr std::string_view PACKED_CHECK = "Packed-Prüfung";
-constexpr std::string_view UNPACKED_CHECK = "Unpacked-Prüfung";
-constexpr std::string_view MSG_NOT_PACKED = "Eingabe ist keine bekannte packed designation.";
-constexpr std::string_view MSG_NOT_UNPACKED = "Eingabe ist keine sicher packbare ungepackte MPC-Bezeichnung.";
-
 // Runs the rows whose gates let the text through on a trimmed, non-empty text, until one converts it (true) or
 // fails; `out` receives the result, `error` the reason when no row converts the text.
 bool run_chain(std::span<const GatedRow> rows, std::string_view trimmed, const Shape& shape, ConversionResult& out,
-               ConversionError& error, std::string_view no_row_message) {
+               ConversionError& error, Reason no_row_reason) {
     return detail::run_rows(
         rows,
         [&](const GatedRow& row) {
             return shape.ascii && !row.may_take(shape) ? detail::RowStatus::skipped : row.convert(trimmed, out, error);
         },
-        error, no_row_message);
+        error, no_row_reason);
 }
 
-Expected<ConversionResult> chain(std::span<const GatedRow> rows, std::string_view text,
-                                 std::string_view no_row_message) {
+Expected<ConversionResult> chain(std::span<const GatedRow> rows, std::string_view text, Reason no_row_reason) {
     return detail::convert_by_chain(text, [&](std::string_view trimmed, ConversionResult& out, ConversionError& error) {
-        return run_chain(rows, trimmed, Shape::of(trimmed), out, error, no_row_message);
+        return run_chain(rows, trimmed, Shape::of(trimmed), out, error, no_row_reason);
     });
 }
 
-// How a mode words its error: "{lead} {first label}: {first reason}. {second label}: {second reason}.", the
-// checks in the order the mode ran the chains.
-struct ErrorWording {
-    std::string_view lead;
-    std::string_view first_label;
-    std::string_view second_label;
-    std::string_view first_no_row;   // the first reason when no row of that chain took the text
-    std::string_view second_no_row;  // the same for the second
-};
-// The wordings of the modes, in the order of ChainMode.
-constexpr ErrorWording ERROR_WORDINGS[] = {
-    {"Nicht sicher umwandelbar.", PACKED_CHECK, UNPACKED_CHECK, MSG_NOT_PACKED, MSG_NOT_UNPACKED},
-    {"Nicht sicher packbar.", UNPACKED_CHECK, PACKED_CHECK, MSG_NOT_UNPACKED, MSG_NOT_PACKED},
-    {"Nicht sicher entpackbar.", PACKED_CHECK, UNPACKED_CHECK, MSG_NOT_PACKED, MSG_NOT_UNPACKED},
-};
+// The error message of each mode, in the order of ChainMode; the catalogues word it with both reasons.
+constexpr MessageCode ERROR_MESSAGES[] = {MessageCode::not_convertible, MessageCode::not_packable,
+                                          MessageCode::not_unpackable};
 static_assert(static_cast<int>(detail::ChainMode::force_pack) == 1 &&
               static_cast<int>(detail::ChainMode::force_unpack) == 2);
-
-std::string error_message(const ErrorWording& wording, std::string_view first, std::string_view second) {
-    std::string message;
-    message.reserve(wording.lead.size() + first.size() + second.size() + 40);
-    message.append(wording.lead).append(" ").append(wording.first_label).append(": ").append(first);
-    message.append(". ").append(wording.second_label).append(": ").append(second).append(".");
-    return message;
-}
-
-// The message of a mode's error where neither chain had a row for the text, the commonest error: made once
-// for each mode (and never freed, so that results may hold a view of it), so that it costs no allocation.
-Text no_row_error_message(detail::ChainMode mode) {
-    static const auto* const messages = [] {
-        auto* made = new std::array<std::string, std::size(ERROR_WORDINGS)>;
-        for (std::size_t i = 0; i < made->size(); ++i) {
-            const ErrorWording& wording = ERROR_WORDINGS[i];
-            (*made)[i] = error_message(wording, wording.first_no_row, wording.second_no_row);
-        }
-        return made;
-    }();
-    return Text::constant((*messages)[static_cast<std::size_t>(mode)]);
-}
 
 // Turns `result` into the error result of `mode` that quotes both reasons, the first chain's first.
 void make_error(ConversionResult& result, detail::ChainMode mode, const ConversionError& first,
                 const ConversionError& second) {
-    const ErrorWording& wording = ERROR_WORDINGS[static_cast<std::size_t>(mode)];
-    const std::string_view a = first.message, b = second.message;
     result.output_text.clear();
+    result.quoted = first.values.followed_by(second.values);
     result.direction = {};
     result.object_type = {};
     result.input_form = {};
     result.output_form = {};
     result.status = STATUS_ERROR;
-    result.message = a == wording.first_no_row && b == wording.second_no_row ? no_row_error_message(mode)
-                                                                             : Text(error_message(wording, a, b));
-    result.notes = {};
-    result.notes.push_back(Text::constant(NOTE_NOT_PACKED));
+    result.message = Message(ERROR_MESSAGES[static_cast<std::size_t>(mode)], first.reason, second.reason);
+    result.notes = {NOTE_NOT_PACKED};
 }
 
 // Turns the other chain's result into the "already packed/unpacked" result: the input comes back unchanged.
-void make_already(ConversionResult& result, std::string_view trimmed, Term direction, Term form,
-                  std::string_view message) {
+void make_already(ConversionResult& result, std::string_view trimmed, Term direction, Term form, MessageCode message) {
     result.output_text = std::string(trimmed);
     result.direction = direction;
     result.input_form = form;
     result.output_form = form;
-    result.message = Text::constant(message);
+    result.message = message;
 }
 
 using detail::ChainMode;
@@ -195,7 +151,7 @@ ConversionResult convert(std::string_view text, ChainMode mode, bool gated) {
     if (trimmed.empty()) {
         result.input_text.assign(text);
         result.status = STATUS_ERROR;
-        result.message = Text::constant(MSG_EMPTY);
+        result.message = MSG_EMPTY;
         return result;
     }
     if (gated && detail::convert_ascii(trimmed, mode, result)) return result;
@@ -203,13 +159,13 @@ ConversionResult convert(std::string_view text, ChainMode mode, bool gated) {
     ConversionError packed_reason;    // why the unpack chain refused the text
     ConversionError unpacked_reason;  // why the pack chain refused it
     const bool pack_first = mode == ChainMode::force_pack;
-    if (pack_first ? run_chain(PACK_ROWS, trimmed, shape, result, unpacked_reason, MSG_NOT_UNPACKED)
-                   : run_chain(UNPACK_ROWS, trimmed, shape, result, packed_reason, MSG_NOT_PACKED)) {
+    if (pack_first ? run_chain(PACK_ROWS, trimmed, shape, result, unpacked_reason, Reason::no_packable_unpacked)
+                   : run_chain(UNPACK_ROWS, trimmed, shape, result, packed_reason, Reason::no_known_packed)) {
         result.input_text.assign(trimmed);  // converted results carry the trimmed text
         return result;
     }
-    if (pack_first ? run_chain(UNPACK_ROWS, trimmed, shape, result, packed_reason, MSG_NOT_PACKED)
-                   : run_chain(PACK_ROWS, trimmed, shape, result, unpacked_reason, MSG_NOT_UNPACKED)) {
+    if (pack_first ? run_chain(UNPACK_ROWS, trimmed, shape, result, packed_reason, Reason::no_known_packed)
+                   : run_chain(PACK_ROWS, trimmed, shape, result, unpacked_reason, Reason::no_packable_unpacked)) {
         // Auto mode converted the text; a forced mode gives it back unchanged with the text as given.
         result.input_text.assign(mode == ChainMode::automatic ? trimmed : text);
         switch (mode) {
@@ -236,11 +192,11 @@ ConversionResult convert(std::string_view text, ChainMode mode, bool gated) {
 }  // namespace
 
 Expected<ConversionResult> unpack_packed(std::string_view text) {
-    return chain(UNPACK_ROWS, text, MSG_NOT_PACKED);
+    return chain(UNPACK_ROWS, text, Reason::no_known_packed);
 }
 
 Expected<ConversionResult> pack_unpacked(std::string_view text) {
-    return chain(PACK_ROWS, text, MSG_NOT_UNPACKED);
+    return chain(PACK_ROWS, text, Reason::no_packable_unpacked);
 }
 
 ConversionResult convert_auto(std::string_view text) {

@@ -1,7 +1,7 @@
 // Numbered periodic comets and provisional comet designations.
-#include "mpc_packed/codec.hpp"
 #include "detail/rows.hpp"
 #include "detail/scan.hpp"
+#include "mpc_packed/codec.hpp"
 
 namespace mpc_packed {
 namespace {
@@ -85,11 +85,11 @@ std::optional<PackedNumberedComet> scan_numbered_comet(std::string_view text) no
 
 Expected<std::string> pack_numbered_comet(std::int64_t number, std::string_view type_letter) {
     if (number < 1 || number > 9999) {
-        return Unexpected(ConversionError::constant("Nummerierte Kometen müssen im Bereich 1 bis 9999 liegen."));
+        return Unexpected(ConversionError::of(Reason::comet_number_range));
     }
     const char32_t letter = detail::to_ascii_upper(single_char(type_letter));
     if (letter != U'P' && letter != U'D') {
-        return Unexpected(ConversionError::constant("Nummerierte periodische Kometen verwenden P oder D."));
+        return Unexpected(ConversionError::of(Reason::numbered_comet_type));
     }
     std::string out;
     detail::append_decimal(out, number, 4);
@@ -99,9 +99,9 @@ Expected<std::string> pack_numbered_comet(std::int64_t number, std::string_view 
 
 Expected<std::string> unpack_numbered_comet(std::string_view text) {
     const auto comet = scan_numbered_comet(trim(text));
-    if (!comet) return Unexpected(ConversionError::constant("Kein gepackter nummerierter periodischer Komet."));
+    if (!comet) return Unexpected(ConversionError::of(Reason::not_packed_numbered_comet));
     if (comet->number == 0) {
-        return Unexpected(ConversionError::constant("0000P/0000D ist keine gültige Kometennummer."));
+        return Unexpected(ConversionError::of(Reason::zero_comet_number));
     }
     std::string out = detail::decimal(comet->number);
     out.push_back(comet->letter);
@@ -112,16 +112,16 @@ Expected<std::string> pack_comet_designation(std::int64_t year, std::string_view
                                              std::string_view fragment, std::string_view type_letter) {
     const char32_t half = detail::to_ascii_upper(single_char(half_month));
     if (!detail::is_half_month_letter(half)) {
-        return Unexpected(ConversionError::constant("Ungültiger Halbmonatsbuchstabe für Kometen."));
+        return Unexpected(ConversionError::of(Reason::comet_half_month));
     }
     if (sequence < 0 || sequence > 619) {
-        return Unexpected(ConversionError::constant("Kometen-Laufnummer muss im Bereich 0 bis 619 liegen."));
+        return Unexpected(ConversionError::of(Reason::comet_sequence_range));
     }
     char fragment_char = '0';
     if (!fragment.empty()) {
         const char32_t c = detail::to_ascii_lower(single_char(trim(fragment)));
         if (!detail::is_ascii_lower(c)) {
-            return Unexpected(ConversionError::constant("Kometenfragment muss ein Buchstabe sein."));
+            return Unexpected(ConversionError::of(Reason::comet_fragment_letter));
         }
         fragment_char = static_cast<char>(c);
     }
@@ -129,7 +129,7 @@ Expected<std::string> pack_comet_designation(std::int64_t year, std::string_view
     if (!type_letter.empty()) {
         const char32_t c = detail::to_ascii_upper(single_char(type_letter));
         if (!detail::is_comet_type(c)) {
-            return Unexpected(ConversionError::constant("Kometentyp muss C, P, D oder X sein."));
+            return Unexpected(ConversionError::of(Reason::comet_type));
         }
         type = static_cast<char>(c);
     }
@@ -145,7 +145,7 @@ Expected<UnpackedDesignation> unpack_comet_designation(std::string_view text) {
     const std::string_view trimmed = trim(text);
     auto comet = scan_packed_comet(trimmed, true);
     if (!comet) comet = scan_packed_comet(trimmed, false);
-    if (!comet) return Unexpected(ConversionError::constant("Keine gepackte Kometenbezeichnung."));
+    if (!comet) return Unexpected(ConversionError::of(Reason::not_packed_comet));
     UnpackedDesignation unpacked;
     append_unpacked_comet(unpacked.text, *comet);
     return unpacked;
@@ -170,7 +170,7 @@ Expected<CometParts> parse_unpacked_comet(std::string_view text) {
     parts = {};
     Cursor plain(trimmed);
     if (take_comet_body(plain, parts)) return parts;
-    return Unexpected(ConversionError::constant("Keine ungepackte Kometenbezeichnung."));
+    return Unexpected(ConversionError::of(Reason::not_unpacked_comet));
 }
 
 namespace detail {

@@ -45,13 +45,13 @@ constexpr bool is_satellite_planet(char32_t c) noexcept {
 
 // Labels a result of the unpack side.
 RowStatus unpacked(ConversionResult& out, Term object_type, Term input_form) {
-    detail::unpacked(out, object_type, input_form, STATUS_OK, MSG_SUCCESS, {Text::constant(NOTE_EXTENDED)});
+    detail::unpacked(out, object_type, input_form, STATUS_OK, MSG_SUCCESS, {NOTE_EXTENDED});
     return RowStatus::converted;
 }
 // Labels a result of the pack side.
 RowStatus packed(ConversionResult& out, Term object_type) {
     detail::packed(out, object_type);
-    out.notes = {Text::constant(NOTE_EXTENDED)};
+    out.notes = {NOTE_EXTENDED};
     return RowStatus::converted;
 }
 
@@ -625,20 +625,16 @@ constexpr ChainRow PACK_ROWS[] = {
     pack_row_named_comet,
 };
 
-constexpr std::string_view MSG_NOT_EXTENDED_PACKED = "Eingabe ist keine erweiterte packed designation.";
-constexpr std::string_view MSG_NOT_EXTENDED_UNPACKED = "Eingabe ist keine erweiterte ungepackte MPC-Bezeichnung.";
-
 // Runs the rows on a trimmed, non-empty text; true when one converts it.
 bool run_side(std::span<const ChainRow> rows, std::string_view trimmed, ConversionResult& out, ConversionError& error,
-              std::string_view no_row_message) {
+              Reason no_row_reason) {
     return detail::run_rows(
-        rows, [&](ChainRow row) { return row(trimmed, out, error); }, error, no_row_message);
+        rows, [&](ChainRow row) { return row(trimmed, out, error); }, error, no_row_reason);
 }
 
-Expected<ConversionResult> side(std::span<const ChainRow> rows, std::string_view text,
-                                std::string_view no_row_message) {
+Expected<ConversionResult> side(std::span<const ChainRow> rows, std::string_view text, Reason no_row_reason) {
     return detail::convert_by_chain(text, [&](std::string_view trimmed, ConversionResult& out, ConversionError& error) {
-        return run_side(rows, trimmed, out, error, no_row_message);
+        return run_side(rows, trimmed, out, error, no_row_reason);
     });
 }
 
@@ -663,7 +659,7 @@ void extend(ConversionResult& result, std::string_view text, Mode mode) {
     found.output_text.assign(trimmed);
     found.direction = pack_first ? Term(DIRECTION_PACK) : Term(DIRECTION_UNPACK);
     found.input_form = found.output_form = pack_first ? Term(FORM_PACKED) : Term(FORM_UNPACKED);
-    found.message = Text::constant(pack_first ? MSG_ALREADY_PACKED : MSG_ALREADY_UNPACKED);
+    found.message = pack_first ? MSG_ALREADY_PACKED : MSG_ALREADY_UNPACKED;
     result = std::move(found);
 }
 
@@ -687,24 +683,20 @@ Expected<std::string> pack_extended_provisional(std::int64_t year, std::string_v
         return cursor.done() ? c : END;
     };
     const char32_t half = letter(half_month);
-    if (!detail::is_half_month_letter(half))
-        return Unexpected(ConversionError::constant("Ungültiger Halbmonatsbuchstabe."));
+    if (!detail::is_half_month_letter(half)) return Unexpected(ConversionError::of(Reason::half_month));
     const int place = cycle_letter_index(letter(second_letter));
     if (place < 0) {
-        return Unexpected(
-            ConversionError::constant("Der zweite Buchstabe der erweiterten Form muss A bis Z ohne I sein."));
+        return Unexpected(ConversionError::of(Reason::extended_second_letter));
     }
     if (year < FIRST_EXTENDED_YEAR || year > LAST_EXTENDED_YEAR) {
-        return Unexpected(ConversionError::constant(
-            "Jahr muss für die erweiterte provisorische Form zwischen 2000 und 2061 liegen."));
+        return Unexpected(ConversionError::of(Reason::extended_year_range));
     }
     if (cycle < FIRST_EXTENDED_CYCLE) {
-        return Unexpected(ConversionError::constant("Die erweiterte provisorische Form beginnt bei Zyklus 620."));
+        return Unexpected(ConversionError::of(Reason::extended_cycle_start));
     }
     const std::int64_t value = (cycle - FIRST_EXTENDED_CYCLE) * 25 + place;
     if (cycle > LAST_EXTENDED_CYCLE || value >= EXTENDED_SEQUENCES) {
-        return Unexpected(ConversionError::constant(
-            "Zyklus und zweiter Buchstabe gehen über zzzz hinaus (größte Bezeichnung: Zyklus 591673 mit L)."));
+        return Unexpected(ConversionError::of(Reason::extended_beyond_zzzz));
     }
     std::string out = "_";
     out.push_back(BASE62[static_cast<std::size_t>(year - FIRST_EXTENDED_YEAR)]);
@@ -717,7 +709,7 @@ Expected<UnpackedDesignation> unpack_extended_provisional(std::string_view text)
     Cursor cursor(trim(text));
     const auto p = take_extended_provisional(cursor);
     if (!p || !cursor.done()) {
-        return Unexpected(ConversionError::constant("Keine gepackte erweiterte provisorische Bezeichnung."));
+        return Unexpected(ConversionError::of(Reason::not_packed_extended_provisional));
     }
     UnpackedDesignation unpacked;
     append_unpacked_provisional(unpacked.text, *p);
@@ -725,10 +717,10 @@ Expected<UnpackedDesignation> unpack_extended_provisional(std::string_view text)
 }
 
 Expected<ConversionResult> unpack_extended(std::string_view text) {
-    return side(UNPACK_ROWS, text, MSG_NOT_EXTENDED_PACKED);
+    return side(UNPACK_ROWS, text, Reason::no_extended_packed);
 }
 Expected<ConversionResult> pack_extended(std::string_view text) {
-    return side(PACK_ROWS, text, MSG_NOT_EXTENDED_UNPACKED);
+    return side(PACK_ROWS, text, Reason::no_extended_unpacked);
 }
 
 // Each result is made in place and returned by name: a conversion that the standard rules make moves no record.

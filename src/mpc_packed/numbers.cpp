@@ -93,8 +93,7 @@ bool is_name_part(std::string_view rest) noexcept {
 
 Expected<std::string> pack_minor_digits(const DigitRun& run) {
     if (run.value > MAX_MINOR_NUMBER) {
-        return Unexpected(
-            ConversionError{Text("Nummer " + run.ascii() + " ist größer als der vierstellige Tilde-Base62-Bereich.")});
+        return Unexpected(ConversionError{Reason::number_above_tilde_range, {run.ascii()}});
     }
     return pack_minor_number(run.value);
 }
@@ -103,18 +102,18 @@ Expected<std::string> pack_minor_digits(const DigitRun& run) {
 
 Expected<int> base62_value(char32_t c) {
     if (c < 0x80 && detail::is_base62(c)) return base62_digit(c);
-    return Unexpected(ConversionError{Text("Unbekanntes Base62-Zeichen: " + quoted_char(c))});
+    return Unexpected(ConversionError{Reason::unknown_base62_character, {quoted_char(c)}});
 }
 
 Expected<char> base62_char(std::int64_t value) {
     if (value < 0 || value > 61) {
-        return Unexpected(ConversionError{Text("Base62-Wert außerhalb des Bereichs: " + detail::decimal(value))});
+        return Unexpected(ConversionError{Reason::base62_value_range, {detail::decimal(value)}});
     }
     return BASE62[static_cast<std::size_t>(value)];
 }
 
 Expected<std::string> encode_base62_fixed(std::int64_t value, int width) {
-    if (value < 0) return Unexpected(ConversionError::constant("Negative Werte können nicht Base62-kodiert werden."));
+    if (value < 0) return Unexpected(ConversionError::of(Reason::negative_base62));
     // 62^width, or "more than any int64" once it would overflow.
     bool fits = false;
     std::int64_t limit = 1;
@@ -126,8 +125,7 @@ Expected<std::string> encode_base62_fixed(std::int64_t value, int width) {
         limit *= 62;
     }
     if (!fits && value >= limit) {
-        return Unexpected(ConversionError{
-            Text("Wert " + detail::decimal(value) + " passt nicht in " + detail::decimal(width) + " Base62-Stellen.")});
+        return Unexpected(ConversionError{Reason::base62_width, {detail::decimal(value), detail::decimal(width)}});
     }
     std::string out(static_cast<std::size_t>(std::max(width, 0)), '0');
     for (auto i = out.size(); i-- > 0 && value > 0;) {
@@ -144,7 +142,7 @@ Expected<std::uint64_t> decode_base62(std::string_view digits) {
         const auto digit = base62_value(cursor.take());
         if (!digit) return Unexpected(digit.error());
         if (value > (std::numeric_limits<std::uint64_t>::max() - static_cast<std::uint64_t>(*digit)) / 62) {
-            return Unexpected(ConversionError::constant("Base62-Wert ist zu groß."));
+            return Unexpected(ConversionError::of(Reason::base62_too_large));
         }
         value = value * 62 + static_cast<std::uint64_t>(*digit);
     }
@@ -152,11 +150,10 @@ Expected<std::uint64_t> decode_base62(std::string_view digits) {
 }
 
 Expected<std::string> pack_minor_number(std::int64_t number) {
-    if (number < 1) return Unexpected(ConversionError::constant("Kleinplanetennummern beginnen bei 1."));
+    if (number < 1) return Unexpected(ConversionError::of(Reason::minor_number_start));
     std::string out;
     if (!detail::append_packed_minor_number(out, number)) {
-        return Unexpected(ConversionError{
-            Text("Nummer " + detail::decimal(number) + " ist größer als der vierstellige Tilde-Base62-Bereich.")});
+        return Unexpected(ConversionError{Reason::number_above_tilde_range, {detail::decimal(number)}});
     }
     return out;
 }
@@ -222,11 +219,11 @@ std::optional<PackedNumber> scan_packed_number(std::string_view text) noexcept {
 Expected<UnpackedMinorNumber> unpack_scanned(const PackedNumber& packed) {
     if (packed.five_digits) {
         if (packed.number == 0) {
-            return Unexpected(ConversionError::constant("00000 ist keine gültige permanente Kleinplanetennummer."));
+            return Unexpected(ConversionError::of(Reason::zero_minor_number));
         }
         // Five digits without a leading zero read exactly like the unpacked number.
         if (!packed.leading_zero) {
-            return UnpackedMinorNumber{packed.number, {Text::constant(NOTE_AMBIGUOUS_NUMBER)}, STATUS_AMBIGUOUS};
+            return UnpackedMinorNumber{packed.number, {NOTE_AMBIGUOUS_NUMBER}, STATUS_AMBIGUOUS};
         }
     }
     return UnpackedMinorNumber{packed.number, {}, STATUS_OK};
@@ -236,7 +233,7 @@ Expected<UnpackedMinorNumber> unpack_scanned(const PackedNumber& packed) {
 
 Expected<UnpackedMinorNumber> unpack_minor_number(std::string_view text) {
     const auto packed = scan_packed_number(trim(text));
-    if (!packed) return Unexpected(ConversionError::constant("Keine gepackte permanente Kleinplanetennummer."));
+    if (!packed) return Unexpected(ConversionError::of(Reason::not_packed_minor_number));
     return unpack_scanned(*packed);
 }
 
@@ -284,7 +281,7 @@ RowStatus pack_row_minor_number(std::string_view trimmed, ConversionResult& out,
             // designation is no number with a name: read so, it would name another object.
             if (!cursor.done()) {
                 if (detail::scan_unpacked_survey(trimmed)) {
-                    return fail(error, ConversionError::constant(MSG_SURVEY_DESIGNATION));
+                    return fail(error, ConversionError::of(Reason::survey_designation));
                 }
                 const bool year_like = run->value >= 1800 && run->value <= 2199;
                 if (year_like || !is_name_part(cursor.rest())) run.reset();

@@ -1,9 +1,9 @@
 // Provisional minor-planet designations, and the century and sequence codes that comets share.
 #include <algorithm>
 
-#include "mpc_packed/codec.hpp"
 #include "detail/rows.hpp"
 #include "detail/scan.hpp"
+#include "mpc_packed/codec.hpp"
 
 namespace mpc_packed {
 namespace {
@@ -25,7 +25,7 @@ constexpr bool in_half_months(char32_t c) noexcept {
 
 Expected<std::string> year_to_code(std::int64_t year) {
     if (year < 1800 || year > 2199) {
-        return Unexpected(ConversionError::constant("Jahr muss zwischen 1800 und 2199 liegen."));
+        return Unexpected(ConversionError::of(Reason::year_range));
     }
     std::string out(1, YEAR_TO_CODE[static_cast<std::size_t>(year / 100 - 18)].letter);
     detail::append_decimal(out, year % 100, 2);
@@ -37,14 +37,14 @@ Expected<int> code_to_year(char32_t letter, std::string_view two_digits) {
     Cursor cursor(two_digits);
     const std::int64_t value = cursor.take_digits(2, 2);
     if (it == YEAR_TO_CODE.end() || value < 0 || !cursor.done()) {
-        return Unexpected(ConversionError::constant("Unbekannter Jahrescode."));
+        return Unexpected(ConversionError::of(Reason::unknown_year_code));
     }
     return (18 + static_cast<int>(it - YEAR_TO_CODE.begin())) * 100 + static_cast<int>(value);
 }
 
 Expected<std::string> pack_two_digit_sequence(std::int64_t number) {
     if (number < 0 || number > 619) {
-        return Unexpected(ConversionError::constant("Laufende Nummer muss im Bereich 0 bis 619 liegen."));
+        return Unexpected(ConversionError::of(Reason::sequence_range));
     }
     return std::string{BASE62[static_cast<std::size_t>(number / 10)], static_cast<char>('0' + number % 10)};
 }
@@ -54,8 +54,7 @@ Expected<int> unpack_two_digit_sequence(std::string_view code) {
     const char32_t first = cursor.take();
     const int second = cursor.take_digit();
     if (first == detail::END || second < 0 || !cursor.done()) {
-        return Unexpected(
-            ConversionError::constant("Gepackte laufende Nummer muss aus Base62-Zeichen und Ziffer bestehen."));
+        return Unexpected(ConversionError::of(Reason::packed_sequence));
     }
     const auto high = base62_value(first);
     if (!high) return Unexpected(high.error());
@@ -65,10 +64,10 @@ Expected<int> unpack_two_digit_sequence(std::string_view code) {
 Expected<std::string> pack_provisional_minor(std::int64_t year, std::string_view half_month,
                                              std::string_view second_letter, std::int64_t sequence) {
     const char32_t half = single_letter_upper(half_month);
-    if (!in_half_months(half)) return Unexpected(ConversionError::constant("Ungültiger Halbmonatsbuchstabe."));
+    if (!in_half_months(half)) return Unexpected(ConversionError::of(Reason::half_month));
     const char32_t second = single_letter_upper(second_letter);
     if (!detail::is_ascii_upper(second)) {
-        return Unexpected(ConversionError::constant("Ungültiger zweiter Buchstabe."));
+        return Unexpected(ConversionError::of(Reason::second_letter));
     }
     if (auto code = year_to_code(year); !code) return code;
     if (auto code = pack_two_digit_sequence(sequence); !code) return code;
@@ -169,7 +168,7 @@ int take_year(Cursor& cursor) noexcept {
 
 Expected<UnpackedDesignation> unpack_provisional_minor(std::string_view text) {
     const auto p = detail::scan_packed_provisional(trim(text));
-    if (!p) return Unexpected(ConversionError::constant("Keine gepackte provisorische Kleinplanetenbezeichnung."));
+    if (!p) return Unexpected(ConversionError::of(Reason::not_packed_provisional));
     UnpackedDesignation unpacked;
     detail::append_unpacked_provisional(unpacked.text, *p);
     return unpacked;
@@ -189,7 +188,7 @@ Expected<ProvisionalParts> parse_unpacked_provisional_minor(std::string_view tex
                                     static_cast<int>(sequence)};
         }
     }
-    return Unexpected(ConversionError::constant("Keine ungepackte provisorische Kleinplanetenbezeichnung."));
+    return Unexpected(ConversionError::of(Reason::not_unpacked_provisional));
 }
 
 }  // namespace mpc_packed

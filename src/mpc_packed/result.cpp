@@ -1,4 +1,4 @@
-// Results, notes and the internal row.
+// Results, their quoted values, notes and messages, and the internal row.
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -10,72 +10,88 @@
 
 namespace mpc_packed {
 
-Text::Text(std::string_view text) : size_(static_cast<std::uint32_t>(text.size())), owned_(!text.empty()) {
-    if (text.size() > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("Text longer than 4 GiB");
-    if (owned_) {
-        char* copy = new char[size_];
-        std::memcpy(copy, text.data(), size_);
-        data_ = copy;
-    }
+QuotedValues::QuotedValues(std::string_view joined) {
+    if (joined.empty()) return;
+    if (joined.size() > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("values above 4 GiB");
+    const auto size = static_cast<std::uint32_t>(joined.size());
+    data_ = new char[sizeof size + size];
+    std::memcpy(data_, &size, sizeof size);
+    std::memcpy(data_ + sizeof size, joined.data(), size);
 }
 
-Text::Text(const Text& other) : Text() {
-    if (other.owned_) {
-        *this = Text(other.view());
-    } else {
-        data_ = other.data_;
-        size_ = other.size_;
-    }
+QuotedValues::QuotedValues(std::initializer_list<std::string_view> values) {
+    std::string joined;
+    for (const std::string_view value : values)
+        joined.append(value).push_back('\0');
+    *this = QuotedValues(std::string_view(joined));
 }
 
-Text& Text::operator=(const Text& other) {
-    if (this != &other) *this = Text(other);
-    return *this;
+char* QuotedValues::copy_of(const char* data) {
+    std::uint32_t size = 0;
+    std::memcpy(&size, data, sizeof size);
+    char* copy = new char[sizeof size + size];
+    std::memcpy(copy, data, sizeof size + size);
+    return copy;
 }
 
-std::ostream& operator<<(std::ostream& out, const Text& text) {
-    return out << text.view();
+QuotedValues QuotedValues::joined(const QuotedValues& more) const {
+    return QuotedValues(std::string_view(std::string(view()).append(more.view())));
 }
+
+std::string_view QuotedValues::view() const noexcept {
+    if (data_ == nullptr) return {};
+    std::uint32_t size = 0;
+    std::memcpy(&size, data_, sizeof size);
+    return {data_ + sizeof size, size};
+}
+
+NoteList::NoteList(std::initializer_list<Note> notes) {
+    for (const Note note : notes)
+        push_back(note);
+}
+
+void NoteList::push_back(Note note) {
+    if (size_ == CAPACITY) throw std::length_error("more notes than a result holds");
+    notes_[size_++] = note;
+}
+
+bool operator==(const NoteList& a, const NoteList& b) noexcept {
+    return std::ranges::equal(a, b);
+}
+
 std::ostream& operator<<(std::ostream& out, Term term) {
     return out << term.view();
 }
 
-NoteList::NoteList(std::initializer_list<Text> notes) {
-    for (const Text& note : notes)
-        push_back(note);
+void ConversionResult::append_message_text(std::string& out, Language lang) const {
+    mpc_messages::append_message(out, lang, message.code, message.first, message.second, quoted.view());
 }
 
-NoteList::NoteList(const NoteList& other)
-    : first_(other.first_), rest_(other.rest_ ? std::make_unique<std::vector<Text>>(*other.rest_) : nullptr) {}
-
-NoteList& NoteList::operator=(const NoteList& other) {
-    if (this != &other) *this = NoteList(other);
-    return *this;
+std::string ConversionResult::message_text(Language lang) const {
+    std::string text;
+    append_message_text(text, lang);
+    return text;
 }
 
-void NoteList::push_back(Text note) {
-    if (first_.is_none()) {
-        first_ = std::move(note);
-    } else {
-        if (!rest_) rest_ = std::make_unique<std::vector<Text>>();
-        rest_->push_back(std::move(note));
-    }
-}
-
-bool operator==(const NoteList& a, const NoteList& b) noexcept {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i]) return false;
-    }
-    return true;
+std::string ConversionError::message(Language lang) const {
+    std::string text;
+    mpc_messages::append_reason(text, lang, reason, values.view());
+    return text;
 }
 
 ConversionResult _result(std::string input_text, std::string output_text, Term direction, Term object_type,
-                         Term input_form, Term output_form, Term status, Text message, NoteList notes) {
-    if (message.empty()) message = Text::constant(MSG_SUCCESS);
-    return ConversionResult{
-        std::move(input_text), std::move(output_text), direction, object_type, input_form, output_form, status,
-        std::move(message),    std::move(notes)};
+                         Term input_form, Term output_form, Term status, Message message, NoteList notes) {
+    if (message.empty()) message = MSG_SUCCESS;
+    return ConversionResult{std::move(input_text),
+                            std::move(output_text),
+                            {},
+                            direction,
+                            object_type,
+                            input_form,
+                            output_form,
+                            status,
+                            std::move(message),
+                            notes};
 }
 
 std::string_view row_value(const Row& row, std::string_view key) noexcept {
@@ -83,33 +99,41 @@ std::string_view row_value(const Row& row, std::string_view key) noexcept {
     return it == row.end() ? std::string_view() : std::string_view(it->value);
 }
 
-std::string joined_note(const ConversionResult& result) {
-    std::string joined(result.message.view());
-    for (const Text& note : result.notes) {
-        joined += " | ";
-        joined += note.view();
-    }
+void append_joined_note(std::string& out, const ConversionResult& result, Language lang) {
+    const std::size_t start = out.size();
+    result.append_message_text(out, lang);
+    for (const Note note : result.notes)
+        out.append(" | ").append(mpc_messages::text(lang, note));
     // An empty message leaves a separator in front of the first note; strip blanks and bars from both ends.
     const auto is_edge = [](char c) { return c == ' ' || c == '|'; };
-    std::size_t begin = 0;
-    while (begin < joined.size() && is_edge(joined[begin]))
+    std::size_t begin = start;
+    while (begin < out.size() && is_edge(out[begin]))
         ++begin;
-    std::size_t end = joined.size();
-    while (end > begin && is_edge(joined[end - 1]))
+    std::size_t end = out.size();
+    while (end > begin && is_edge(out[end - 1]))
         --end;
-    return joined.substr(begin, end - begin);
+    out.resize(end);
+    out.erase(start, begin - start);
+}
+
+std::string joined_note(const ConversionResult& result, Language lang) {
+    std::string joined;
+    append_joined_note(joined, result, lang);
+    return joined;
 }
 
 Row result_to_row(const ConversionResult& result) {
+    using mpc_messages::Field;
+    const auto key = [](Field field) { return mpc_messages::text(Language::de, field); };
     return Row{
-        {"Eingabe", result.input_text},
-        {"Status", std::string(result.status)},
-        {"Richtung", std::string(result.direction)},
-        {"Objektart", std::string(result.object_type)},
-        {"Eingabeform", std::string(result.input_form)},
-        {"Ausgabeform", std::string(result.output_form)},
-        {"Ausgabe", result.output_text},
-        {"Hinweis", joined_note(result)},
+        {key(Field::input), result.input_text},
+        {key(Field::status), std::string(result.status)},
+        {key(Field::direction), std::string(result.direction)},
+        {key(Field::object_type), std::string(result.object_type)},
+        {key(Field::input_form), std::string(result.input_form)},
+        {key(Field::output_form), std::string(result.output_form)},
+        {key(Field::output), result.output_text},
+        {key(Field::note), joined_note(result)},
     };
 }
 

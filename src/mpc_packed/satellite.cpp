@@ -1,18 +1,15 @@
 // Planetary satellite designations and Roman numerals.
 #include <algorithm>
 
-#include "mpc_packed/codec.hpp"
 #include "detail/rows.hpp"
 #include "detail/scan.hpp"
+#include "mpc_packed/codec.hpp"
 
 namespace mpc_packed {
 namespace {
 
 using detail::Cursor;
 using detail::END;
-
-constexpr std::string_view MSG_SATELLITE_RANGE = "Satellitennummer muss im Bereich 1 bis 999 liegen.";
-constexpr std::string_view MSG_BAD_ROMAN = "Ungültige römische Zahl.";
 
 // The German name of a planet code (a capital), or empty.
 constexpr std::string_view planet_name(char32_t code) noexcept {
@@ -56,7 +53,7 @@ void append_roman(std::string& out, std::int64_t number) {
 }  // namespace
 
 Expected<std::string> int_to_roman(std::int64_t number) {
-    if (number < 1 || number > 999) return Unexpected(ConversionError::constant(MSG_SATELLITE_RANGE));
+    if (number < 1 || number > 999) return Unexpected(ConversionError::of(Reason::satellite_range));
     std::string out;
     append_roman(out, number);
     return out;
@@ -80,13 +77,13 @@ Expected<int> roman_to_int(std::string_view numeral) {
         }
         if (pos >= numeral.size()) break;
     }
-    if (pos != numeral.size()) return Unexpected(ConversionError::constant(MSG_BAD_ROMAN));
-    if (value < 1 || value > 999) return Unexpected(ConversionError::constant(MSG_SATELLITE_RANGE));
+    if (pos != numeral.size()) return Unexpected(ConversionError::of(Reason::roman_numeral));
+    if (value < 1 || value > 999) return Unexpected(ConversionError::of(Reason::satellite_range));
     // Only the canonical numeral of the value is accepted (no IIII, IM or VX).
     std::string canonical;
     append_roman(canonical, value);
     if (!std::ranges::equal(canonical, numeral, {}, {}, upper)) {
-        return Unexpected(ConversionError::constant(MSG_BAD_ROMAN));
+        return Unexpected(ConversionError::of(Reason::roman_numeral));
     }
     return value;
 }
@@ -95,9 +92,9 @@ Expected<std::string> pack_satellite(std::string_view planet_code, std::int64_t 
     Cursor cursor(planet_code);
     const char32_t code = detail::to_ascii_upper(cursor.take());
     if (!cursor.done() || planet_name(code).empty()) {
-        return Unexpected(ConversionError::constant("Unbekannter Planetencode für Satelliten."));
+        return Unexpected(ConversionError::of(Reason::unknown_planet_code));
     }
-    if (number < 1 || number > 999) return Unexpected(ConversionError::constant(MSG_SATELLITE_RANGE));
+    if (number < 1 || number > 999) return Unexpected(ConversionError::of(Reason::satellite_range));
     std::string out(1, static_cast<char>(code));
     detail::append_decimal(out, number, 3);
     out.push_back('S');
@@ -106,8 +103,8 @@ Expected<std::string> pack_satellite(std::string_view planet_code, std::int64_t 
 
 Expected<std::string> unpack_satellite(std::string_view text) {
     const auto packed = scan_packed_satellite(trim(text));
-    if (!packed) return Unexpected(ConversionError::constant("Keine gepackte Planetensatellitenbezeichnung."));
-    if (packed->number == 0) return Unexpected(ConversionError::constant("Satellitennummer 000 ist ungültig."));
+    if (!packed) return Unexpected(ConversionError::of(Reason::not_packed_satellite));
+    if (packed->number == 0) return Unexpected(ConversionError::of(Reason::zero_satellite));
     std::string out(planet_name(packed->code));
     out.push_back(' ');
     out += *int_to_roman(packed->number);
@@ -133,7 +130,7 @@ Expected<SatelliteParts> parse_unpacked_satellite(std::string_view text) {
     }
     const std::string_view numeral = cursor.since(number_start);
     if (!spaced || numeral.empty() || !cursor.done()) {
-        return Unexpected(ConversionError::constant("Keine ungepackte Planetensatellitenbezeichnung."));
+        return Unexpected(ConversionError::of(Reason::not_unpacked_satellite));
     }
 
     char32_t code = END;
@@ -144,7 +141,7 @@ Expected<SatelliteParts> parse_unpacked_satellite(std::string_view text) {
             return std::ranges::equal(word, planet.name, {}, [](char c) { return char(detail::to_ascii_lower(c)); });
         };
         const auto it = std::ranges::find_if(PLANET_NAME_TO_CODE, same_name);
-        if (it == PLANET_NAME_TO_CODE.end()) return Unexpected(ConversionError::constant("Unbekannter Planet."));
+        if (it == PLANET_NAME_TO_CODE.end()) return Unexpected(ConversionError::of(Reason::unknown_planet));
         code = it->code;
     }
     if (digits >= 0) return SatelliteParts{static_cast<char>(code), static_cast<int>(digits)};

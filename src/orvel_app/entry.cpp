@@ -148,7 +148,6 @@ int main(std::span<const std::string> args) {
     if (has(args, "--open-website")) {
         // The message in the language of a --lang beside the switch, German without one.
         const mpc_io::Language lang = mpc_cli::build_parser(app_info::APP_ID).language_of(args);
-        const bool english = lang == mpc_io::Language::en;
         switch (app_info::open_local_website()) {
             case app_info::WebsiteOpen::opened:
                 return 0;
@@ -160,9 +159,7 @@ int main(std::span<const std::string> args) {
                     if (std::find(candidates.begin(), it, *it) != it) continue;
                     looked_at += (looked_at.empty() ? "" : ", ") + mpc_packed::to_valid_utf8(it->string());
                 }
-                std::cerr << (english ? "Orvel: the local website was not found; looked for "
-                                      : "Orvel: die lokale Webseite wurde nicht gefunden; gesucht: ")
-                          << looked_at << "\n";
+                std::cerr << fill(window_text(lang, "site_not_found"), {{"paths", looked_at}}) << "\n";
                 return 1;
             }
             case app_info::WebsiteOpen::browser_failed: {

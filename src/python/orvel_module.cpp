@@ -22,6 +22,8 @@
 
 #include "mpc_io/input.hpp"
 #include "mpc_io/io.hpp"
+#include "mpc_messages/catalogue.hpp"
+#include "mpc_messages/names.hpp"
 #include "mpc_packed/codec.hpp"
 #include "orvel/version.hpp"
 
@@ -32,10 +34,6 @@ namespace {
 using mpc_io::ConversionResult;
 using mpc_io::Language;
 using mpc_io::Mode;
-
-// The reason of the result a missing value (None, NaN, pandas.NA) gets, by language.
-constexpr std::string_view MISSING_DE = "Fehlender Wert.";
-constexpr std::string_view MISSING_EN = "Missing value.";
 
 constexpr const char* RESULT_FIELDS[6] = {"input", "status", "direction", "object_type", "output", "note"};
 constexpr const char* RESULT_FIELD_DOCS[6] = {
@@ -50,6 +48,7 @@ constexpr const char* RESULT_FIELD_DOCS[6] = {
 // orvel.Result (a collections.namedtuple class) and orvel.ConversionError, made when the module is imported and
 // kept for the life of the interpreter.
 PyObject* result_type = nullptr;
+PyObject* codes_type = nullptr;  // orvel.Codes, the named tuple of orvel.codes()
 PyObject* conversion_error = nullptr;
 
 std::string type_name(py::handle value) {
@@ -72,8 +71,9 @@ mpc_packed::ConvertOptions conversion_of(Mode mode, bool extended) {
     return {mode, extended ? mpc_packed::RuleSet::extended : mpc_packed::RuleSet::standard};
 }
 
+// The reason of the result a missing value (None, NaN, pandas.NA) gets.
 std::string_view missing_reason(Language lang) {
-    return lang == Language::en ? MISSING_EN : MISSING_DE;
+    return mpc_messages::text(lang, mpc_messages::Message::missing_value);
 }
 
 // None, a float NaN (NumPy's included) and pandas' NA and NaT, the missing values of Python's data tools. pandas'
@@ -498,11 +498,50 @@ void convert_into(py::handle values, const py::sequence& arrays, mpc_packed::Con
         });
 }
 
-// Raises orvel.ConversionError with `message`, its attribute `result` the Result.
-[[noreturn]] void raise_conversion_error(std::string_view message, py::object result) {
+// The codes of a result beside its texts: the message's, its reasons' (an error's two checks) and its notes'.
+struct Codes {
+    std::string_view message;
+    std::vector<std::string_view> reasons;
+    std::vector<std::string_view> notes;
+};
+
+Codes codes_of(const ConversionResult& result) {
+    Codes codes{mpc_messages::code_name(result.message.code), {}, {}};
+    for (const mpc_messages::Reason reason : {result.message.first, result.message.second}) {
+        if (reason != mpc_messages::Reason::none) codes.reasons.push_back(mpc_messages::code_name(reason));
+    }
+    for (const mpc_messages::Note note : result.notes)
+        codes.notes.push_back(mpc_messages::code_name(note));
+    return codes;
+}
+
+py::tuple names_tuple(const std::vector<std::string_view>& names) {
+    py::tuple tuple(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        tuple[i] = py::str(std::string(names[i]));
+    return tuple;
+}
+
+// Raises orvel.ConversionError with `message`, its attribute `result` the Result and its codes beside it.
+[[noreturn]] void raise_conversion_error(std::string_view message, py::object result, const Codes& codes) {
     py::object error = py::reinterpret_borrow<py::object>(conversion_error)(py::str(std::string(message)));
     error.attr("result") = std::move(result);
+    error.attr("message_code") = py::str(std::string(codes.message));
+    error.attr("reason_codes") = names_tuple(codes.reasons);
+    error.attr("note_codes") = names_tuple(codes.notes);
     PyErr_SetObject(conversion_error, error.ptr());
+    throw py::error_already_set();
+}
+
+// Sets ValueError with the message of `error` in `lang`, its attribute code naming the problem ("invalid_json",
+// "not_text", ...).
+void set_import_error(const mpc_io::ImportError& error, Language lang) {
+    const py::object value_error = py::reinterpret_borrow<py::object>(PyExc_ValueError)(error.message(lang));
+    value_error.attr("code") = py::str(std::string(mpc_messages::code_name(error.kind())));
+    PyErr_SetObject(PyExc_ValueError, value_error.ptr());
+}
+[[noreturn]] void raise_import_error(const mpc_io::ImportError& error, Language lang) {
+    set_import_error(error, lang);
     throw py::error_already_set();
 }
 
@@ -514,7 +553,8 @@ py::object convert_one(py::handle value, mpc_packed::ConvertOptions conversion, 
     ResultMaker maker(chosen);
     if (!PyUnicode_Check(value.ptr())) {
         if (is_missing(value.ptr())) {
-            raise_conversion_error(missing_reason(chosen), py::reinterpret_steal<py::object>(maker.make_missing()));
+            raise_conversion_error(missing_reason(chosen), py::reinterpret_steal<py::object>(maker.make_missing()),
+                                   {mpc_messages::code_name(mpc_messages::Message::missing_value), {}, {}});
         }
         throw py::type_error(std::string(function) + "() takes a str, not " + type_name(value));
     }
@@ -525,7 +565,8 @@ py::object convert_one(py::handle value, mpc_packed::ConvertOptions conversion, 
         mpc_io::normalize_designation_text(std::string_view(data, static_cast<std::size_t>(size)));
     const ConversionResult result = mpc_io::converter_for(conversion)(normal);
     if (result.ok()) return py::reinterpret_steal<py::object>(new_str(result.output_text));
-    raise_conversion_error(mpc_io::cell_text(result, 5, chosen), py::reinterpret_steal<py::object>(maker.make(result)));
+    raise_conversion_error(mpc_io::cell_text(result, 5, chosen), py::reinterpret_steal<py::object>(maker.make(result)),
+                           codes_of(result));
 }
 
 // orvel.Result: a named tuple class, so that pandas and other tools name its columns.
@@ -556,10 +597,17 @@ PYBIND11_MODULE(_orvel, m) {
 
     result_type = make_result_type();
     m.attr("Result") = py::handle(result_type);
+    codes_type =
+        py::module_::import("collections")
+            .attr("namedtuple")("Codes", py::make_tuple("message", "reasons", "notes"), py::arg("module") = "orvel")
+            .release()
+            .ptr();
+    m.attr("Codes") = py::handle(codes_type);
     conversion_error = PyErr_NewExceptionWithDoc(
         "orvel.ConversionError",
         "A value that does not convert, raised by pack() and unpack(). A ValueError; its attribute result is\n"
-        "the Result with the status 'error' and the reasons in its note.",
+        "the Result with the status 'error' and the reasons in its note, message_code, reason_codes and\n"
+        "note_codes their codes (as orvel.codes() gives them).",
         PyExc_ValueError, nullptr);
     if (conversion_error == nullptr) throw py::error_already_set();
     m.attr("ConversionError") = py::handle(conversion_error);
@@ -573,7 +621,7 @@ PYBIND11_MODULE(_orvel, m) {
                 e.code().value(), e.code().message(), e.path1().string());
             PyErr_SetObject(PyExc_OSError, os_error.ptr());
         } catch (const mpc_io::ImportError& e) {
-            PyErr_SetString(PyExc_ValueError, e.message(Language::en).c_str());
+            set_import_error(e, Language::en);
         }
     });
 
@@ -630,6 +678,21 @@ PYBIND11_MODULE(_orvel, m) {
         "The converted form of each value in the mode 'auto', 'pack' or 'unpack', in order, None where a value\n"
         "does not convert or is missing: the outputs of convert(values, mode) with None for its errors.");
 
+    m.def(
+        "codes",
+        [](py::handle text, std::string_view mode, bool extended) {
+            if (!PyUnicode_Check(text.ptr())) throw py::type_error("codes() takes a str, not " + type_name(text));
+            const std::string normal = mpc_io::normalize_designation_text(text.cast<std::string_view>());
+            const Codes codes = codes_of(mpc_io::converter_for(conversion_of(mode_of(mode), extended))(normal));
+            return py::reinterpret_borrow<py::object>(codes_type)(std::string(codes.message),
+                                                                  names_tuple(codes.reasons), names_tuple(codes.notes));
+        },
+        py::arg("text"), py::arg("mode") = "auto", py::arg("extended") = false,
+        "codes(text, mode='auto', extended=False)\n--\n\n"
+        "The codes of a conversion beside its texts, which stay the same when a wording changes: a named tuple\n"
+        "(message, reasons, notes). message is 'success', 'identical', 'already_packed', 'not_convertible', ...;\n"
+        "reasons holds the two checks' reasons of an error ('no_known_packed', 'survey_designation', ...),\n"
+        "notes the notes' codes ('not_a_packed_designation', 'extended_form', ...).");
     m.def(
         "pack",
         [](py::handle text, bool extended, std::string_view lang) {
@@ -710,16 +773,17 @@ PYBIND11_MODULE(_orvel, m) {
                 kind = *named;
             }
             mpc_io::Import imported;
+            std::optional<mpc_io::ImportError> failed;
             {
                 py::gil_scoped_release unlocked;
                 try {
                     imported = mpc_io::import_designations(
                         {.source = path, .kind = kind, .conversion = conversion_of(Mode::auto_, extended)});
                 } catch (const mpc_io::ImportError& e) {
-                    // Told in the caller's language; the lock is taken back before ValueError is raised.
-                    throw py::value_error(e.message(chosen));
+                    failed = e;  // raised once the lock is taken back
                 }
             }
+            if (failed) raise_import_error(*failed, chosen);
             return Imported{std::move(imported.designations), std::move(imported.report), chosen};
         },
         py::arg("path"), py::arg("lang") = "de", py::arg("read_as") = py::none(), py::arg("extended") = false,

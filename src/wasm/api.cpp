@@ -18,6 +18,7 @@
 #include "mpc_io/input.hpp"
 #include "mpc_io/lines.hpp"
 #include "mpc_io/result_table.hpp"
+#include "mpc_messages/names.hpp"
 
 #define ORVEL_EXPORT(name) extern "C" __attribute__((export_name(#name)))
 
@@ -40,6 +41,7 @@ std::size_t line_count = 0;
 std::string output;
 Failure failure = Failure::none;
 std::string failure_message;
+std::string failure_code;
 
 // The conversion a call's numbers ask for: mode 0 auto, 1 pack, 2 unpack; extended 0 the standard rules.
 mpc_io::ConvertOptions conversion_of(int mode, int extended) {
@@ -56,6 +58,7 @@ void start_call(int lang) {
     language = language_of(lang);
     failure = Failure::none;
     failure_message.clear();
+    failure_code.clear();
     output.clear();
 }
 
@@ -84,6 +87,9 @@ void fail(Failure kind, std::string_view message) noexcept {
     failure = kind;
     failure_message.assign(message);
 }
+void fail_with_code(std::string_view code) noexcept {
+    failure_code.assign(code);
+}
 
 }  // namespace orvel_wasm
 
@@ -109,6 +115,35 @@ ORVEL_EXPORT(orvel_failure_message) const char* orvel_failure_message() {
 }
 ORVEL_EXPORT(orvel_failure_message_size) std::size_t orvel_failure_message_size() {
     return failure_message.size();
+}
+ORVEL_EXPORT(orvel_failure_code) const char* orvel_failure_code() {
+    return failure_code.c_str();
+}
+ORVEL_EXPORT(orvel_failure_code_size) std::size_t orvel_failure_code_size() {
+    return failure_code.size();
+}
+
+// The codes of every result of the last call beside its texts, a line each: the message's code, a tab, the codes
+// of the reasons an error quotes, a tab, the codes of the notes, the codes of a list separated by commas.
+ORVEL_EXPORT(orvel_codes) void orvel_codes() {
+    start_call(0);
+    for (const mpc_io::ConversionResult& result : results) {
+        output += mpc_messages::code_name(result.message.code);
+        output += '\t';
+        bool first = true;
+        for (const mpc_messages::Reason reason : {result.message.first, result.message.second}) {
+            if (reason == mpc_messages::Reason::none) continue;
+            if (!first) output += ',';
+            output += mpc_messages::code_name(reason);
+            first = false;
+        }
+        output += '\t';
+        for (std::size_t n = 0; n < result.notes.size(); ++n) {
+            if (n > 0) output += ',';
+            output += mpc_messages::code_name(result.notes[n]);
+        }
+        output += '\n';
+    }
 }
 
 // Converts `count` values, each ended by a NUL byte, as --convert does with them; gives the number of results,

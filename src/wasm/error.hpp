@@ -20,6 +20,8 @@ enum class Failure : int {
 extern mpc_io::Language language;
 
 void fail(Failure failure, std::string_view message) noexcept;
+// The code of an input failure that has one: the name of an ImportError's problem.
+void fail_with_code(std::string_view code) noexcept;
 // The in-memory file the import reads; `data` must outlive the reading.
 void set_file(std::string_view name, const char* data, std::size_t size);
 

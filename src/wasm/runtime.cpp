@@ -17,6 +17,7 @@
 
 #include "error.hpp"
 #include "mpc_io/import_error.hpp"
+#include "mpc_messages/names.hpp"
 
 namespace orvel_wasm {
 
@@ -51,7 +52,9 @@ namespace {
 void describe(void* object, const std::type_info& type) {
     using orvel_wasm::Failure;
     if (type == typeid(mpc_io::ImportError)) {
-        orvel_wasm::fail(Failure::input, static_cast<mpc_io::ImportError*>(object)->message(orvel_wasm::language));
+        const auto& error = *static_cast<mpc_io::ImportError*>(object);
+        orvel_wasm::fail(Failure::input, error.message(orvel_wasm::language));
+        orvel_wasm::fail_with_code(mpc_messages::code_name(error.kind()));
     } else if (type == typeid(std::filesystem::filesystem_error)) {
         orvel_wasm::fail(Failure::input, static_cast<std::filesystem::filesystem_error*>(object)->what());
     } else if (type == typeid(std::bad_alloc) || type == typeid(std::bad_array_new_length) ||

@@ -230,7 +230,7 @@ TEST_P(ConvertInModeTest, UsesTheConverterOfTheMode) {
     EXPECT_EQ(results[0].input_text, c.input);
     EXPECT_EQ(results[0].output_text, c.output);
     EXPECT_EQ(results[0].status, c.status);
-    EXPECT_TRUE(results[0].message.view().starts_with(c.message_start)) << results[0].message.view();
+    EXPECT_TRUE(results[0].message_text().starts_with(c.message_start)) << results[0].message_text();
 }
 
 constexpr std::string_view SUCCESS = "Umwandlung erfolgreich.";
@@ -306,40 +306,55 @@ TEST(ConvertDesignationsTest, LongListsKeepFirstAppearanceOnEveryCore) {
     }
 }
 
-TEST(TranslateNoteTest, ReplacesTheKnownGermanTexts) {
+// The note cell of every kind of message and note, in both languages: English words all but the checks'
+// reasons, the message of an empty input and the note on small numbers, which stay German with their double
+// full stops.
+TEST(NoteCellTest, EveryMessageInBothLanguages) {
+    using mpc_packed::RuleSet;
     struct Case {
+        mpc_packed::ConversionResult result;
         std::string_view german;
         std::string_view english;
     };
     const Case cases[] = {
-        {"Umwandlung erfolgreich.", "Conversion successful."},
-        {"Packed und ungepackt sind hier identisch. | Zahl unter 100000: packed und ungepackt sehen identisch aus.",
+        {mpc_packed::convert_auto("K07Tf8A"), "Umwandlung erfolgreich.", "Conversion successful."},
+        {mpc_packed::convert_auto("12345"),
+         "Packed und ungepackt sind hier identisch. | Zahl unter 100000: packed und ungepackt sehen identisch aus.",
          "Packed and unpacked are identical here. | Zahl unter 100000: packed und ungepackt sehen identisch aus."},
-        {"Eingabe war bereits packed; unverändert ausgegeben.", "Input was already packed; returned unchanged."},
-        {"Eingabe war bereits ungepackt; unverändert ausgegeben.", "Input was already unpacked; returned unchanged."},
-        {"Nicht sicher umwandelbar. Packed-Prüfung: Eingabe ist keine bekannte packed designation.. "
+        {mpc_packed::convert_force_pack("K07Tf8A"), "Eingabe war bereits packed; unverändert ausgegeben.",
+         "Input was already packed; returned unchanged."},
+        {mpc_packed::convert_force_unpack("2007 TA418"), "Eingabe war bereits ungepackt; unverändert ausgegeben.",
+         "Input was already unpacked; returned unchanged."},
+        {mpc_packed::convert_auto("ABC1861"),
+         "Nicht sicher umwandelbar. Packed-Prüfung: Eingabe ist keine bekannte packed designation.. "
          "Unpacked-Prüfung: Eingabe ist keine sicher packbare ungepackte MPC-Bezeichnung.. | "
          "Nicht als gültige MPC packed designation behandeln.",
          "Not safely convertible. packed check: Eingabe ist keine bekannte packed designation.. "
          "unpacked check: Eingabe ist keine sicher packbare ungepackte MPC-Bezeichnung.. | "
          "Do not treat as a valid MPC packed designation."},
-        {"Nicht sicher packbar. Unpacked-Prüfung: x.. Packed-Prüfung: y..",
-         "Not safely packable. unpacked check: x.. packed check: y.."},
-        {"Nicht sicher entpackbar. Packed-Prüfung: y.. Unpacked-Prüfung: x..",
-         "Not safely unpackable. packed check: y.. unpacked check: x.."},
-        // Every occurrence, also inside other text.
-        {"Umwandlung erfolgreich. | Umwandlung erfolgreich.", "Conversion successful. | Conversion successful."},
-        {"(Packed-Prüfung)Packed-Prüfung", "(packed check)packed check"},
-        // Exact and case-sensitive; texts outside the table stay German.
-        {"umwandlung erfolgreich.", "umwandlung erfolgreich."},
-        {"Umwandlung erfolgreich", "Umwandlung erfolgreich"},
-        {"packed-prüfung", "packed-prüfung"},
-        {"Leere Eingabe.", "Leere Eingabe."},
-        {"", ""},
+        {mpc_packed::convert_force_pack("15396336"),
+         "Nicht sicher packbar. Unpacked-Prüfung: Nummer 15396336 ist größer als der vierstellige "
+         "Tilde-Base62-Bereich.. Packed-Prüfung: Eingabe ist keine bekannte packed designation.. | "
+         "Nicht als gültige MPC packed designation behandeln.",
+         "Not safely packable. unpacked check: Nummer 15396336 ist größer als der vierstellige "
+         "Tilde-Base62-Bereich.. packed check: Eingabe ist keine bekannte packed designation.. | "
+         "Do not treat as a valid MPC packed designation."},
+        {mpc_packed::convert_force_unpack("3138 T-1"),
+         "Nicht sicher entpackbar. Packed-Prüfung: Eingabe ist keine bekannte packed designation.. "
+         "Unpacked-Prüfung: Eingabe ist eine Durchmusterungsbezeichnung (P-L, T-1, T-2, T-3), keine "
+         "Kleinplanetennummer mit Namen; die erweiterten MPC-Formen wandeln sie um.. | "
+         "Nicht als gültige MPC packed designation behandeln.",
+         "Not safely unpackable. packed check: Eingabe ist keine bekannte packed designation.. "
+         "unpacked check: Input is a survey designation (P-L, T-1, T-2, T-3), not a minor-planet number with a "
+         "name; the extended MPC forms convert it.. | Do not treat as a valid MPC packed designation."},
+        {mpc_packed::convert_auto("3138 T-1", RuleSet::extended), "Umwandlung erfolgreich. | Erweiterte MPC-Form.",
+         "Conversion successful. | Extended MPC form."},
+        {mpc_packed::convert_auto(" \t"), "Leere Eingabe.", "Leere Eingabe."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.german);
-        EXPECT_EQ(translate_note(c.german), c.english);
+        EXPECT_EQ(cell_text(c.result, 5, mpc_io::Language::de), c.german);
+        EXPECT_EQ(cell_text(c.result, 5, mpc_io::Language::en), c.english);
     }
 }
 
@@ -466,7 +481,7 @@ TEST(DisplayRowsTest, EnglishRowsTranslateOnlyObjectTypeAndNote) {
         EXPECT_EQ(row_value(rows[r], "Status"), row_value(internal, "Status"));
         EXPECT_EQ(row_value(rows[r], "Direction"), row_value(internal, "Richtung"));
         EXPECT_EQ(row_value(rows[r], "Output"), row_value(internal, "Ausgabe"));
-        EXPECT_EQ(row_value(rows[r], "Note"), translate_note(row_value(internal, "Hinweis")));
+        EXPECT_EQ(row_value(rows[r], "Note"), mpc_packed::joined_note(results[r], mpc_io::Language::en));
         for (std::size_t i = 0; i < 6; ++i)
             EXPECT_EQ(cell_text(results[r], i, mpc_io::Language::en), rows[r][i].value);
     }

@@ -74,8 +74,8 @@ TEST(ExtendedBatchTest, ModesFollowTheRules) {
         ASSERT_EQ(extended.size(), 3U);
         for (std::size_t i = 0; i < 3; ++i)
             EXPECT_EQ(extended[i].output_text, c.outputs[i]);
-        EXPECT_EQ(extended[0].message, c.messages[0]);
-        EXPECT_EQ(extended[1].message, c.messages[1]);
+        EXPECT_EQ(extended[0].message_text(), c.messages[0]);
+        EXPECT_EQ(extended[1].message_text(), c.messages[1]);
         // The standard conversion of the third value is untouched; the first two were errors.
         EXPECT_EQ(extended[2], standard[2]);
         EXPECT_FALSE(standard[0].ok() || standard[1].ok());

@@ -18,15 +18,6 @@
 
 namespace mpc_packed {
 
-[[maybe_unused]] static void PrintTo(const ConversionResult& r, std::ostream* os) {
-    *os << "{input \"" << r.input_text << "\", output \"" << r.output_text << "\", " << r.direction << ", "
-        << r.object_type << ", " << r.input_form << " -> " << r.output_form << ", " << r.status << ", \""
-        << r.message.view() << "\", notes [";
-    for (const Text& note : r.notes)
-        *os << '"' << note.view() << "\" ";
-    *os << "]}";
-}
-
 [[maybe_unused]] static void PrintTo(const RowEntry& e, std::ostream* os) {
     *os << e.key << "=\"" << e.value << '"';
 }
@@ -39,33 +30,14 @@ using Chain = Expected<ConversionResult> (*)(std::string_view);
 constexpr std::string_view NOT_PACKED = "Eingabe ist keine bekannte packed designation.";
 constexpr std::string_view NOT_PACKABLE = "Eingabe ist keine sicher packbare ungepackte MPC-Bezeichnung.";
 
-// The message of a failed call; empty when the call succeeded.
-// A result with every field spelled out, built without the code under test.
-ConversionResult result(std::string_view input, std::string_view output, Term direction, Term object_type,
-                        Term input_form, Term output_form, Term status, std::string_view message,
-                        const std::vector<std::string_view>& notes = {}) {
-    ConversionResult r;
-    r.input_text = input;
-    r.output_text = output;
-    r.direction = direction;
-    r.object_type = object_type;
-    r.input_form = input_form;
-    r.output_form = output_form;
-    r.status = status;
-    r.message = Text(std::string(message));
-    for (const std::string_view note : notes)
-        r.notes.push_back(Text(std::string(note)));
-    return r;
-}
-
 // What a mode returns when neither chain converts the text: the untrimmed input, the status, the message and the
 // warning note; everything else empty.
-ConversionResult failure(std::string_view input, std::string_view message) {
+Shown failure(std::string_view input, std::string_view message) {
     return result(input, "", {}, {}, {}, {}, STATUS_ERROR, message, {NOTE_NOT_PACKED});
 }
 
 // What a mode returns for a text of white space only: no note.
-ConversionResult empty_input(std::string_view input) {
+Shown empty_input(std::string_view input) {
     return result(input, "", {}, {}, {}, {}, STATUS_ERROR, MSG_EMPTY);
 }
 
@@ -114,8 +86,8 @@ TEST(AutoModeTest, TheRowThatTakesTheTextSetsTheLabels) {
 }
 
 TEST(AutoModeTest, FiveDigitsWithoutLeadingZeroAreAmbiguous) {
-    const ConversionResult ambiguous = result("12345", "12345", DIRECTION_UNPACK, TYPE_NUMBERED_MINOR, FORM_PACKED,
-                                              FORM_UNPACKED, STATUS_AMBIGUOUS, MSG_AMBIGUOUS, {NOTE_AMBIGUOUS_NUMBER});
+    const Shown ambiguous = result("12345", "12345", DIRECTION_UNPACK, TYPE_NUMBERED_MINOR, FORM_PACKED, FORM_UNPACKED,
+                                   STATUS_AMBIGUOUS, MSG_AMBIGUOUS, {NOTE_AMBIGUOUS_NUMBER});
     EXPECT_EQ(convert_auto("12345"), ambiguous);
     EXPECT_TRUE(convert_auto("12345").ok());
     EXPECT_EQ(convert_force_unpack("12345"), ambiguous);
@@ -199,7 +171,7 @@ TEST(ModesTest, AlreadyInTheRequestedForm) {
     struct Case {
         std::string_view mode_name;
         Mode mode;
-        ConversionResult want;
+        Shown want;
     };
     const Case cases[] = {
         {"pack", convert_force_pack,
@@ -228,8 +200,8 @@ TEST(ModesTest, AlreadyInTheRequestedForm) {
                 MSG_ALREADY_UNPACKED)},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.mode_name) + " \"" + c.want.input_text + "\"");
-        EXPECT_EQ(c.mode(c.want.input_text), c.want);
+        SCOPED_TRACE(std::string(c.mode_name) + " \"" + c.want.input + "\"");
+        EXPECT_EQ(c.mode(c.want.input), c.want);
     }
 }
 
@@ -239,7 +211,7 @@ TEST(ModesTest, ForcedModesConvertTextsOfTheirDirection) {
     struct Case {
         std::string_view mode_name;
         Mode mode;
-        ConversionResult want;
+        Shown want;
     };
     const Case cases[] = {
         {"pack", convert_force_pack,
@@ -259,8 +231,8 @@ TEST(ModesTest, ForcedModesConvertTextsOfTheirDirection) {
                 STATUS_OK, MSG_SUCCESS)},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.mode_name) + " \"" + c.want.input_text + "\"");
-        EXPECT_EQ(c.mode(c.want.input_text), c.want);
+        SCOPED_TRACE(std::string(c.mode_name) + " \"" + c.want.input + "\"");
+        EXPECT_EQ(c.mode(c.want.input), c.want);
     }
 }
 
@@ -280,11 +252,11 @@ TEST(ModesTest, ConvertedResultsCarryTheTrimmedInput) {
 // chain while a passing row's error gives way to the chain's own final message.
 TEST(ChainsTest, DirectCalls) {
     const Expected<ConversionResult> unpacked = unpack_packed(" 00001 ");
-    ASSERT_TRUE(unpacked) << unpacked.error().message.view();
+    ASSERT_TRUE(unpacked) << unpacked.error().message();
     EXPECT_EQ(*unpacked, result(" 00001 ", "1", DIRECTION_UNPACK, TYPE_NUMBERED_MINOR, FORM_PACKED, FORM_UNPACKED,
                                 STATUS_OK, MSG_SUCCESS));
     const Expected<ConversionResult> packed = pack_unpacked("\t1491 ");
-    ASSERT_TRUE(packed) << packed.error().message.view();
+    ASSERT_TRUE(packed) << packed.error().message();
     EXPECT_EQ(*packed, result("\t1491 ", "01491", DIRECTION_PACK, TYPE_NUMBERED_MINOR, FORM_UNPACKED, FORM_PACKED,
                               STATUS_OK, MSG_SUCCESS));
 }
@@ -297,10 +269,10 @@ TEST(ChainsTest, Errors) {
         std::string_view error;
     };
     const Case cases[] = {
-        {"unpack", unpack_packed, "", MSG_EMPTY},
-        {"unpack", unpack_packed, " \u3000", MSG_EMPTY},
-        {"pack", pack_unpacked, "", MSG_EMPTY},
-        {"pack", pack_unpacked, "\t", MSG_EMPTY},
+        {"unpack", unpack_packed, "", "Leere Eingabe."},
+        {"unpack", unpack_packed, " \u3000", "Leere Eingabe."},
+        {"pack", pack_unpacked, "", "Leere Eingabe."},
+        {"pack", pack_unpacked, "\t", "Leere Eingabe."},
         {"unpack", unpack_packed, "ABC1861", NOT_PACKED},
         {"pack", pack_unpacked, "ABC1861", NOT_PACKABLE},
         {"unpack", unpack_packed, "2007 TA418", NOT_PACKED},
@@ -376,25 +348,48 @@ TEST(ResultRowTest, NoteJoinsMessageAndNotes) {
               "Unpacked-Prüfung: Eingabe ist keine sicher packbare ungepackte MPC-Bezeichnung.. | Nicht als gültige "
               "MPC packed designation behandeln.");
 
-    // Blanks and bars are stripped only at the two ends of the joined text, so an empty message leaves no
-    // separator in front of the first note.
+    // The notes follow the message, each after " | "; a result without a message leaves no separator in front
+    // of its first note. The quoted values of a reason are filled in, in both languages.
     struct Case {
-        std::string_view message;
-        std::vector<std::string_view> notes;
-        std::string_view joined;
+        Message message;
+        NoteList notes;
+        std::string_view german;
+        std::string_view english;
     };
     const Case cases[] = {
-        {"M.", {}, "M."},       {"M.", {"N1."}, "M. | N1."},       {"M.", {"N1.", "N2."}, "M. | N1. | N2."},
-        {"", {"N1."}, "N1."},   {"", {"N1.", "N2."}, "N1. | N2."}, {"", {}, ""},
-        {"M.", {""}, "M."},     {"M.", {"", "N."}, "M. |  | N."},  {"", {"", ""}, ""},
-        {" | M |", {}, "M"},    {"M", {"N |"}, "M | N"},           {"|a|b|", {}, "a|b"},
-        {"\tM\t", {}, "\tM\t"},  // only the blank U+0020 is stripped, not other white space
+        {MSG_SUCCESS, {}, "Umwandlung erfolgreich.", "Conversion successful."},
+        {MSG_SUCCESS,
+         {NOTE_EXTENDED},
+         "Umwandlung erfolgreich. | Erweiterte MPC-Form.",
+         "Conversion successful. | Extended MPC form."},
+        {MSG_SUCCESS,
+         {NOTE_EXTENDED, NOTE_NOT_PACKED},
+         "Umwandlung erfolgreich. | Erweiterte MPC-Form. | Nicht als gültige MPC packed designation behandeln.",
+         "Conversion successful. | Extended MPC form. | Do not treat as a valid MPC packed designation."},
+        {{}, {NOTE_EXTENDED}, "Erweiterte MPC-Form.", "Extended MPC form."},
+        {{},
+         {NOTE_EXTENDED, NOTE_AMBIGUOUS_NUMBER},
+         "Erweiterte MPC-Form. | Zahl unter 100000: packed und ungepackt sehen identisch aus.",
+         "Extended MPC form. | Zahl unter 100000: packed und ungepackt sehen identisch aus."},
+        {{}, {}, "", ""},
+        {MSG_EMPTY, {}, "Leere Eingabe.", "Leere Eingabe."},
+        {Message(MessageCode::not_packable, Reason::base62_width, Reason::number_above_tilde_range),
+         {},
+         "Nicht sicher packbar. Unpacked-Prüfung: Wert 7 passt nicht in 1 Base62-Stellen.. Packed-Prüfung: Nummer "
+         "99 ist größer als der vierstellige Tilde-Base62-Bereich..",
+         "Not safely packable. unpacked check: Wert 7 passt nicht in 1 Base62-Stellen.. packed check: Nummer 99 ist "
+         "größer als der vierstellige Tilde-Base62-Bereich.."},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.message);
-        const ConversionResult r = result("x", "", {}, {}, {}, {}, STATUS_OK, c.message, c.notes);
-        EXPECT_EQ(joined_note(r), c.joined);
-        EXPECT_EQ(row_value(result_to_row(r), "Hinweis"), c.joined);
+        SCOPED_TRACE(c.german);
+        ConversionResult r;
+        r.input_text = "x";
+        r.quoted = QuotedValues{"7", "1", "99"};
+        r.message = c.message;
+        r.notes = c.notes;
+        EXPECT_EQ(joined_note(r), c.german);
+        EXPECT_EQ(row_value(result_to_row(r), "Hinweis"), c.german);
+        EXPECT_EQ(joined_note(r, Language::en), c.english);
     }
 }
 
@@ -406,13 +401,13 @@ TEST(ResultBuilderTest, EmptyMessageBecomesSuccess) {
     EXPECT_EQ(_result("2007 TA418", "K07Tf8A", DIRECTION_PACK, TYPE_PROVISIONAL_MINOR, FORM_UNPACKED, FORM_PACKED),
               result("2007 TA418", "K07Tf8A", DIRECTION_PACK, TYPE_PROVISIONAL_MINOR, FORM_UNPACKED, FORM_PACKED,
                      STATUS_OK, MSG_SUCCESS));
-    EXPECT_EQ(_result("a", "b", DIRECTION_UNPACK, TYPE_COMET, FORM_PACKED, FORM_UNPACKED, STATUS_OK, Text()),
+    EXPECT_EQ(_result("a", "b", DIRECTION_UNPACK, TYPE_COMET, FORM_PACKED, FORM_UNPACKED, STATUS_OK, Message()),
               result("a", "b", DIRECTION_UNPACK, TYPE_COMET, FORM_PACKED, FORM_UNPACKED, STATUS_OK, MSG_SUCCESS));
 }
 
 TEST(ResultBuilderTest, GivenValuesAreCopiedUnchanged) {
     EXPECT_EQ(_result(" 12345", "12345", DIRECTION_UNPACK, TYPE_NUMBERED_MINOR, FORM_PACKED, FORM_UNPACKED,
-                      STATUS_AMBIGUOUS, Text::constant(MSG_AMBIGUOUS), NoteList{Text::constant(NOTE_AMBIGUOUS_NUMBER)}),
+                      STATUS_AMBIGUOUS, MSG_AMBIGUOUS, NoteList{NOTE_AMBIGUOUS_NUMBER}),
               result(" 12345", "12345", DIRECTION_UNPACK, TYPE_NUMBERED_MINOR, FORM_PACKED, FORM_UNPACKED,
                      STATUS_AMBIGUOUS, MSG_AMBIGUOUS, {NOTE_AMBIGUOUS_NUMBER}));
 }

@@ -256,7 +256,7 @@ TEST(CometTest, AutoConversions) {
         EXPECT_EQ(r.direction, c.direction);
         EXPECT_EQ(r.object_type, c.object_type);
         EXPECT_EQ(r.input_form, c.input_form);
-        EXPECT_EQ(r.message.view(), MSG_SUCCESS);
+        EXPECT_EQ(r.message, MSG_SUCCESS);
         EXPECT_TRUE(r.notes.empty());
     }
 }
@@ -273,7 +273,7 @@ TEST(CometTest, AutoFailures) {
         SCOPED_TRACE(input);
         const ConversionResult r = convert_auto(input);
         EXPECT_EQ(r.status, STATUS_ERROR);
-        EXPECT_EQ(r.message.view(), final_failure);
+        EXPECT_EQ(r.message_text(), final_failure);
     }
 }
 
@@ -288,7 +288,7 @@ TEST(CometTest, RoundTrip) {
                                                      std::to_string(sequence) + std::string(fragment);
                         SCOPED_TRACE(unpacked);
                         const ConversionResult packed = convert_auto(unpacked);
-                        ASSERT_EQ(packed.status, STATUS_OK) << packed.message.view();
+                        ASSERT_EQ(packed.status, STATUS_OK) << packed.message_text();
                         EXPECT_EQ(packed.object_type, TYPE_COMET);
                         EXPECT_EQ(packed.output_text.size(), prefix.empty() ? 7u : 8u);
                         const ConversionResult back = convert_auto(packed.output_text);

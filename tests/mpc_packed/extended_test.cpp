@@ -18,31 +18,13 @@
 
 namespace mpc_packed {
 
-[[maybe_unused]] static void PrintTo(const ConversionResult& r, std::ostream* os) {
-    *os << "{input \"" << r.input_text << "\", output \"" << r.output_text << "\", " << r.direction << ", "
-        << r.object_type << ", " << r.input_form << " -> " << r.output_form << ", " << r.status << ", \""
-        << r.message.view() << "\", notes [";
-    for (const Text& note : r.notes)
-        *os << '"' << note.view() << "\" ";
-    *os << "]}";
-}
-
 namespace {
 
 constexpr RuleSet EXTENDED = RuleSet::extended;
 
-ConversionResult conversion(std::string_view input, std::string_view output, Term direction, Term object_type,
-                            Term input_form, Term output_form, std::string_view message = MSG_SUCCESS) {
-    ConversionResult r;
-    r.input_text = input;
-    r.output_text = output;
-    r.direction = direction;
-    r.object_type = object_type;
-    r.input_form = input_form;
-    r.output_form = output_form;
-    r.message = Text(std::string(message));
-    r.notes.push_back(Text(std::string(NOTE_EXTENDED)));
-    return r;
+Shown conversion(std::string_view input, std::string_view output, Term direction, Term object_type, Term input_form,
+                 Term output_form, const Said& message = MSG_SUCCESS) {
+    return result(input, output, direction, object_type, input_form, output_form, STATUS_OK, message, {NOTE_EXTENDED});
 }
 
 // One designation of an extended form: its packed and unpacked text, its object type and the input form that
@@ -179,10 +161,10 @@ TEST(ExtendedFormsTest, SidesAloneAndRoundTrips) {
     for (const Form& f : FORMS) {
         SCOPED_TRACE(std::string(f.packed) + " / " + std::string(f.unpacked));
         const auto packed = pack_extended(f.unpacked);
-        ASSERT_TRUE(packed) << packed.error().message.view();
+        ASSERT_TRUE(packed) << packed.error().message();
         EXPECT_EQ(packed->output_text, f.packed);
         const auto back = unpack_extended(packed->output_text);
-        ASSERT_TRUE(back) << back.error().message.view();
+        ASSERT_TRUE(back) << back.error().message();
         EXPECT_EQ(back->output_text, f.unpacked);
         // Each side takes only its own direction.
         EXPECT_FALSE(pack_extended(f.packed));
@@ -419,8 +401,7 @@ TEST(ExtendedFormsTest, InputFormsPackInEveryModeAndUnpackWithoutTheirExtras) {
             EXPECT_EQ(convert_auto(f.input, rules).status, rules == EXTENDED ? STATUS_OK : STATUS_ERROR);
         }
         const std::string trimmed(trim(f.input));
-        const ConversionResult packed =
-            conversion(trimmed, f.packed, DIRECTION_PACK, f.object_type, FORM_UNPACKED, FORM_PACKED);
+        const Shown packed = conversion(trimmed, f.packed, DIRECTION_PACK, f.object_type, FORM_UNPACKED, FORM_PACKED);
         EXPECT_EQ(convert_auto(f.input, EXTENDED), packed);
         EXPECT_EQ(convert_force_pack(f.input, EXTENDED), packed);
         EXPECT_EQ(convert_force_unpack(f.input, EXTENDED),

@@ -212,7 +212,7 @@ TEST(MinorNumberTest, Unpack) {
         want.number = c.number;
         if (c.ambiguous) {
             want.status = STATUS_AMBIGUOUS;
-            want.notes.push_back(Text::constant(NOTE_AMBIGUOUS_NUMBER));
+            want.notes.push_back(NOTE_AMBIGUOUS_NUMBER);
         }
         const Expected<UnpackedMinorNumber> got = unpack_minor_number(c.packed);
         EXPECT_EQ(error_of(got), c.error);
@@ -234,10 +234,10 @@ TEST(MinorNumberTest, RoundTripAcrossTheRange) {
     for (const std::int64_t n : numbers) {
         SCOPED_TRACE(n);
         const Expected<std::string> packed = pack_minor_number(n);
-        ASSERT_TRUE(packed) << packed.error().message.view();
+        ASSERT_TRUE(packed) << packed.error().message();
         EXPECT_EQ(packed->size(), 5u);
         const Expected<UnpackedMinorNumber> unpacked = unpack_minor_number(*packed);
-        ASSERT_TRUE(unpacked) << unpacked.error().message.view();
+        ASSERT_TRUE(unpacked) << unpacked.error().message();
         EXPECT_EQ(unpacked->number, n);
     }
 }
@@ -294,7 +294,7 @@ TEST(MinorNumberTest, AutoConversions) {
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.direction, c.direction);
         EXPECT_EQ(r.object_type, TYPE_NUMBERED_MINOR);
-        EXPECT_EQ(r.message.view(), c.status == STATUS_AMBIGUOUS ? MSG_AMBIGUOUS : MSG_SUCCESS);
+        EXPECT_EQ(r.message, c.status == STATUS_AMBIGUOUS ? MSG_AMBIGUOUS : MSG_SUCCESS);
         EXPECT_EQ(r.notes.size(), c.status == STATUS_AMBIGUOUS ? 1u : 0u);
     }
 }
@@ -331,7 +331,7 @@ TEST(MinorNumberTest, AutoFailures) {
         SCOPED_TRACE(c.input);
         const ConversionResult r = convert_auto(c.input);
         EXPECT_EQ(r.status, STATUS_ERROR);
-        EXPECT_EQ(r.message.view(), auto_failure(c.packed_reason, c.unpacked_reason));
+        EXPECT_EQ(r.message_text(), auto_failure(c.packed_reason, c.unpacked_reason));
         EXPECT_EQ(r.output_text, "");
     }
 }
@@ -339,16 +339,16 @@ TEST(MinorNumberTest, AutoFailures) {
 // A survey designation ("3138 T-1") reads like a number with a name, but the number is the one within the
 // survey, not the minor planet's: every mode refuses it and says what it is.
 TEST(MinorNumberTest, SurveyDesignationsAreNoNumbersWithAName) {
-    const std::string survey(MSG_SURVEY_DESIGNATION);
+    const std::string survey(mpc_messages::text(Language::de, Reason::survey_designation));
     const auto refused_in_every_mode = [&](const std::string& input) {
         SCOPED_TRACE(input);
         const ConversionResult automatic = convert_auto(input);
         EXPECT_EQ(automatic.status, STATUS_ERROR);
         EXPECT_EQ(automatic.output_text, "");
-        EXPECT_EQ(automatic.message.view(), auto_failure(NOT_PACKED, survey));
-        EXPECT_EQ(convert_force_pack(input).message.view(), "Nicht sicher packbar. Unpacked-Prüfung: " + survey +
+        EXPECT_EQ(automatic.message_text(), auto_failure(NOT_PACKED, survey));
+        EXPECT_EQ(convert_force_pack(input).message_text(), "Nicht sicher packbar. Unpacked-Prüfung: " + survey +
                                                                 ". Packed-Prüfung: " + std::string(NOT_PACKED) + ".");
-        EXPECT_EQ(convert_force_unpack(input).message.view(),
+        EXPECT_EQ(convert_force_unpack(input).message_text(),
                   "Nicht sicher entpackbar. Packed-Prüfung: " + std::string(NOT_PACKED) +
                       ". Unpacked-Prüfung: " + survey + ".");
         EXPECT_EQ(error_of(pack_unpacked(input)), survey);
@@ -373,7 +373,7 @@ TEST(MinorNumberTest, SurveyDesignationsAreNoNumbersWithAName) {
         SCOPED_TRACE(input);
         EXPECT_EQ(convert_auto(input).output_text, output);
     }
-    EXPECT_EQ(convert_auto("0 P-L").message.view(), auto_failure(NOT_PACKED, STARTS_AT_ONE));
+    EXPECT_EQ(convert_auto("0 P-L").message_text(), auto_failure(NOT_PACKED, STARTS_AT_ONE));
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ TEST(SequenceCodeTest, RoundTripOverTheWholeRange) {
     for (std::int64_t n = 0; n <= 619; ++n) {
         SCOPED_TRACE(n);
         const Expected<std::string> code = pack_two_digit_sequence(n);
-        ASSERT_TRUE(code) << code.error().message.view();
+        ASSERT_TRUE(code) << code.error().message();
         expect_outcome(unpack_two_digit_sequence(*code), static_cast<int>(n), "");
     }
 }
@@ -274,7 +274,7 @@ TEST(ProvisionalTest, AutoFailures) {
         SCOPED_TRACE(input);
         const ConversionResult r = convert_auto(input);
         EXPECT_EQ(r.status, STATUS_ERROR);
-        EXPECT_EQ(r.message.view(), final_failure);
+        EXPECT_EQ(r.message_text(), final_failure);
     }
 }
 
@@ -294,7 +294,7 @@ TEST(ProvisionalTest, RoundTrip) {
                     if (sequence != 0) unpacked += std::to_string(sequence);
                     SCOPED_TRACE(unpacked);
                     const ConversionResult packed = convert_auto(unpacked);
-                    ASSERT_EQ(packed.status, STATUS_OK) << packed.message.view();
+                    ASSERT_EQ(packed.status, STATUS_OK) << packed.message_text();
                     EXPECT_EQ(packed.object_type, TYPE_PROVISIONAL_MINOR);
                     EXPECT_EQ(packed.output_text.size(), 7u);
                     const ConversionResult back = convert_auto(packed.output_text);

@@ -80,7 +80,7 @@ TEST(RomanNumeralTest, RoundTripOverTheWholeRange) {
     for (std::int64_t n = 1; n <= 999; ++n) {
         SCOPED_TRACE(n);
         const Expected<std::string> numeral = int_to_roman(n);
-        ASSERT_TRUE(numeral) << numeral.error().message.view();
+        ASSERT_TRUE(numeral) << numeral.error().message();
         expect_outcome(roman_to_int(*numeral), static_cast<int>(n), "");
     }
 }
@@ -211,7 +211,7 @@ TEST(SatelliteTest, AutoConversions) {
         EXPECT_EQ(r.direction, c.direction);
         EXPECT_EQ(r.object_type, TYPE_SATELLITE);
         EXPECT_EQ(r.input_form, c.direction == DIRECTION_PACK ? FORM_UNPACKED : FORM_PACKED_SATELLITE);
-        EXPECT_EQ(r.message.view(), MSG_SUCCESS);
+        EXPECT_EQ(r.message, MSG_SUCCESS);
     }
 }
 
@@ -225,7 +225,7 @@ TEST(SatelliteTest, AutoFailures) {
         SCOPED_TRACE(input);
         const ConversionResult r = convert_auto(input);
         EXPECT_EQ(r.status, STATUS_ERROR);
-        EXPECT_EQ(r.message.view(), final_failure);
+        EXPECT_EQ(r.message_text(), final_failure);
     }
 }
 
@@ -238,7 +238,7 @@ TEST(SatelliteTest, RoundTrip) {
             const std::string unpacked = std::string(planet.name) + ' ' + *numeral;
             SCOPED_TRACE(unpacked);
             const ConversionResult packed = convert_auto(unpacked);
-            ASSERT_EQ(packed.status, STATUS_OK) << packed.message.view();
+            ASSERT_EQ(packed.status, STATUS_OK) << packed.message_text();
             std::string code_and_number(1, planet.code);
             code_and_number += std::to_string(1000 + n).substr(1);
             EXPECT_EQ(packed.output_text, code_and_number + "S");

@@ -213,7 +213,7 @@ TEST(UnicodeConversionTest, AutoConversions) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
         const ConversionResult r = convert_auto(c.input);
-        EXPECT_EQ(r.status, c.status) << r.message.view();
+        EXPECT_EQ(r.status, c.status) << r.message_text();
         EXPECT_EQ(r.output_text, c.output);
     }
 }
@@ -251,7 +251,7 @@ TEST(UnicodeConversionTest, AutoFailures) {
         SCOPED_TRACE(c.input);
         const ConversionResult r = convert_auto(c.input);
         EXPECT_EQ(r.status, STATUS_ERROR);
-        EXPECT_EQ(r.message.view(), auto_failure(c.packed_reason, c.unpacked_reason));
+        EXPECT_EQ(r.message_text(), auto_failure(c.packed_reason, c.unpacked_reason));
         EXPECT_EQ(r.input_text, c.input);
     }
 }
@@ -259,7 +259,7 @@ TEST(UnicodeConversionTest, AutoFailures) {
 TEST(UnicodeConversionTest, WhiteSpaceBeyondAsciiIsTrimmedFromTheInputText) {
     EXPECT_EQ(convert_auto("\u00A01491\u3000").input_text, "1491");
     const ConversionResult empty = convert_auto("\u00A0\u2029");
-    EXPECT_EQ(empty.message.view(), MSG_EMPTY);
+    EXPECT_EQ(empty.message, MSG_EMPTY);
     EXPECT_EQ(empty.input_text, "\u00A0\u2029");
 }
 

@@ -335,6 +335,45 @@ class TestPythonConventions:
         assert str(german.value).startswith("Nicht sicher packbar.")
         assert german.value.result == orvel.convert(["Ceres"], "pack")[0]
 
+    @pytest.mark.parametrize("text, mode, extended, message, reasons, notes", [
+        ("K07Tf8A", "auto", False, "success", (), ()),
+        ("12345", "auto", False, "identical", (), ("ambiguous_number",)),
+        ("K07Tf8A", "pack", False, "already_packed", (), ()),
+        ("Ceres", "auto", False, "not_convertible", ("no_known_packed", "no_packable_unpacked"),
+         ("not_a_packed_designation",)),
+        ("3138 T-1", "pack", False, "not_packable", ("survey_designation", "no_known_packed"),
+         ("not_a_packed_designation",)),
+        ("15396336", "unpack", False, "not_unpackable", ("no_known_packed", "number_above_tilde_range"),
+         ("not_a_packed_designation",)),
+        ("3138 T-1", "auto", True, "success", (), ("extended_form",)),
+    ])
+    def test_codes_stand_beside_the_texts(self, text: str, mode: "orvel.Mode", extended: bool, message: str,
+                                          reasons: tuple[str, ...], notes: tuple[str, ...]) -> None:
+        assert orvel.codes(text, mode, extended) == (message, reasons, notes)
+
+    def test_errors_carry_their_codes(self) -> None:
+        with pytest.raises(orvel.ConversionError) as refused:
+            orvel.unpack("Ceres", lang="de")
+        assert (refused.value.message_code, refused.value.reason_codes, refused.value.note_codes) == (
+            "not_unpackable", ("no_known_packed", "no_packable_unpacked"), ("not_a_packed_designation",))
+        with pytest.raises(orvel.ConversionError) as missing:
+            orvel.pack(None)  # type: ignore[arg-type]
+        assert (missing.value.message_code, missing.value.reason_codes) == ("missing_value", ())
+        with pytest.raises(TypeError):
+            orvel.codes(None)  # type: ignore[arg-type]
+
+    def test_import_errors_name_their_problem(self, tmp_path: Path) -> None:
+        binary = tmp_path / "a.out"
+        binary.write_bytes(b"\x7fELF\x02\x01\x01\x00" + bytes(range(256)))
+        with pytest.raises(ValueError, match="a.out is not a text file") as caught:
+            orvel.read_designations(binary, lang="en")
+        assert getattr(caught.value, "code") == "not_text"
+        broken = tmp_path / "broken.json"
+        broken.write_text('["K07Tf8A"', encoding="utf-8")
+        with pytest.raises(ValueError, match="ist kein gültiges JSON-Dokument") as caught:
+            orvel.read_designations(broken, read_as="json")
+        assert getattr(caught.value, "code") == "invalid_json"
+
     def test_signatures_and_docstrings(self) -> None:
         assert str(inspect.signature(orvel.convert)) == "(values, mode='auto', extended=False, lang='de')"
         assert str(inspect.signature(orvel.pack_many)) == "(values, *, extended=False)"

@@ -72,6 +72,21 @@ test('pack and unpack give the other form, or throw the reason', () => {
   assert.throws(() => orvel.pack('   '), { kind: 'input' });
 });
 
+test('codes stand beside the texts of results and of refusals', async () => {
+  assert.deepEqual(orvel.codes(['K07Tf8A', '12345', 'Ceres', '3138 T-1'], { lang: 'en' }), [
+    { message: 'success', reasons: [], notes: [] },
+    { message: 'identical', reasons: [], notes: ['ambiguous_number'] },
+    { message: 'not_convertible', reasons: ['no_known_packed', 'no_packable_unpacked'],
+      notes: ['not_a_packed_designation'] },
+    { message: 'not_convertible', reasons: ['no_known_packed', 'survey_designation'],
+      notes: ['not_a_packed_designation'] },
+  ]);
+  assert.deepEqual(orvel.codes(['3138 T-1'], { extended: true }), [{ message: 'success', reasons: [], notes: ['extended_form'] }]);
+  assert.throws(() => orvel.unpack('Ceres'), (error) => error.codes.message === 'not_unpackable' && error.code === undefined);
+  await assert.rejects(orvel.readDesignations(new TextEncoder().encode('["K07Tf8A"'), 'list.json'),
+    { name: 'OrvelError', kind: 'input', code: 'invalid_json' });
+});
+
 // Every fixture of the import tests, read as orvel-cli --input reads it.
 const fixtures = readdirSync(FIXTURES).filter((name) => !name.startsWith('.'));
 

@@ -17,9 +17,9 @@ enum class RowStatus { skipped, converted, failed };
 using ChainRow = RowStatus (*)(std::string_view trimmed, ConversionResult& out, ConversionError& error);
 
 // Tries `rows` in order on a trimmed, non-empty text with `try_row(row)`: true when one converts it; otherwise
-// `error` holds the reason of the row that ended the chain, or `no_row_message` when none took the text.
+// `error` holds the reason of the row that ended the chain, or `no_row_reason` when none took the text.
 template <typename Rows, typename TryRow>
-bool run_rows(const Rows& rows, TryRow&& try_row, ConversionError& error, std::string_view no_row_message) {
+bool run_rows(const Rows& rows, TryRow&& try_row, ConversionError& error, Reason no_row_reason) {
     for (const auto& row : rows) {
         switch (try_row(row)) {
             case RowStatus::converted:
@@ -30,7 +30,7 @@ bool run_rows(const Rows& rows, TryRow&& try_row, ConversionError& error, std::s
                 break;
         }
     }
-    error = ConversionError::constant(no_row_message);
+    error = ConversionError::of(no_row_reason);
     return false;
 }
 
@@ -39,7 +39,7 @@ bool run_rows(const Rows& rows, TryRow&& try_row, ConversionError& error, std::s
 template <typename Run>
 Expected<ConversionResult> convert_by_chain(std::string_view text, Run&& run) {
     const std::string_view trimmed = trim(text);
-    if (trimmed.empty()) return Unexpected(ConversionError::constant(MSG_EMPTY));
+    if (trimmed.empty()) return Unexpected(ConversionError::of(Reason::empty_input));
     ConversionResult result;
     ConversionError error;
     if (!run(trimmed, result, error)) return Unexpected(std::move(error));
@@ -72,14 +72,14 @@ bool convert_ascii(std::string_view trimmed, ChainMode mode, ConversionResult& r
 
 // Labels a result of the unpack chain whose output_text is written.
 inline RowStatus unpacked(ConversionResult& out, Term object_type, Term input_form, Term status = STATUS_OK,
-                          std::string_view message = MSG_SUCCESS, NoteList notes = {}) {
+                          MessageCode message = MSG_SUCCESS, NoteList notes = {}) {
     out.direction = DIRECTION_UNPACK;
     out.object_type = object_type;
     out.input_form = input_form;
     out.output_form = FORM_UNPACKED;
     out.status = status;
-    out.message = Text::constant(message);
-    out.notes = std::move(notes);
+    out.message = message;
+    out.notes = notes;
     return RowStatus::converted;
 }
 // Labels a result of the pack chain whose output_text is written.
@@ -89,7 +89,7 @@ inline RowStatus packed(ConversionResult& out, Term object_type) {
     out.input_form = FORM_UNPACKED;
     out.output_form = FORM_PACKED;
     out.status = STATUS_OK;
-    out.message = Text::constant(MSG_SUCCESS);
+    out.message = MSG_SUCCESS;
     out.notes = {};
     return RowStatus::converted;
 }

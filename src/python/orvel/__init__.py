@@ -23,12 +23,14 @@ Series' index.
 import sys as _sys
 
 from ._orvel import (
+    Codes,
     ConversionError,
     Import,
     ImportReport,
     Result,
     __version__,
     _convert_into,
+    codes,
     convert,
     convert_many,
     pack,
@@ -40,11 +42,13 @@ from ._orvel import (
 )
 
 __all__ = [
+    "Codes",
     "ConversionError",
     "Import",
     "ImportReport",
     "Result",
     "__version__",
+    "codes",
     "convert",
     "convert_many",
     "pack",

@@ -5,11 +5,13 @@ from typing import Literal, NamedTuple
 
 __version__: str
 __all__ = [
+    "Codes",
     "ConversionError",
     "Import",
     "ImportReport",
     "Result",
     "__version__",
+    "codes",
     "convert",
     "convert_many",
     "pack",
@@ -37,9 +39,19 @@ class Result(NamedTuple):
     note: str
 
 class ConversionError(ValueError):
-    """A value that does not convert; result holds its Result."""
+    """A value that does not convert; result holds its Result, the other attributes its codes."""
 
     result: Result
+    message_code: str
+    reason_codes: tuple[str, ...]
+    note_codes: tuple[str, ...]
+
+class Codes(NamedTuple):
+    """The codes of a conversion: its message's, its reasons' and its notes'."""
+
+    message: str
+    reasons: tuple[str, ...]
+    notes: tuple[str, ...]
 
 class ImportReport:
     """What an import found."""
@@ -77,6 +89,7 @@ def convert(values: Values, mode: Mode = "auto", extended: bool = False, lang: L
 def pack_many(values: Values, *, extended: bool = False) -> list[str | None]: ...
 def unpack_many(values: Values, *, extended: bool = False) -> list[str | None]: ...
 def convert_many(values: Values, mode: Mode = "auto", *, extended: bool = False) -> list[str | None]: ...
+def codes(text: str, mode: Mode = "auto", extended: bool = False) -> Codes: ...
 def pack(text: str, *, extended: bool = False, lang: Lang = "en") -> str: ...
 def unpack(text: str, *, extended: bool = False, lang: Lang = "en") -> str: ...
 def read_designations(

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <initializer_list>
 #include <iosfwd>
 #include <optional>
 #include <span>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "mpc_io/io.hpp"
+#include "mpc_messages/catalogue.hpp"
 
 namespace mpc_cli {
 
@@ -51,6 +53,10 @@ struct Options {
 // One option of the parser. Long names start with "--", short names with "-". Its value (after the checks of
 // the choices) goes to `set`, which writes it into the parsed options; a switch's `set` is given an empty text.
 // The help and usage name a value by the long name in capitals ("--read-as" takes READ_AS), or by its choices.
+// A console text of the catalogues in `lang`, its "{name}" places filled from `values`.
+std::string console_text(mpc_io::Language lang, mpc_messages::ConsoleText code,
+                         std::initializer_list<mpc_messages::Named> values = {});
+
 struct OptionSpec {
     std::string_view long_name = {};   // "--convert"
     std::string_view short_name = {};  // "-i", or empty
@@ -75,11 +81,11 @@ public:
     Parser(std::string program_name, std::string description, std::vector<OptionSpec> options);
 
     [[nodiscard]] ParseOutcome parse(std::span<const std::string> args) const;
-    // "usage: Orvel [-h] [--convert CONVERT] ..." with its line end; "Aufruf: ..." in German.
+    // "usage: Orvel [-h] [--convert CONVERT] ..." with its line end, in `lang`.
     [[nodiscard]] std::string usage(mpc_io::Language lang = mpc_io::Language::en) const;
     // The usage line, the description, every option with its help text, and the exit statuses.
     [[nodiscard]] std::string help() const;
-    // The usage line and "Orvel: error: {message}" ("Orvel: Fehler: ..."), as written to standard error.
+    // The usage line and "Orvel: error: {message}" in `lang`, as written to standard error.
     [[nodiscard]] std::string error_text(std::string_view message, mpc_io::Language lang) const;
     // The language the last valid --lang of `args` names (prefixes and "=" as parse() reads them), German
     // without one.

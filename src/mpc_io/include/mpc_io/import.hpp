@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "mpc_io/language.hpp"
+#include "mpc_messages/import.hpp"
 #include "mpc_packed/convert.hpp"
 
 namespace mpc_io {
@@ -41,19 +42,19 @@ inline constexpr std::uint64_t DEFAULT_MAX_EXPANDED_BYTES = std::uint64_t{64} <<
 // The nesting depth beyond which a JSON or XML document is refused as too deep (ImportError too_deep).
 inline constexpr std::size_t MAX_DOCUMENT_DEPTH = 1000;
 
+// The key of each kind of file in a report, and the code its name is rendered from.
 struct FormatLabel {
     std::string_view key;
-    std::string_view de;
-    std::string_view en;
+    mpc_messages::FileKind kind;
 };
 inline constexpr std::array<FormatLabel, 7> FORMAT_LABELS = {{
-    {"json", "JSON", "JSON"},
-    {"xml", "XML/ADES XML", "XML/ADES XML"},
-    {"obs80", "OBS80", "OBS80"},
-    {"ades_table", "ADES-Tabelle", "ADES table"},
-    {"table", "Tabelle", "table"},
-    {"text", "Text", "text"},
-    {"mpcorb", "MPCORB", "MPCORB"},
+    {"json", mpc_messages::FileKind::json},
+    {"xml", mpc_messages::FileKind::xml},
+    {"obs80", mpc_messages::FileKind::obs80},
+    {"ades_table", mpc_messages::FileKind::ades_table},
+    {"table", mpc_messages::FileKind::table},
+    {"text", mpc_messages::FileKind::text},
+    {"mpcorb", mpc_messages::FileKind::mpcorb},
 }};
 
 // What one import found. An immutable value.

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "mpc_io/language.hpp"
+#include "mpc_messages/import.hpp"
 
 namespace mpc_io {
 
@@ -15,19 +16,8 @@ namespace mpc_io {
 // itself are std::filesystem::filesystem_error.
 class ImportError : public std::runtime_error {
 public:
-    enum class Kind {
-        invalid_utf8,         // strict reading met bytes that are not UTF-8
-        invalid_json,         // not one well-formed JSON document
-        invalid_xml,          // not a well-formed XML document
-        too_deep,             // nested deeper than the reader follows
-        too_large,            // more distinct candidates than the import keeps in memory
-        changed,              // the file was cut short or rewritten while it was read
-        damaged_archive,      // compressed data that does not decompress; the offset is in the compressed bytes
-        unsupported_archive,  // a compression this build has no decoder for; the detail names it
-        not_text,             // a NUL byte near the start: an executable, an image, random bytes, not text
-        input_too_large,      // more of a stream held at once than the import allows; the detail is the limit
-        expanded_too_large,   // a compressed file that expands beyond its limit; the detail is the limit
-    };
+    // Why the file was not understood; the catalogues of mpc_messages word it.
+    using Kind = mpc_messages::ImportProblem;
     // `line` counts from 1 (0 when unknown), `offset` is a byte offset in the file, `detail` the parser's words.
     ImportError(Kind kind, std::string file, std::uint64_t line, std::uint64_t offset, std::string detail);
 

@@ -76,11 +76,11 @@ using Converter = ConversionResult (*)(std::string_view);
 // of them with RuleSet::extended.
 Converter converter_for(ConvertOptions options) noexcept;
 
-// The unpack chain: reads `text` as a packed designation. Fails with the message of the row that ended the chain,
-// or "Eingabe ist keine bekannte packed designation." when no row takes the text.
+// The unpack chain: reads `text` as a packed designation. Fails with the reason of the row that ended the chain,
+// or Reason::no_known_packed when no row takes the text.
 Expected<ConversionResult> unpack_packed(std::string_view text);
-// The pack chain: reads `text` as an unpacked designation. Fails with the message of the row that ended the chain,
-// or "Eingabe ist keine sicher packbare ungepackte MPC-Bezeichnung." when no row takes the text.
+// The pack chain: reads `text` as an unpacked designation. Fails with the reason of the row that ended the chain,
+// or Reason::no_packable_unpacked when no row takes the text.
 Expected<ConversionResult> pack_unpacked(std::string_view text);
 
 }  // namespace mpc_packed

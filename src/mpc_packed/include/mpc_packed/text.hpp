@@ -1,124 +1,109 @@
-// The two text containers of a result: Text (a constant or an owned sentence) and NoteList (ordered notes, the
-// first held inline).
+// What a result says, as codes: the values a reason quotes (QuotedValues), the message with the reasons it quotes
+// (Message) and the notes (NoteList). The catalogues of mpc_messages render them.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <iosfwd>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "mpc_messages/codec.hpp"
+#include "mpc_messages/language.hpp"
 
 namespace mpc_packed {
 
-// A text that is either a view of a constant with static storage (no allocation) or an owned copy. Messages and
-// notes are nearly always one of the codec's fixed sentences; only a message that quotes a value owns its text.
-class Text {
+using mpc_messages::Language;
+using mpc_messages::Note;
+using mpc_messages::Reason;
+using MessageCode = mpc_messages::Message;
+
+// The values that a reason's text names, in its order, each ended by a NUL byte. Nearly every reason names none:
+// then nothing is allocated and the holder is one null pointer.
+class QuotedValues {
 public:
-    constexpr Text() noexcept = default;
-    // A view of `constant`, which must outlive every copy (a literal or a static table entry).
-    static Text constant(std::string_view constant) noexcept {
-        Text text;
-        text.data_ = constant.data();
-        text.size_ = static_cast<std::uint32_t>(constant.size());
-        return text;
+    QuotedValues() noexcept = default;
+    // Copies of `values`, in order.
+    QuotedValues(std::initializer_list<std::string_view> values);
+    QuotedValues(const QuotedValues& other) : data_(other.data_ == nullptr ? nullptr : copy_of(other.data_)) {}
+    QuotedValues(QuotedValues&& other) noexcept : data_(other.data_) { other.data_ = nullptr; }
+    QuotedValues& operator=(const QuotedValues& other) {
+        if (this != &other) *this = QuotedValues(other);
+        return *this;
     }
-    // An owned copy of `text`.
-    explicit Text(std::string_view text);
-    Text(const Text& other);
-    Text(Text&& other) noexcept : data_(other.data_), size_(other.size_), owned_(other.owned_) { other.owned_ = false; }
-    Text& operator=(const Text& other);
-    Text& operator=(Text&& other) noexcept {
+    QuotedValues& operator=(QuotedValues&& other) noexcept {
         if (this != &other) {
             release();
             data_ = other.data_;
-            size_ = other.size_;
-            owned_ = other.owned_;
-            other.owned_ = false;
+            other.data_ = nullptr;
         }
         return *this;
     }
-    ~Text() { release(); }
+    ~QuotedValues() { release(); }
 
-    [[nodiscard]] std::string_view view() const noexcept { return {data_, size_}; }
-    operator std::string_view() const noexcept { return view(); }  // NOLINT(google-explicit-constructor)
-    [[nodiscard]] std::string str() const { return std::string(view()); }
-    [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
+    // The first values, then these: an error message quotes the values of both of its reasons.
+    [[nodiscard]] QuotedValues followed_by(const QuotedValues& more) const {
+        if (more.empty()) return *this;
+        if (empty()) return more;
+        return joined(more);
+    }
+    // The values, each ended by a NUL byte.
+    [[nodiscard]] std::string_view view() const noexcept;
+    [[nodiscard]] bool empty() const noexcept { return data_ == nullptr; }
 
-    friend bool operator==(const Text& a, const Text& b) noexcept { return a.view() == b.view(); }
-    friend bool operator==(const Text& a, std::string_view b) noexcept { return a.view() == b; }
-    friend std::ostream& operator<<(std::ostream& out, const Text& text);
+    friend bool operator==(const QuotedValues& a, const QuotedValues& b) noexcept { return a.view() == b.view(); }
 
 private:
-    friend class NoteList;
-    // No text at all, which only a NoteList holds (its missing first note); every other Text has data.
-    static Text none() noexcept {
-        Text text;
-        text.data_ = nullptr;
-        return text;
-    }
-    [[nodiscard]] bool is_none() const noexcept { return data_ == nullptr; }
+    explicit QuotedValues(std::string_view joined);
+    static char* copy_of(const char* data);
+    [[nodiscard]] QuotedValues joined(const QuotedValues& more) const;
+    // Inline, as a result is destroyed by the million and nearly never holds values.
     void release() noexcept {
-        if (owned_) delete[] data_;
+        if (data_ != nullptr) delete[] data_;
+        data_ = nullptr;
     }
-    const char* data_ = "";
-    std::uint32_t size_ = 0;  // messages are sentences, far below 4 GB
-    bool owned_ = false;      // data_ was allocated with new[] and belongs to this text
+    char* data_ = nullptr;  // a 32-bit size, then the bytes
 };
 
-// The ordered notes of a result. The codec never gives a result more than one note, so the first is held inline
-// and a note costs no allocation; further notes go to the heap.
+// The message of a result: a code, and for an error the reasons of both checks in the order the mode ran them.
+struct Message {
+    MessageCode code = MessageCode::none;
+    Reason first = Reason::none;
+    Reason second = Reason::none;
+
+    constexpr Message() noexcept = default;
+    constexpr Message(MessageCode message) noexcept : code(message) {}  // NOLINT(google-explicit-constructor)
+    constexpr Message(MessageCode message, Reason first_reason, Reason second_reason) noexcept
+        : code(message), first(first_reason), second(second_reason) {}
+
+    [[nodiscard]] constexpr bool empty() const noexcept { return code == MessageCode::none; }
+    friend constexpr bool operator==(Message, Message) noexcept = default;
+};
+
+// The ordered notes of a result. A result has each note at most once, so the notes are held inline and cost no
+// allocation.
 class NoteList {
 public:
-    class Iterator {
-    public:
-        using value_type = Text;
-        using difference_type = std::ptrdiff_t;
-        Iterator() = default;
-        Iterator(const NoteList* list, std::size_t index) : list_(list), index_(index) {}
-        const Text& operator*() const noexcept { return (*list_)[index_]; }
-        const Text* operator->() const noexcept { return &(*list_)[index_]; }
-        Iterator& operator++() noexcept {
-            ++index_;
-            return *this;
-        }
-        Iterator operator++(int) noexcept {
-            Iterator old = *this;
-            ++index_;
-            return old;
-        }
-        friend bool operator==(const Iterator& a, const Iterator& b) noexcept { return a.index_ == b.index_; }
+    static constexpr std::size_t CAPACITY = static_cast<std::size_t>(Note::last_) + 1;
 
-    private:
-        const NoteList* list_ = nullptr;
-        std::size_t index_ = 0;
-    };
+    constexpr NoteList() noexcept = default;
+    NoteList(std::initializer_list<Note> notes);
 
-    NoteList() = default;
-    NoteList(std::initializer_list<Text> notes);
-
-    NoteList(const NoteList& other);
-    NoteList(NoteList&&) noexcept = default;
-    NoteList& operator=(const NoteList& other);
-    NoteList& operator=(NoteList&&) noexcept = default;
-    ~NoteList() = default;
-
-    void push_back(Text note);
-    [[nodiscard]] std::size_t size() const noexcept { return first_.is_none() ? 0 : 1 + (rest_ ? rest_->size() : 0); }
-    [[nodiscard]] bool empty() const noexcept { return first_.is_none(); }
-    [[nodiscard]] Iterator begin() const noexcept { return {this, 0}; }
-    [[nodiscard]] Iterator end() const noexcept { return {this, size()}; }
-    [[nodiscard]] const Text& operator[](std::size_t i) const noexcept { return i == 0 ? first_ : (*rest_)[i - 1]; }
+    // Adds `note`; throws std::length_error past CAPACITY notes.
+    void push_back(Note note);
+    [[nodiscard]] std::size_t size() const noexcept { return size_; }
+    [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
+    [[nodiscard]] const Note* begin() const noexcept { return notes_.data(); }
+    [[nodiscard]] const Note* end() const noexcept { return notes_.data() + size_; }
+    [[nodiscard]] Note operator[](std::size_t i) const noexcept { return notes_[i]; }
 
     friend bool operator==(const NoteList& a, const NoteList& b) noexcept;
 
 private:
-    // A result is made by the million: the missing first note is a Text without data rather than an optional,
-    // which would add a flag and padding to every result.
-    Text first_ = Text::none();
-    std::unique_ptr<std::vector<Text>> rest_;  // the second note onwards
+    std::array<Note, CAPACITY> notes_{};
+    std::uint8_t size_ = 0;
 };
 
 }  // namespace mpc_packed
