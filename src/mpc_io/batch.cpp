@@ -256,19 +256,15 @@ void Buckets::mark_first_appearances(std::span<const std::string_view> values, s
     in_parts(parts_, [&](std::size_t part) { deduplicate(part, values, first); });
 }
 
-// The positions whose mark is set, in order.
-std::vector<std::uint32_t> marked_positions(std::span<const std::uint8_t> marks) {
-    std::vector<std::uint32_t> positions;
-    detail::reserve_untouched(positions, marks.size());
-    positions.resize(marks.size());
+// Keeps the values whose mark is set, in order, where they stand: no list of their positions beside the results.
+void keep_marked(std::vector<std::string_view>& values, std::span<const std::uint8_t> marks) noexcept {
     // Without a branch: three quarters or more of a batch are usually marked, so a branch would often be wrong.
     std::size_t n = 0;
     for (std::size_t i = 0; i < marks.size(); ++i) {
-        positions[n] = static_cast<std::uint32_t>(i);
+        values[n] = values[i];
         n += marks[i];
     }
-    positions.resize(n);
-    return positions;
+    values.resize(n);
 }
 
 }  // namespace
@@ -298,17 +294,17 @@ std::vector<ConversionResult> convert_designation_views(std::vector<std::string_
     buckets.mark_first_appearances(values, hashes, first_appearance);
     buckets = Buckets(0, 1);
     hashes = {};
-    const std::vector<std::uint32_t> distinct = marked_positions(first_appearance);
+    keep_marked(values, first_appearance);
     first_appearance = {};
 
     // Every converter gives a normal form back as the result's input text.
     const Converter convert = converter_for(options);
     std::vector<ConversionResult> results;
-    detail::reserve_untouched(results, distinct.size());
-    results.resize(distinct.size());
+    detail::reserve_untouched(results, values.size());
+    results.resize(values.size());
     on_every_core(results.size(), [&](std::size_t begin, std::size_t end) {
         for (std::size_t k = begin; k < end; ++k)
-            results[k] = convert(values[distinct[k]]);
+            results[k] = convert(values[k]);
     });
     return results;
 }

@@ -15,6 +15,8 @@
 #include <variant>
 
 #include "detail/compression_libraries.hpp"
+#include "detail/cores.hpp"
+#include "detail/formats.hpp"
 #include "detail/zip.hpp"
 #include "mpc_io/input.hpp"
 #include "mpc_io/io.hpp"
@@ -1032,9 +1034,10 @@ void stream_table(const std::function<void(std::string_view)>& sink, std::span<c
         Threads::two);
 }
 
-// The thread of a ResultFileStream that makes and writes the rows. It opens the file with the first block, so that
-// its failures come in the order write_table meets them; after a failure it takes the blocks without writing, and
-// finish() throws what failed.
+// The threads of a ResultFileStream that make and write the rows: each takes the next block, makes its rows on
+// its own, and writes them when the blocks before it are written. The file is opened with the first block, so
+// that its failures come in the order write_table meets them; after a failure the blocks are taken without being
+// written, and finish() throws what failed.
 class ResultFileStream::Writer {
 public:
     Writer(const std::filesystem::path& path, Language lang, ResultFormat format)
@@ -1046,28 +1049,29 @@ public:
             stopped_ = true;
         }
         changed_.notify_all();
-        if (thread_.joinable()) thread_.join();
+        threads_.clear();
     }
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
 
-    // Hands a block over; waits while the thread is several blocks behind. Gives back an emptied block to reuse.
+    // Hands a block over; waits while the threads are several blocks behind. Gives back an emptied block to reuse.
     std::vector<ConversionResult> push(std::vector<ConversionResult>&& block) {
-        if (!thread_.joinable() && !inline_) {
-            try {
-                thread_ = std::thread([this] { run(); });
-            } catch (const std::system_error&) {
-                inline_ = true;  // no second thread to be had: the rows are made here
-            }
-        }
+        if (threads_.empty() && !inline_) start_threads();
         if (inline_) {
-            write_safely(block);
+            std::string rows;
+            std::vector<std::size_t> ends;
+            std::exception_ptr failed;
+            make_rows(block, pushed_rows_, rows, ends, failed);
+            write_rows(rows, ends, failed);
+            pushed_rows_ += block.size();
             block.clear();
             return std::move(block);
         }
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return queue_.size() < MAX_QUEUED || stopped_; });
-        queue_.push_back(std::move(block));
+        const std::size_t size = block.size();
+        queue_.push_back({std::move(block), pushed_blocks_++, pushed_rows_});
+        pushed_rows_ += size;
         std::vector<ConversionResult> spare;
         if (!spare_.empty()) {
             spare = std::move(spare_.back());
@@ -1080,13 +1084,13 @@ public:
 
     // Waits for the blocks handed over, then ends the file of `row_count` rows and puts it in place.
     void finish(std::size_t row_count) {
-        if (thread_.joinable()) {
+        if (!threads_.empty()) {
             {
                 const std::lock_guard lock(mutex_);
                 closing_ = true;
             }
             changed_.notify_all();
-            thread_.join();
+            threads_.clear();
         }
         if (error_) std::rethrow_exception(error_);
         open();
@@ -1100,6 +1104,14 @@ private:
     using Format = std::variant<TextFormat, CsvFormat, JsonFormat, XmlFormat, XlsHtmlFormat>;
     static constexpr std::size_t MAX_QUEUED = 4;
     static constexpr std::size_t CHUNK = 1 << 20;
+    // Making rows is most of the work; a few threads keep up with a reading on all cores.
+    static constexpr unsigned MAX_THREADS = 2;
+
+    struct Queued {
+        std::vector<ConversionResult> block;
+        std::size_t sequence;   // of the block among those handed over
+        std::size_t first_row;  // the row its first result makes
+    };
 
     static Format make_format(ResultFormat format, const Columns& columns) {
         switch (format) {
@@ -1119,27 +1131,81 @@ private:
         return TextFormat(columns);
     }
 
+    void start_threads() {
+        const unsigned threads = std::clamp(detail::usable_cores() / 2, 1U, MAX_THREADS);
+        try {
+            for (unsigned i = 0; i < threads; ++i)
+                threads_.emplace_back([this] { run(); });
+        } catch (const std::system_error&) {
+            // The threads that started make all rows; without any, the rows are made here.
+            if (threads_.empty()) inline_ = true;
+        }
+    }
+
     void run() {
+        std::string rows;
+        std::vector<std::size_t> ends;
         for (;;) {
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [&] { return !queue_.empty() || closing_; });
             if (stopped_ || queue_.empty()) return;
-            std::vector<ConversionResult> block = std::move(queue_.front());
+            Queued queued = std::move(queue_.front());
             queue_.pop_front();
             lock.unlock();
             changed_.notify_all();
-            write_safely(block);
-            block.clear();
+            std::exception_ptr failed;
+            make_rows(queued.block, queued.first_row, rows, ends, failed);
             lock.lock();
-            if (spare_.size() < MAX_QUEUED) spare_.push_back(std::move(block));
+            changed_.wait(lock, [&] { return written_ == queued.sequence || stopped_; });
+            if (stopped_) return;
+            lock.unlock();
+            // Only the thread whose turn it is writes: written_ moves on when it is done.
+            write_rows(rows, ends, failed);
+            queued.block.clear();
+            lock.lock();
+            ++written_;
+            if (spare_.size() < MAX_QUEUED) spare_.push_back(std::move(queued.block));
+            lock.unlock();
+            changed_.notify_all();
+        }
+    }
+
+    // The rows of `block`, whose first result makes row `first`, into `rows`, each row's end into `ends`.
+    void make_rows(const std::vector<ConversionResult>& block, std::size_t first, std::string& rows,
+                   std::vector<std::size_t>& ends, std::exception_ptr& failed) const noexcept {
+        rows.clear();
+        ends.clear();
+        try {
+            std::string cell;
+            const auto append_cell = [&](std::string& to, std::size_t r, std::size_t c) {
+                append_cell_text(to, block[r - first], c, lang_);
+            };
+            std::visit(
+                [&](const auto& format) {
+                    for (std::size_t r = first; r < first + block.size(); ++r) {
+                        format.row(rows, r, append_cell, cell);
+                        ends.push_back(rows.size());
+                    }
+                },
+                format_);
+        } catch (...) {
+            failed = std::current_exception();
         }
     }
 
     // A failure is kept for finish(): the reading goes on, and its own failure, should it meet one, comes first.
-    void write_safely(const std::vector<ConversionResult>& block) {
+    void write_rows(std::string_view rows, const std::vector<std::size_t>& ends, std::exception_ptr failed) noexcept {
         if (error_) return;
         try {
-            write_block(block);
+            if (failed) std::rethrow_exception(failed);
+            open();
+            // In the pieces one thread would pass on, so that a compressor sees the same writes.
+            std::size_t from = 0;
+            for (const std::size_t end : ends) {
+                out_.append(rows.substr(from, end - from));
+                from = end;
+                if (out_.size() >= CHUNK) pass_on();
+            }
         } catch (...) {
             error_ = std::current_exception();
         }
@@ -1155,23 +1221,6 @@ private:
         std::visit([&](const auto& format) { format.head(out_); }, format_);
     }
 
-    void write_block(const std::vector<ConversionResult>& block) {
-        open();
-        const std::size_t first = rows_;
-        const auto append_cell = [&](std::string& to, std::size_t r, std::size_t c) {
-            append_cell_text(to, block[r - first], c, lang_);
-        };
-        std::visit(
-            [&](const auto& format) {
-                for (std::size_t r = first; r < first + block.size(); ++r) {
-                    format.row(out_, r, append_cell, cell_);
-                    if (out_.size() >= CHUNK) pass_on();
-                }
-            },
-            format_);
-        rows_ += block.size();
-    }
-
     void pass_on() {
         if (compressor_) {
             compressor_->write(out_);
@@ -1185,20 +1234,22 @@ private:
     Language lang_;
     const Columns& columns_;
     Format format_;
+    // Written by the thread whose turn it is, and by finish() once the threads ended.
     std::optional<SafeFileWriter> file_;
     std::optional<Compressor> compressor_;
-    std::string out_, cell_;
-    std::size_t rows_ = 0;  // rows made
+    std::string out_;
     std::exception_ptr error_;
     bool inline_ = false;
+    std::size_t pushed_blocks_ = 0, pushed_rows_ = 0;
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<std::vector<ConversionResult>> queue_;
+    std::deque<Queued> queue_;
     std::vector<std::vector<ConversionResult>> spare_;
-    bool closing_ = false;  // no more blocks come
-    bool stopped_ = false;  // the stream is given up: no block is waited for
-    std::thread thread_;
+    std::size_t written_ = 0;  // blocks written (or passed over after a failure)
+    bool closing_ = false;     // no more blocks come
+    bool stopped_ = false;     // the stream is given up: no block is waited for
+    std::vector<std::jthread> threads_;
 };
 
 namespace {

@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "detail/line_buckets.hpp"
 #include "detail/readers.hpp"
 
 #if defined(__unix__) || defined(__APPLE__)
@@ -68,7 +69,7 @@ struct PieceResult {
 // Normalises, recognises (once per distinct text) and de-duplicates candidates as they come, keeping only the
 // distinct texts: the counts of the report and the list of designations, or instead of that list the auto
 // conversions that recognised them.
-class PipelineSink final : public detail::CandidateSink {
+class PipelineSink final : public detail::CandidateSink, detail::BucketedTaker {
 public:
     enum class Keep { designations, conversions, streamed };
     PipelineSink(detail::Recognizer& recognizer, const ImportRequest& request, Keep keep = Keep::designations)
@@ -114,6 +115,16 @@ public:
         take_place(candidate);
         ++candidates_found;
         ++duplicates_removed;
+    }
+
+    // Reads the lines of a part of the reader's bytes in hash buckets on `threads` threads, taking their
+    // candidates as add() and add_repeat() would have, each new recognised text converted on the way.
+    detail::BucketedRead read_in_buckets(std::string_view text, bool obs80, unsigned threads) {
+        // Kept conversions are the recognising ones, in mode auto; a stream's are in the request's mode.
+        ConvertOptions conversion = request_.conversion;
+        if (keep_ != Keep::streamed) conversion.mode = Mode::auto_;
+        return detail::read_lines_in_buckets(reader_bytes_, text, obs80, conversion, keep_ != Keep::designations,
+                                             threads, *this);
     }
 
     // A piece read on its own, its texts taken in order as add() would have taken its candidates: a text already
@@ -212,10 +223,66 @@ private:
     void take_place(std::string_view candidate) {
         const auto begin = reinterpret_cast<std::uintptr_t>(reader_bytes_.data());
         const auto at = reinterpret_cast<std::uintptr_t>(candidate.data());
-        place_ = at >= begin && at < begin + reader_bytes_.size() ? std::optional<std::uint64_t>(at - begin)
-                                                                  : std::exchange(located_, std::nullopt);
+        take_known_place(at >= begin && at < begin + reader_bytes_.size() ? std::optional<std::uint64_t>(at - begin)
+                                                                          : std::exchange(located_, std::nullopt));
+    }
+    void take_known_place(std::optional<std::uint64_t> place) {
+        place_ = place;
         if (request_.progress && (++calls_ % PROGRESS_EVERY) == 0) report_progress(place_.value_or(last_place_));
         if (place_) last_place_ = *place_;
+    }
+
+    // A candidate of read_in_buckets, in the text's order: what add() or add_repeat() does with it.
+    void take(detail::BucketedCandidate& candidate) override {
+        using Kind = detail::BucketedCandidate::Kind;
+        take_known_place(candidate.place == detail::BucketedCandidate::NO_PLACE
+                             ? std::nullopt
+                             : std::optional<std::uint64_t>(candidate.place));
+        switch (candidate.kind) {
+            case Kind::empty:
+                return;
+            case Kind::overlong:
+                return add_overlong(candidate.text);
+            case Kind::repeat:
+            case Kind::seen_recognized:
+                ++candidates_found;
+                ++duplicates_removed;
+                return;
+            case Kind::seen_rejected:
+                ++candidates_found;
+                return;
+            case Kind::new_recognized:
+                ++candidates_found;
+                return keep_converted(candidate.text, candidate.conversion);
+            case Kind::new_rejected:
+                ++candidates_found;
+                ++rejected_count;
+                if (rejected_examples.size() < 3) rejected_examples.emplace_back(candidate.text);
+                return keep_rejected(candidate.text);
+        }
+    }
+
+    // Every candidate for progress; otherwise only the new texts.
+    [[nodiscard]] bool takes_every_candidate() const override { return static_cast<bool>(request_.progress); }
+    void count(std::uint64_t candidates, std::uint64_t repeats) override {
+        candidates_found += candidates;
+        duplicates_removed += repeats;
+    }
+
+    // keep_recognized with the conversion read_in_buckets made.
+    void keep_converted(std::string_view normal, ConversionResult* conversion) {
+        switch (keep_) {
+            case Keep::conversions:
+                detail::make_room_for_one(conversions);
+                conversions.push_back(std::move(*conversion));
+                return;
+            case Keep::streamed:
+                ++streamed_;
+                return stream_->add(std::move(*conversion));
+            case Keep::designations:
+                designations.emplace_back(normal);
+                return;
+        }
     }
 
     void keep_recognized(std::string_view normal) {
@@ -783,8 +850,15 @@ public:
         const detail::LineSharing sharing = detail::line_sharing(text.size());
         const auto begin = reinterpret_cast<std::uintptr_t>(bytes_.data());
         const auto at = reinterpret_cast<std::uintptr_t>(text.data());
-        if (sharing.threads == 0 || bytes_.empty() || at < begin || at + text.size() > begin + bytes_.size())
-            return Reading::lines(format, text);
+        const bool mapped = !bytes_.empty() && at >= begin && at + text.size() <= begin + bytes_.size();
+        if (mapped && sharing.threads == 0) {
+            if (const unsigned threads = detail::bucketed_threads(text.size()); threads != 0) {
+                const detail::BucketedRead read =
+                    state_->pipeline.read_in_buckets(text, format == LineFormat::obs80, threads);
+                return {read.rows, read.any_observation};
+            }
+        }
+        if (sharing.threads == 0 || !mapped) return Reading::lines(format, text);
         std::optional<PieceReading> started;
         try {
             started.emplace(bytes_, detail::pieces_at_line_ends(text, sharing.piece_bytes), format,

@@ -200,7 +200,18 @@ void SafeFileWriter::write(std::string_view bytes) {
             fail(target_, errno);
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
+        written_ += static_cast<std::uint64_t>(n);
     }
+#if defined(__linux__)
+    // A temporary file is synced before it takes the target's place: its bytes are sent to the disk every few MiB
+    // as they come, so that the sync at the end waits for the last few only. The sync still answers for all.
+    constexpr std::uint64_t SEND_EVERY = std::uint64_t{8} << 20;
+    if (!temporary_.empty() && written_ - sent_ >= SEND_EVERY) {
+        (void)::sync_file_range(fd_, static_cast<off_t>(sent_), static_cast<off_t>(written_ - sent_),
+                                SYNC_FILE_RANGE_WRITE);
+        sent_ = written_;
+    }
+#endif
 }
 
 void SafeFileWriter::commit() {

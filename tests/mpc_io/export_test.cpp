@@ -25,6 +25,7 @@
 
 #include "../common/scratch_dir.hpp"
 #include "../common/shell_quote.hpp"
+#include "mpc_io/detail/formats.hpp"
 #include "mpc_io/detail/readers.hpp"
 #include "mpc_io/detail/zip.hpp"
 #include "mpc_io/input.hpp"
@@ -1198,7 +1199,7 @@ TEST(ExportRoundTripTest, LargeTablesCompressInEveryForm) {
     }
 }
 
-// Results of a table written as they come, with blocks of rows made on a second thread: the bytes of write_table
+// Results of a table written as they come, with blocks of rows made on other threads: the bytes of write_table
 // for the same results, in every format the stream takes, at counts around the size of a block, plain and
 // compressed.
 TEST(ResultFileStreamTest, FileHoldsTheBytesOfWriteTable) {

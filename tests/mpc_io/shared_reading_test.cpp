@@ -1,7 +1,7 @@
-// Large OBS80 files and plain text lists are read on several threads, in pieces cut at line ends. Whatever the
-// pieces, the import must give what one reading of the whole file gives: these tests force the reading in pieces
-// onto small generated files (pieces of a few hundred bytes, or a single line each) and compare everything an
-// import hands back with the reading in one go.
+// Large OBS80 files and plain text lists are read on several threads, in pieces cut at line ends (merged piece by
+// piece, or de-duplicated in hash buckets). Whatever the pieces, the import must give what one reading of the whole
+// file gives: these tests force the reading in pieces onto small generated files (pieces of a few hundred bytes,
+// or a single line each) and compare everything an import hands back with the reading in one go.
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -16,6 +16,7 @@
 
 #include "../common/imports.hpp"
 #include "../common/kept_stream.hpp"
+#include "mpc_io/detail/line_buckets.hpp"
 #include "mpc_io/detail/readers.hpp"
 #include "mpc_io/input.hpp"
 #include "mpc_io/io.hpp"
@@ -145,14 +146,23 @@ Everything import_everything(const fs::path& path, ReadAs read_as) {
             orvel_test::stream_import(path, Mode::pack)};
 }
 
+// The same, the whole file read in one go on the calling thread.
+Everything import_everything_in_one_go(const fs::path& path, ReadAs read_as) {
+    const detail::ForcedBucketedReading one_go(0, 0);
+    return {read_designations_in_detail(path), import_and_convert(path), read_designations_with_report(path, read_as),
+            orvel_test::stream_import(path, Mode::pack)};
+}
+
+// `Forced` forces a reading on several threads, in pieces of some bytes, onto the current thread.
+template <typename Forced>
 void expect_same_in_pieces(const fs::path& path, ReadAs read_as) {
-    const Everything whole = import_everything(path, read_as);
+    const Everything whole = import_everything_in_one_go(path, read_as);
     ASSERT_GT(whole.detailed.imported.report.rejected_count, REJECTED_KEPT);
     ASSERT_GT(whole.detailed.imported.report.duplicates_removed, 0U);
     for (const auto& [piece_bytes, threads] :
-         std::vector<std::pair<std::size_t, unsigned>>{{1, 2}, {333, 3}, {4096, 2}, {1 << 16, 4}}) {
+         std::vector<std::pair<std::size_t, unsigned>>{{1, 2}, {333, 3}, {4096, 2}, {1 << 16, 4}, {2000, 1}}) {
         SCOPED_TRACE("pieces of " + std::to_string(piece_bytes) + " bytes on " + std::to_string(threads) + " threads");
-        const detail::SharedLineReading shared(piece_bytes, threads);
+        const Forced shared(piece_bytes, threads);
         const Everything pieces = import_everything(path, read_as);
         EXPECT_EQ(pieces.detailed.imported.report, whole.detailed.imported.report);
         EXPECT_EQ(pieces.detailed.imported.designations, whole.detailed.imported.designations);
@@ -167,28 +177,88 @@ void expect_same_in_pieces(const fs::path& path, ReadAs read_as) {
     }
 }
 
-TEST(SharedReadingTest, PiecesGiveWhatOneReadingGives) {
+// The files of the tests below, each with the reader it is read as and the format its content is judged to be.
+struct Case {
+    const char* name;
+    std::string bytes;
+    ReadAs read_as;
+    std::string_view format_key;
+};
+std::vector<Case> generated_cases() {
     Generator generate(7);
     const std::string obs80 = generate.obs80(12'000);
-    const std::string plain = generate.plain(12'000, false);
-    const std::string mixed = generate.plain(12'000, true);
-    struct Case {
-        const char* name;
-        std::string bytes;
-        ReadAs read_as;
-        std::string_view format_key;
-    };
-    const Case cases[] = {
+    return {
         {"archive.obs", obs80, ReadAs::obs80, "obs80"},
         {"archive.txt", "\xEF\xBB\xBF" + obs80, ReadAs::text, "obs80"},  // judged by content, after a BOM
-        {"list.txt", plain, ReadAs::text, "text"},
-        {"mixed.txt", mixed, ReadAs::text, "obs80"},
+        {"list.txt", generate.plain(12'000, false), ReadAs::text, "text"},
+        {"mixed.txt", generate.plain(12'000, true), ReadAs::text, "obs80"},
     };
-    for (const Case& c : cases) {
+}
+
+TEST(SharedReadingTest, PiecesGiveWhatOneReadingGives) {
+    for (const Case& c : generated_cases()) {
         SCOPED_TRACE(c.name);
         const ScratchFile file(c.name, c.bytes);
         EXPECT_EQ(read_designations_with_report(file.path()).report.format_key, c.format_key);
-        expect_same_in_pieces(file.path(), c.read_as);
+        expect_same_in_pieces<detail::SharedLineReading>(file.path(), c.read_as);
+    }
+}
+
+// The reading in hash buckets (pieces read on several threads, their candidates de-duplicated bucket by bucket and
+// taken in order) gives what one reading gives, with the same calls of progress.
+TEST(SharedReadingTest, BucketsGiveWhatOneReadingGives) {
+    for (const Case& c : generated_cases()) {
+        SCOPED_TRACE(c.name);
+        const ScratchFile file(c.name, c.bytes);
+        expect_same_in_pieces<detail::ForcedBucketedReading>(file.path(), c.read_as);
+    }
+    // The extended rules recognise more (a fragment in a record's columns is a text made apart from the file's
+    // bytes), and unpacking converts otherwise than the auto mode that recognised.
+    std::string extended_forms = generated_cases()[3].bytes;
+    const std::string forms[] = {"2025 DA620",          "AK17U010", "1I", "PLS2040", record("0141P      h"),
+                                 record("0073P      b")};
+    for (int i = 0; i < 300; ++i)
+        extended_forms += forms[i % 6] + "\n";
+    const ScratchFile mixed_file("extended.txt", extended_forms);
+    ImportRequest extended;
+    extended.conversion.rules = RuleSet::extended;
+    const auto one_go = [&] {
+        const detail::ForcedBucketedReading one_go(0, 0);
+        return std::pair(read_designations_in_detail(mixed_file.path(), extended),
+                         orvel_test::stream_import(mixed_file.path(), Mode::unpack));
+    }();
+    {
+        const detail::ForcedBucketedReading buckets(1000, 3);
+        const DetailedImport detailed = read_designations_in_detail(mixed_file.path(), extended);
+        EXPECT_EQ(detailed.imported.report, one_go.first.imported.report);
+        EXPECT_EQ(detailed.imported.designations, one_go.first.imported.designations);
+        EXPECT_EQ(detailed.rejected, one_go.first.rejected);
+        const orvel_test::Streamed unpacked = orvel_test::stream_import(mixed_file.path(), Mode::unpack);
+        EXPECT_EQ(unpacked.results, one_go.second.results);
+        EXPECT_EQ(unpacked.report, one_go.second.report);
+    }
+
+    const Case list = generated_cases()[2];
+    const ScratchFile file(list.name, list.bytes);
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
+    const ImportRequest counting{.progress = [&calls](std::uint64_t done, std::uint64_t total) {
+        calls.emplace_back(done, total);
+        return true;
+    }};
+    {
+        const detail::ForcedBucketedReading one_go(0, 0);
+        (void)read_designations_with_report(file.path(), counting);
+    }
+    const auto whole = std::exchange(calls, {});
+    ASSERT_GT(whole.size(), 3U);
+    {
+        const detail::ForcedBucketedReading buckets(4096, 3);
+        (void)read_designations_with_report(file.path(), counting);
+        EXPECT_EQ(calls, whole);
+        // A cancel in the middle ends the import; the other threads stop with it.
+        const std::uint64_t middle = whole[whole.size() / 2].first;
+        const ImportRequest stopping{.progress = [middle](std::uint64_t done, std::uint64_t) { return done < middle; }};
+        EXPECT_THROW((void)read_designations_with_report(file.path(), stopping), ImportCancelled);
     }
 }
 
@@ -220,7 +290,10 @@ TEST(SharedReadingTest, CeilingIsTheWholeReadingsCeiling) {
     Generator generate(11);
     const std::string obs80 = generate.obs80(5'000);
     const ScratchFile file("ceiling.obs", obs80);
-    const ImportResult whole = read_designations_with_report(file.path());
+    const ImportResult whole = [&] {
+        const detail::ForcedBucketedReading one_go(0, 0);
+        return read_designations_with_report(file.path());
+    }();
     {
         // Above the whole file's distinct texts, below those of all pieces counted apart.
         const detail::DistinctBytesCeiling ceiling(64 * 1024);

@@ -109,6 +109,8 @@ public:
         return value_of(entry);
     }
     [[nodiscard]] std::size_t size() const noexcept { return size_; }
+    // Room for `bytes` of entries, so that the store is not moved while it holds fewer.
+    void reserve_store(std::size_t bytes) { store_.reserve(bytes); }
     // Asks the processor to fetch the slot where `text` would start its search.
     void prefetch(std::string_view text) const noexcept {
 #if defined(__GNUC__)
@@ -116,6 +118,15 @@ public:
         __builtin_prefetch(&slots_[text_hash(text) & (slots_.size() - 1)]);
 #else
         (void)text;
+#endif
+    }
+    // The same for the text whose text_hash is `hash`.
+    void prefetch_hashed(std::uint32_t hash) const noexcept {
+#if defined(__GNUC__)
+        if (slots_.empty()) return;
+        __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+#else
+        (void)hash;
 #endif
     }
 

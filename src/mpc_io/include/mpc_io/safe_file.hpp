@@ -1,6 +1,7 @@
 // Writing a file whole or not at all.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -40,6 +41,7 @@ private:
     int fd_ = -1;
     int unfinished_ = -1;  // the slot of remove_unfinished_files that names the temporary file, or -1
     bool committed_ = false;
+    std::uint64_t written_ = 0, sent_ = 0;  // bytes written, and of those sent to the disk ahead of the sync
 };
 
 // Removes the temporary files of the writers not yet committed, so that a process ended by a signal leaves
