@@ -2,7 +2,7 @@
 # its installed CMake target (Orvel::mpc_packed), as of its folder, its headers' folder and its namespace.
 add_library(mpc_packed STATIC
   src/mpc_packed/ascii.cpp
-  src/mpc_packed/chains.cpp
+  src/mpc_packed/convert.cpp
   src/mpc_packed/comet.cpp
   src/mpc_packed/extended.cpp
   src/mpc_packed/numbers.cpp

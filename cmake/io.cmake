@@ -6,6 +6,7 @@ set(ORVEL_IO_SOURCES
   src/mpc_io/file_bytes.cpp
   src/mpc_io/import.cpp
   src/mpc_io/import_error.cpp
+  src/mpc_io/input.cpp
   src/mpc_io/json_reader.cpp
   src/mpc_io/line_buckets.cpp
   src/mpc_io/lines.cpp
