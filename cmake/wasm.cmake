@@ -1,6 +1,6 @@
 # The WebAssembly build (cmake --preset wasm): the codec and the import and export library as one module,
 # build-wasm/orvel.wasm, for the converter page and the npm package. Included by the top CMakeLists.txt after
-# mpc_packed is defined and the sources of mpc_io are listed.
+# cmake/codec.cmake has defined mpc_packed and cmake/io.cmake has listed the sources of mpc_io.
 #
 # The target's libc++ has no threads and no file system, and its libc++abi no exception support: a header
 # included ahead of every source (src/wasm/compat.hpp) stands in for the missing pieces, so the libraries'
