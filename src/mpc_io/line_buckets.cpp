@@ -69,7 +69,7 @@ struct Found {
     [[nodiscard]] Kind what() const noexcept { return static_cast<Kind>(kind); }
     void set(Kind k) noexcept { kind = static_cast<std::uint8_t>(k); }
 };
-static_assert(sizeof(Found) == 24);
+static_assert(sizeof(Found) == sizeof(const char*) + 16);  // 24 bytes on a 64-bit machine
 
 struct Piece {
     std::string_view text;
