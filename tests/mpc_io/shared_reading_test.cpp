@@ -304,13 +304,21 @@ TEST(SharedReadingTest, CeilingIsTheWholeReadingsCeiling) {
     }
     {
         // Nearer the whole file's: the pieces stop, and the conversions streamed from the pieces merged so far are
-        // taken back by the reading in one go.
+        // taken back by the reading in one go. The pieces outgrow the ceiling only when both workers took a fair
+        // share of them; a worker the machine held back may leave nearly all to the other, whose texts stay below
+        // it, so the reading is tried until it stops once. Every reading gives the whole file's result.
         const detail::DistinctBytesCeiling ceiling(52 * 1024);
         const detail::SharedLineReading shared(4096, 2);
-        const orvel_test::Streamed streamed = orvel_test::stream_import(file.path(), Mode::unpack);
-        EXPECT_EQ(streamed.restarts, 1);
-        EXPECT_EQ(streamed.report, whole.report);
-        EXPECT_EQ(streamed.results, convert_designations(whole.designations, {Mode::unpack}));
+        const auto expected = convert_designations(whole.designations, {Mode::unpack});
+        int restarts = 0;
+        for (int attempt = 0; attempt < 50 && restarts == 0; ++attempt) {
+            const orvel_test::Streamed streamed = orvel_test::stream_import(file.path(), Mode::unpack);
+            restarts = streamed.restarts;
+            EXPECT_LE(streamed.restarts, 1);
+            EXPECT_EQ(streamed.report, whole.report);
+            EXPECT_EQ(streamed.results, expected);
+        }
+        EXPECT_EQ(restarts, 1);
     }
     {
         const detail::DistinctBytesCeiling ceiling(2048);
