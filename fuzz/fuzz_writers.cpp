@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include "fuzz_common.hpp"
+#include "mpc_io/detail/formats.hpp"
 #include "mpc_io/detail/readers.hpp"
 #include "mpc_io/io.hpp"
 #include "mpc_packed/codec.hpp"

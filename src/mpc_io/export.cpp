@@ -16,6 +16,7 @@
 
 #include "detail/compression_libraries.hpp"
 #include "detail/cores.hpp"
+#include "detail/formats.hpp"
 #include "detail/zip.hpp"
 #include "mpc_io/input.hpp"
 #include "mpc_io/io.hpp"

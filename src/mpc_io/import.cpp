@@ -1007,4 +1007,13 @@ Import import_designations(const ImportRequest& request) {
     return imported;
 }
 
+std::optional<ReadAs> read_as_from_name(std::string_view name) noexcept {
+    constexpr std::array<ReadAs, READ_AS_NAMES.size()> KINDS = {ReadAs::json,  ReadAs::xml,  ReadAs::obs80,
+                                                                ReadAs::table, ReadAs::text, ReadAs::mpcorb};
+    for (std::size_t i = 0; i < READ_AS_NAMES.size(); ++i) {
+        if (READ_AS_NAMES[i] == name) return KINDS[i];
+    }
+    return std::nullopt;
+}
+
 }  // namespace mpc_io

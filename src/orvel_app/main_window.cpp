@@ -97,8 +97,12 @@ constexpr QSize DESIGNED_SIZE{1120, 720};
 constexpr int CONVERT_AT_ONCE = 20'000;
 // Results up to this many sort, or are searched, at once on the GUI thread; more on a worker.
 constexpr std::size_t SORT_AT_ONCE = 20'000;
-// Designations converted between two looks at the progress and its cancel.
-constexpr std::size_t CONVERT_STEP = 20'000;
+// Blocks of this size and more the C library maps straight from the system (keep_large_blocks_apart).
+constexpr std::size_t LARGE_BLOCK = std::size_t{1} << 20;
+// Designations converted between two looks at the progress and its cancel. The results of one step stay below a
+// large block, so that each step reuses the heap instead of mapping and touching fresh pages.
+constexpr std::size_t CONVERT_STEP = 8'000;
+static_assert(CONVERT_STEP * sizeof(mpc_packed::ConversionResult) < LARGE_BLOCK);
 // How often the progress is shown; a job done sooner never shows its bar.
 constexpr int PROGRESS_INTERVAL_MS = 150;
 // Editor contents up to this many lines are kept for Ctrl+Z when a load, the examples or Clear replace them:
@@ -127,6 +131,16 @@ QThreadPool* job_threads() {
     return pool;
 }
 
+// Large blocks straight from the system, at a fixed size. The C library would otherwise raise that size to each
+// large block freed (up to 32 MiB), and the editor's document, which grows by reallocating, would then grow inside
+// the heap, copying and leaving holes beside what the load freed: about 100 MiB more after two million lines.
+void keep_large_blocks_apart() {
+#ifdef __GLIBC__
+    static const bool once = [] { return mallopt(M_MMAP_THRESHOLD, static_cast<int>(LARGE_BLOCK)) == 1; }();
+    static_cast<void>(once);
+#endif
+}
+
 // Gives the memory of large freed lists back to the system, so that a long day of loads does not keep the
 // peak of every one of them.
 void return_free_memory() {
@@ -146,15 +160,16 @@ std::vector<std::string> non_blank_lines(std::string_view text) {
 }
 
 // `text` cut at its line feeds, the last piece (after the last line feed) included even when empty.
-std::vector<std::string> verbatim_lines(const QString& text) {
+LineStore verbatim_lines(const QString& text) {
     const QByteArray bytes = text.toUtf8();
-    std::vector<std::string> lines;
-    lines.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
+    LineStore lines;
+    lines.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1,
+                  static_cast<std::size_t>(bytes.size()));
     const char* begin = bytes.constData();
     const char* const end = begin + bytes.size();
     while (true) {
         const char* feed = std::find(begin, end, '\n');
-        lines.emplace_back(begin, feed);
+        lines.push_back(std::string_view(begin, feed));
         if (feed == end) break;
         begin = feed + 1;
     }
@@ -358,6 +373,7 @@ QSize initial_window_size(QSize available) {
 // --- OrvelApp ----------------------------------------------------------------------------------------------------
 
 OrvelApp::OrvelApp(mpc_io::Language language, Dialogs dialogs) : lang(language), dialogs_(std::move(dialogs)) {
+    keep_large_blocks_apart();
     setWindowTitle(tr("title"));
     const QScreen* screen = QGuiApplication::primaryScreen();
     resize(screen != nullptr ? initial_window_size(screen->availableGeometry().size()) : DESIGNED_SIZE);
@@ -944,11 +960,11 @@ std::vector<std::string> OrvelApp::input_lines() const {
     if (placeholder_active_) return {};
     // Lines still on their way into the editor count as if they were there.
     if (editor_holds_filled_lines()) {
-        if (filled_lines_trimmed_) return *filled_lines_;
         std::vector<std::string> lines;
-        for (const std::string& line : *filled_lines_) {
-            const std::string_view trimmed = mpc_packed::trim(line);
-            if (!trimmed.empty()) lines.emplace_back(trimmed);
+        lines.reserve(filled_lines_->size());
+        for (const std::string_view line : filled_lines_->lines()) {
+            const std::string_view trimmed = filled_lines_trimmed_ ? line : mpc_packed::trim(line);
+            if (filled_lines_trimmed_ || !trimmed.empty()) lines.emplace_back(trimmed);
         }
         return lines;
     }
@@ -968,7 +984,7 @@ constexpr qint64 FILL_SLICE_MS = 20;
 
 // Lines [begin, end) as the editor's text: each followed by a line feed, or (verbatim) a line feed between
 // lines only, so that a text cut at its line feeds comes back exactly.
-QString joined_lines(const std::vector<std::string>& lines, std::size_t begin, std::size_t end, bool trimmed) {
+QString joined_lines(const LineStore& lines, std::size_t begin, std::size_t end, bool trimmed) {
     end = std::min(end, lines.size());
     std::string text;
     for (std::size_t i = begin; i < end; ++i) {
@@ -979,10 +995,10 @@ QString joined_lines(const std::vector<std::string>& lines, std::size_t begin, s
 }
 }  // namespace
 
-void OrvelApp::replace_input(std::vector<std::string> lines, bool trimmed, qsizetype cursor_at) {
+void OrvelApp::replace_input(LineStore lines, bool trimmed, qsizetype cursor_at) {
     if (filling_input()) finish_fill();
     placeholder_active_ = false;
-    filled_lines_ = std::make_shared<const std::vector<std::string>>(std::move(lines));
+    filled_lines_ = std::make_shared<const LineStore>(std::move(lines));
     filled_lines_trimmed_ = trimmed;
     auto fill = std::make_unique<Fill>();
     fill->document = new_document();
@@ -1146,7 +1162,7 @@ void OrvelApp::convert_input() {
     // when Convert was pressed.
     struct Converted {
         QString text;
-        std::shared_ptr<const std::vector<std::string>> lines;
+        std::shared_ptr<const LineStore> lines;
         bool trimmed = true;
         std::vector<mpc_packed::ConversionResult> results;
         std::size_t line_count = 0;
@@ -1160,20 +1176,26 @@ void OrvelApp::convert_input() {
     }
     start_job([this] { return tr("converting"); }, false,
               [converted, conversion = conversion_](JobProgress& progress) {
-                  std::vector<std::string> lines;
+                  std::vector<std::string> unique;
                   if (!converted->lines) {
-                      lines = non_blank_lines(utf8(std::exchange(converted->text, {})));
-                  } else if (!converted->trimmed) {
-                      for (const std::string& line : *converted->lines) {
+                      const std::vector<std::string> lines = non_blank_lines(utf8(std::exchange(converted->text, {})));
+                      converted->line_count = lines.size();
+                      unique = mpc_io::unique_preserve(lines);
+                  } else if (converted->trimmed) {
+                      converted->line_count = converted->lines->size();
+                      unique = mpc_io::unique_preserve(converted->lines->lines());
+                  } else {
+                      // Views of the held lines: the editor's text is not copied for this.
+                      std::vector<std::string_view> lines;
+                      for (const std::string_view line : converted->lines->lines()) {
                           const std::string_view trimmed = mpc_packed::trim(line);
-                          if (!trimmed.empty()) lines.emplace_back(trimmed);
+                          if (!trimmed.empty()) lines.push_back(trimmed);
                       }
+                      converted->line_count = lines.size();
+                      unique = mpc_io::unique_preserve(lines);
                   }
-                  const std::vector<std::string>& input =
-                      converted->lines && converted->trimmed ? *converted->lines : lines;
-                  converted->line_count = input.size();
-                  converted->results = convert_in_steps(mpc_io::unique_preserve(input), conversion, progress);
                   converted->lines.reset();
+                  converted->results = convert_in_steps(unique, conversion, progress);
               },
               [this, converted] {
                   set_results(std::move(converted->results));
@@ -1198,7 +1220,7 @@ void OrvelApp::show_conversion(std::size_t lines) {
 
 void OrvelApp::insert_examples() {
     if (busy()) return dialogs_.information(this, qstring(app_info::APP_NAME), tr("busy"));
-    replace_input(std::vector<std::string>(EXAMPLE_LINES.begin(), EXAMPLE_LINES.end()), true);
+    replace_input(LineStore(EXAMPLE_LINES), true);
     convert_input();
 }
 
@@ -1224,7 +1246,7 @@ bool OrvelApp::load_paths(const QStringList& paths) {
         std::vector<fs::path> paths;
         QStringList names;
         std::vector<LoadReport> reports;
-        std::vector<std::string> designations;
+        LineStore designations;
         std::vector<mpc_packed::ConversionResult> results;
         std::atomic<int> current{0};  // the file being read, for a failure's message
     };
@@ -1248,7 +1270,7 @@ bool OrvelApp::load_paths(const QStringList& paths) {
                 files->reports.push_back(LoadReport{files->names[static_cast<qsizetype>(i)], std::move(loaded.report),
                                                     std::move(loaded.rejected)});
                 if (files->paths.size() == 1) {
-                    files->designations = std::move(loaded.designations);
+                    files->designations = LineStore(std::exchange(loaded.designations, {}));
                     files->results = std::move(loaded.results);
                     break;
                 }
@@ -1258,6 +1280,10 @@ bool OrvelApp::load_paths(const QStringList& paths) {
                     files->results.push_back(std::move(result));
                 }
             }
+            files->designations.shrink_to_fit();
+            // What reading and converting freed stays with the process otherwise, beside the editor's document
+            // that is about to be filled.
+            return_free_memory();
         },
         [this, files, paths] {
             last_reports_ = std::move(files->reports);

@@ -25,6 +25,7 @@
 
 #include "../common/scratch_dir.hpp"
 #include "../common/shell_quote.hpp"
+#include "mpc_io/detail/formats.hpp"
 #include "mpc_io/detail/readers.hpp"
 #include "mpc_io/detail/zip.hpp"
 #include "mpc_io/input.hpp"

@@ -34,19 +34,6 @@ struct TableSource {
     std::function<std::string(std::size_t row, std::size_t column)> cell;
 };
 
-// "&" to "&amp;", then ">" to "&gt;" and "<" to "&lt;"; nothing else changes.
-std::string markup_escape(std::string_view text);
-// A column name as an XML element name: runs of characters other than ASCII letters, digits and "_" become one
-// "_", "_" at both ends is dropped, and an empty name becomes "field".
-std::string xml_element_name(std::string_view column);
-
-// The bytes of each format.
-std::string render_text(const TableSource& table);
-std::string render_csv(const TableSource& table);
-std::string render_json(const TableSource& table);
-std::string render_xml(const TableSource& table);
-std::string render_xls_html(const TableSource& table);
-std::string render_ods(const TableSource& table);
 // The formats of a result file; txt is tab-separated text.
 enum class ResultFormat { txt, csv, json, xml, ods, xls };
 // Their names, in the order of the enum: the extensions and the values of the console's --format.
@@ -63,14 +50,6 @@ constexpr std::string_view result_format_name(ResultFormat format) noexcept {
 }
 // The bytes of a result file in a format.
 std::string render_format(const TableSource& table, ResultFormat format);
-// The format a result file's extension names (".json", ".csv", ".xml", ".ods", ".xls"), otherwise txt.
-ResultFormat result_format_of(const std::filesystem::path& path);
-
-// Write one format from display rows and their columns.
-void write_xml(const std::filesystem::path& path, std::span<const Row> rows, const Columns& columns);
-void write_xls_html(const std::filesystem::path& path, std::span<const Row> rows, const Columns& columns);
-void write_ods(const std::filesystem::path& path, std::span<const Row> rows, const Columns& columns);
-
 // The format of a result file named `path`: that of its extension, or for a compressed name (".gz", ".bz2",
 // ".xz", ".zst") that of the name before it ("res.csv.gz" is CSV).
 ResultFormat result_file_format(const std::filesystem::path& path);

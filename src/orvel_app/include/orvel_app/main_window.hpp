@@ -19,6 +19,7 @@
 #include <QStringList>
 
 #include "mpc_io/io.hpp"
+#include "orvel_app/line_store.hpp"
 #include "orvel_app/result_model.hpp"
 
 class QAction;
@@ -274,7 +275,7 @@ private:
     // a new document filled in steps through the event loop, so that the window answers while a million lines
     // arrive; the document it replaces is kept, when it is small, for Ctrl+Z to bring back.
     [[nodiscard]] QTextDocument* new_document();
-    void replace_input(std::vector<std::string> lines, bool trimmed, qsizetype cursor_at = -1);
+    void replace_input(LineStore lines, bool trimmed, qsizetype cursor_at = -1);
     void fill_step();
     void finish_fill();
     void swap_document(QTextDocument* next, bool keep_for_undo);
@@ -288,7 +289,7 @@ private:
 
     // The lines last put into the editor. While they are what the editor holds (filling, or its revision
     // unchanged since), a conversion takes them instead of reading a million lines back out of the editor.
-    std::shared_ptr<const std::vector<std::string>> filled_lines_;
+    std::shared_ptr<const LineStore> filled_lines_;
     bool filled_lines_trimmed_ = false;
     int filled_revision_ = -1;
     std::unique_ptr<Fill> fill_;
