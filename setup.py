@@ -1,7 +1,7 @@
 """Builds the package orvel for pip and python3 -m build (see pyproject.toml).
 
-CMake compiles the extension module from CMakeLists.txt, the one place that lists its sources and flags, so the
-wheel holds the module that the CMake build makes; setuptools adds the package's Python files. The version is
+CMake compiles the extension module from cmake/python.cmake, the one place that lists its sources and flags, so
+the wheel holds the module that the CMake build makes; setuptools adds the package's Python files. The version is
 the one of CMakeLists.txt's project().
 """
 import hashlib

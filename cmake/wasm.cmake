@@ -1,6 +1,6 @@
 # The WebAssembly build (cmake --preset wasm): the codec and the import and export library as one module,
 # build-wasm/orvel.wasm, for the converter page and the npm package. Included by the top CMakeLists.txt after
-# mpc_packed is defined and the sources of mpc_io are listed.
+# cmake/codec.cmake has defined mpc_packed and cmake/io.cmake has listed the sources of mpc_io.
 #
 # The target's libc++ has no threads and no file system, and its libc++abi no exception support: a header
 # included ahead of every source (src/wasm/compat.hpp) stands in for the missing pieces, so the libraries'
@@ -20,10 +20,11 @@ add_library(mpc_io STATIC ${ORVEL_IO_SOURCES} src/wasm/xml_without_expat.cpp src
 orvel_public_headers(mpc_io)
 target_include_directories(mpc_io PRIVATE src/mpc_io src/wasm)
 target_include_directories(mpc_io SYSTEM PRIVATE ${nlohmann_dir})
-# The code around the parts left out (the compressors and decompressors) has constants, variables and parameters
-# that go unused here.
+# The code around the parts left out (the compressors and decompressors, the file writer) has constants, variables,
+# parameters and members that go unused here.
 target_compile_options(mpc_io PRIVATE -include ${ORVEL_WASM_COMPAT} -Wall -Wextra -Wpedantic -Werror
-                                      -Wno-unused-const-variable -Wno-unused-variable -Wno-unused-parameter)
+                                      -Wno-unused-const-variable -Wno-unused-variable -Wno-unused-parameter
+                                      -Wno-unused-private-field)
 target_link_libraries(mpc_io PUBLIC mpc_packed)
 
 add_executable(orvel_wasm src/wasm/api.cpp src/wasm/runtime.cpp)

@@ -105,6 +105,43 @@ void quote_csv_field(std::string& out, std::size_t at) {
     out += '"';
 }
 
+// Whether a cell of the row that stands in `out` from `at` on, its cells joined by `separators` semicolons, needs
+// quotes: whether the row holds a double quote, CR, LF or another semicolon. A row is looked at once, in blocks of
+// sixteen bytes, after it is whole; almost no row needs quotes, and the rare one is made again cell by cell.
+bool row_needs_quotes(const std::string& out, std::size_t at, std::size_t separators) {
+#if defined(__GNUC__)
+    const std::size_t end = out.size();
+    // A block's lanes count at most one semicolon each: 1 KiB keeps them below the largest count a lane holds.
+    if (end - at < 16 || end - at > 1024) return true;
+    using Block = signed char __attribute__((vector_size(16)));
+    constexpr Block INDEX = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    Block semicolons = {}, others = {};
+    const auto look_at = [&](std::size_t from, signed char skip) {
+        Block block;
+        std::memcpy(&block, out.data() + from, sizeof block);
+        const Block counted = INDEX >= skip;
+        semicolons -= (block == ';') & counted;
+        others |= ((block == '"') | (block == '\r') | (block == '\n')) & counted;
+    };
+    std::size_t i = at;
+    for (; i + 16 <= end; i += 16)
+        look_at(i, 0);
+    if (i < end) look_at(end - 16, static_cast<signed char>(i - (end - 16)));
+    std::uint64_t halves[2];
+    std::memcpy(halves, &others, sizeof halves);
+    if ((halves[0] | halves[1]) != 0) return true;
+    signed char lanes[16];
+    std::memcpy(lanes, &semicolons, sizeof lanes);
+    std::size_t count = 0;
+    for (const signed char lane : lanes)
+        count += static_cast<std::size_t>(lane);
+    return count != separators;
+#else
+    (void)out, (void)at, (void)separators;
+    return true;
+#endif
+}
+
 // A JSON string: quotes and backslashes escaped, control characters as \b \t \n \f \r or \u00xx, everything
 // else (non-ASCII too) as itself. This is the text nlohmann's dump(2, ' ', false) gives, written without
 // building a document tree for a million rows.
@@ -222,6 +259,21 @@ public:
 private:
     template <typename AppendAt>
     void line(std::string& out, const AppendAt& append_at) const {
+        const std::size_t at = out.size();
+        for (std::size_t c = 0; c < columns_.size(); ++c) {
+            if (c > 0) out += ';';
+            append_at(c);
+        }
+        if (!row_needs_quotes(out, at, columns_.size() - 1)) {
+            out += "\r\n";
+            return;
+        }
+        out.resize(at);
+        line_quoting_each_cell(out, append_at);
+    }
+    // The plain form of line(): each cell quoted as it is appended.
+    template <typename AppendAt>
+    void line_quoting_each_cell(std::string& out, const AppendAt& append_at) const {
         for (std::size_t c = 0; c < columns_.size(); ++c) {
             if (c > 0) out += ';';
             const std::size_t at = out.size();

@@ -69,7 +69,7 @@ struct Found {
     [[nodiscard]] Kind what() const noexcept { return static_cast<Kind>(kind); }
     void set(Kind k) noexcept { kind = static_cast<std::uint8_t>(k); }
 };
-static_assert(sizeof(Found) == 24);
+static_assert(sizeof(Found) == sizeof(const char*) + 16);  // 24 bytes on a 64-bit machine
 
 struct Piece {
     std::string_view text;
@@ -83,7 +83,7 @@ struct Piece {
 };
 
 struct Bucket {
-    TextTable<std::uint8_t> table;  // 1 for a recognised text
+    TextTable<std::uint8_t> table{true};  // 1 for a recognised text; three quarters full: on two cores 7 % less time
     // Of the new recognised texts of the two windows in flight, each kept until its window is handed on.
     std::array<std::vector<ConversionResult>, 2> conversions;
     std::size_t begin = 0, end = 0;  // its candidates of the window being judged, in the window's order
@@ -166,12 +166,13 @@ public:
         workers.reserve(threads);
         try {
             for (unsigned i = 1; i < threads && i < all_pieces_.size(); ++i)
-                workers.emplace_back([this] { work(); });
+                workers.emplace_back([this, home = i - 1] { work(home); });
         } catch (const std::system_error&) {
             // Fewer threads than asked for, perhaps none.
         }
         try {
             if (!workers.empty()) barrier_.emplace(static_cast<std::ptrdiff_t>(workers.size()), Between{this});
+            claims_ = std::vector<Claim>(std::max<std::size_t>(workers.size(), 1));
             start_window(0);
         } catch (...) {
             start_.store(ABANDONED);
@@ -203,7 +204,7 @@ public:
 
 private:
     // What each of the other threads does, window by window, between the barriers.
-    void work() {
+    void work(std::size_t home) {
         start_.wait(WAITING);
         if (start_.load() == ABANDONED) return;
         const DistinctBytesCeiling ceiling(ceiling_);  // per thread; a worker's is its caller's
@@ -213,7 +214,7 @@ private:
             barrier_->arrive_and_wait();  // then: where each bucket's candidates go
             deal_pieces();
             barrier_->arrive_and_wait();
-            judge_buckets();
+            judge_buckets(home);
             barrier_->arrive_and_wait();  // then: the window is judged, and the next one set up
             if (done_) return;
         }
@@ -225,7 +226,7 @@ private:
         between();
         deal_pieces();
         between();
-        judge_buckets();
+        judge_buckets(0);
         between();
     }
 
@@ -237,9 +238,17 @@ private:
         for (std::size_t k = next_.fetch_add(1); k < window_size_ && !stop_; k = next_.fetch_add(1))
             deal(k);
     }
-    void judge_buckets() noexcept {
-        for (std::size_t b = next_.fetch_add(1); b < BUCKETS && !stop_; b = next_.fetch_add(1))
-            judge(buckets_[b]);
+    // Each thread judges its own share of the buckets first, so that a bucket's table stays in the cache of the
+    // core that judged it the window before; then it helps with the shares of the others.
+    void judge_buckets(std::size_t home) noexcept {
+        const std::size_t shares = claims_.size();
+        for (std::size_t s = 0; s < shares; ++s) {
+            const std::size_t share = (home + s) % shares;
+            const std::size_t end = (share + 1) * BUCKETS / shares;
+            for (std::size_t b = share * BUCKETS / shares + claims_[share].next.fetch_add(1); b < end && !stop_;
+                 b = share * BUCKETS / shares + claims_[share].next.fetch_add(1))
+                judge(buckets_[b]);
+        }
     }
 
     void read_piece(Piece& piece, Recognizer& recognizer) noexcept {
@@ -395,6 +404,10 @@ private:
                     order_.resize(total);
                     break;
                 }
+                case 1:  // dealt: the buckets' shares are claimed afresh
+                    for (Claim& claim : claims_)
+                        claim.next.store(0, std::memory_order_relaxed);
+                    break;
                 case 2:  // judged
                     judged_.store(window_ + 1);
                     judged_.notify_all();
@@ -430,6 +443,10 @@ private:
     std::size_t windows_ = 0;
     std::size_t window_ = 0, slot_ = 0, window_size_ = 0;  // the window being read
     std::atomic<std::size_t> next_{0};
+    struct alignas(64) Claim {
+        std::atomic<std::size_t> next{0};  // buckets of the share taken
+    };
+    std::vector<Claim> claims_;                       // a share of the buckets for each thread that judges
     std::atomic<std::size_t> judged_{0}, handed_{0};  // windows
     std::atomic<bool> stop_{false};
     static constexpr int WAITING = 0, STARTED = 1, ABANDONED = 2;
@@ -451,7 +468,9 @@ unsigned bucketed_threads(std::size_t size) noexcept {
     const unsigned cores = std::min(usable_cores(), MAX_THREADS);
     if (cores < 2 || size < BUCKETED_MIN_BYTES) return 0;
     // A thread on each core reads; the calling thread, which hands the windows on, waits for them most of the time.
-    return cores + 1;
+    // On a few cores it does not: it and the result file's thread keep a core busy, and a reading thread more only
+    // takes turns with them (on two cores, a fifth less processor time at the same speed).
+    return cores <= 3 ? cores : cores + 1;
 }
 
 ForcedBucketedReading::ForcedBucketedReading(std::size_t piece_bytes, unsigned threads) noexcept

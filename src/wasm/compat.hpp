@@ -41,6 +41,19 @@ public:
     using thread::thread;
 };
 
+// A barrier no two threads ever meet at, since none starts here: the readers that would wait at one read on the
+// calling thread alone.
+template <typename Completion = void (*)()>
+class barrier {
+public:
+    explicit barrier(std::ptrdiff_t, Completion completion = Completion()) : completion_(std::move(completion)) {}
+    void arrive_and_wait() { orvel_wasm::no_thread(); }
+    void arrive_and_drop() { orvel_wasm::no_thread(); }
+
+private:
+    Completion completion_;
+};
+
 class mutex {
 public:
     void lock() noexcept {}

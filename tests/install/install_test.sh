@@ -38,8 +38,10 @@ examples="$(cd "$(dirname "$0")/../../examples" && pwd)"
 for f in include/orvel/mpc_packed/codec.hpp include/orvel/mpc_io/io.hpp include/orvel/version.hpp; do
   [ -e "$prefix/$f" ] || fail "not installed: $f"
 done
-libdir=$(dirname "$(find "$prefix" -name liborvel_codec.a | head -n 1)")
-[ -e "$libdir/liborvel_io.a" ] || fail "not installed: liborvel_io.a"
+libdir=$(dirname "$(find "$prefix" -name libmpc_packed.a | head -n 1)")
+for f in libmpc_io.a libmpc_messages.a; do
+  [ -e "$libdir/$f" ] || fail "not installed: $f"
+done
 # A sanitizer build installs sanitized libraries: the example is built with the flags they were built with.
 cxx_flags=$(sed -n 's/^CMAKE_CXX_FLAGS:STRING=//p' "$build/CMakeCache.txt")
 link_flags=$(sed -n 's/^CMAKE_EXE_LINKER_FLAGS:STRING=//p' "$build/CMakeCache.txt")

@@ -829,18 +829,20 @@ TEST(ExportCsvTest, QuotesOnlyWhatNeedsIt) {
     }
 }
 
+// A CSV field as the rule says: quoted, its double quotes doubled, when it holds ";", a double quote, CR or LF.
+std::string csv_field(const std::string& text) {
+    if (text.find_first_of(";\"\r\n") == std::string::npos) return text;
+    std::string field = "\"";
+    for (const char c : text) {
+        if (c == '"') field += '"';
+        field += c;
+    }
+    return field + "\"";
+}
+
 // Cells are looked at in blocks of bytes: a special byte at any place of a cell of any length is found, and the
 // special bytes of the cells beside it (within the same block) are not taken for the cell's own.
 TEST(ExportCsvTest, SpecialAtAnyPlaceOfAnyLengthAndNoneFromTheNeighbours) {
-    const auto quoted = [](const std::string& text) {
-        if (text.find_first_of(";\"\r\n") == std::string::npos) return text;
-        std::string field = "\"";
-        for (const char c : text) {
-            if (c == '"') field += '"';
-            field += c;
-        }
-        return field + "\"";
-    };
     for (std::size_t length = 0; length <= 40; ++length) {
         for (std::size_t place = 0; place <= length; ++place) {
             for (const char special : {';', '"', '\r', '\n'}) {
@@ -853,7 +855,34 @@ TEST(ExportCsvTest, SpecialAtAnyPlaceOfAnyLengthAndNoneFromTheNeighbours) {
                 EXPECT_EQ(render_csv(source), std::string(BOM) +
                                                   "Input;Status;Direction;Object type;Output;Note\r\n"
                                                   "\"x\"\"\";" +
-                                                  quoted(text) + ";\"x\"\"\";\"x\"\"\";\"x\"\"\";\"x\"\"\"\r\n");
+                                                  csv_field(text) + ";\"x\"\"\";\"x\"\"\";\"x\"\"\";\"x\"\"\"\r\n");
+            }
+        }
+    }
+}
+
+// A row is looked at whole before its cells are: a single special byte in any cell, at any place of a row of any
+// length (within a block, at a block's end, in the overlapping last block, in a row too short or too long to be
+// looked at in blocks), quotes that cell alone.
+TEST(ExportCsvTest, OneSpecialAnywhereInTheRowQuotesItsCellAlone) {
+    for (const std::size_t length : {0, 1, 7, 15, 16, 17, 40, 200}) {
+        for (std::size_t column = 0; column < COLUMNS_EN.size(); ++column) {
+            for (std::size_t place = 0; place <= length; ++place) {
+                for (const char special : {';', '"', '\r', '\n'}) {
+                    std::string text(length, 'a');
+                    if (place < length) text[place] = special;  // place == length: no special at all
+                    SCOPED_TRACE(testing::Message() << "length " << length << ", column " << column << ", place "
+                                                    << place << ", byte " << static_cast<int>(special));
+                    std::string expected;
+                    for (std::size_t c = 0; c < COLUMNS_EN.size(); ++c)
+                        expected += (c > 0 ? ";" : "") + (c == column ? csv_field(text) : std::string("x"));
+                    const TableSource source{COLUMNS_EN, 1, [&](std::size_t, std::size_t c) {
+                                                 return c == column ? text : std::string("x");
+                                             }};
+                    EXPECT_EQ(
+                        render_csv(source),
+                        std::string(BOM) + "Input;Status;Direction;Object type;Output;Note\r\n" + expected + "\r\n");
+                }
             }
         }
     }

@@ -404,12 +404,11 @@ TEST(PrefetchingLinesTest, GivesTheNonBlankLines) {
 
 // The recognition cache keeps each distinct text once with its value: texts of every length (the length takes one
 // byte below 255 and five from there on), texts that differ only in their last byte, and enough of them that the
-// slots are moved several times.
+// slots are moved several times; in a table filled to half and in one filled to three quarters.
 TEST(TextTableTest, FindsEveryTextWithItsValueAfterGrowing) {
     struct Value {
         std::uint8_t low = 0, high = 0;
     };
-    detail::TextTable<Value> table;
     std::vector<std::string> texts;
     for (std::size_t length = 0; length <= 300; ++length)
         texts.push_back(std::string(length, 'x'));
@@ -420,27 +419,32 @@ TEST(TextTableTest, FindsEveryTextWithItsValueAfterGrowing) {
     const auto value_of = [](std::size_t i) {
         return Value{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8)};
     };
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        bool made = false;
-        table.find_or_insert(texts[i], [&](std::string_view text) {
-            EXPECT_EQ(text, texts[i]);
-            made = true;
-            return value_of(i);
-        });
-        ASSERT_TRUE(made) << i;
+    for (const bool dense : {false, true}) {
+        SCOPED_TRACE(dense ? "three quarters full" : "half full");
+        detail::TextTable<Value> table(dense);
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            bool made = false;
+            table.find_or_insert(texts[i], [&](std::string_view text) {
+                EXPECT_EQ(text, texts[i]);
+                made = true;
+                return value_of(i);
+            });
+            ASSERT_TRUE(made) << i;
+        }
+        EXPECT_EQ(table.size(), texts.size());
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            Value& found = table.find_or_insert(texts[i], [&](std::string_view) {
+                ADD_FAILURE() << "made again: " << i;
+                return Value{};
+            });
+            ASSERT_EQ(found.low, value_of(i).low) << i;
+            ASSERT_EQ(found.high, value_of(i).high) << i;
+            found.low ^= 1;  // the reference is the stored value
+            EXPECT_EQ(table.find_or_insert(texts[i], [](std::string_view) { return Value{}; }).low,
+                      value_of(i).low ^ 1);
+        }
+        EXPECT_EQ(table.size(), texts.size());
     }
-    EXPECT_EQ(table.size(), texts.size());
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        Value& found = table.find_or_insert(texts[i], [&](std::string_view) {
-            ADD_FAILURE() << "made again: " << i;
-            return Value{};
-        });
-        ASSERT_EQ(found.low, value_of(i).low) << i;
-        ASSERT_EQ(found.high, value_of(i).high) << i;
-        found.low ^= 1;  // the reference is the stored value
-        EXPECT_EQ(table.find_or_insert(texts[i], [](std::string_view) { return Value{}; }).low, value_of(i).low ^ 1);
-    }
-    EXPECT_EQ(table.size(), texts.size());
 }
 
 TEST(ImportReportTest, RepeatedRejectedCandidatesCountAmongCandidatesOnly) {

@@ -90,11 +90,15 @@ struct TableAllocator {
 template <typename Value>
 requires(sizeof(Value) <= 2 && alignof(Value) == 1 && std::is_trivially_copyable_v<Value>) class TextTable {
 public:
+    // A table whose slots are at most half full; or, with `dense`, three quarters, for tables that mostly meet
+    // their texts once and whose slots are fetched from far caches (a longer search costs less than the misses of
+    // twice the slots).
+    explicit TextTable(bool dense = false) noexcept : dense_(dense) {}
     // The value of `text`, made with `make(text)` when the text is new. The reference lives until the next
     // insertion.
     template <typename Make>
     Value& find_or_insert(std::string_view text, Make&& make) {
-        if (2 * (size_ + 1) > slots_.size()) grow();
+        if ((dense_ ? 4 * (size_ + 1) > 3 * slots_.size() : 2 * (size_ + 1) > slots_.size())) grow();
         const std::uint32_t hash = text_hash(text);
         const std::size_t mask = slots_.size() - 1;
         std::size_t i = hash & mask;
@@ -189,6 +193,7 @@ private:
     std::vector<Slot, TableAllocator<Slot>> slots_;
     std::vector<char> store_;
     std::size_t size_ = 0;
+    bool dense_;
 };
 
 // The normal form of `text`: `text` itself when it already is one (the common case, no copy), otherwise
