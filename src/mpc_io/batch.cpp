@@ -1,12 +1,14 @@
 // Normal forms, de-duplication and batch conversion.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <exception>
 #include <functional>
+#include <numeric>
 #include <thread>
 #include <utility>
 
@@ -150,6 +152,27 @@ std::vector<ConversionResult> PendingResults::convert(ConvertOptions options) &&
 
 namespace {
 
+// Leaves an element made without arguments uninitialised, as `new T` does: a list whose every element is written
+// before it is read then costs no pass that zeroes it on one core.
+template <typename T>
+struct ForOverwrite : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = ForOverwrite<U>;
+    };
+    ForOverwrite() noexcept = default;
+    template <typename U>
+    ForOverwrite(const ForOverwrite<U>&) noexcept {}  // NOLINT(google-explicit-constructor)
+    template <typename U>
+    void construct(U* at) noexcept {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* at, Args&&... args) {
+        std::construct_at(at, std::forward<Args>(args)...);
+    }
+};
+
 // A value as the de-duplication sees it: its hash, where it stands in the input, and (when it is short, as
 // designations are) its text, so that two values are told apart in the processor's cache instead of by reading the
 // caller's texts again, which lie all over memory.
@@ -204,9 +227,9 @@ private:
 
     unsigned bits_;
     std::size_t parts_;
-    std::vector<std::uint32_t> counts_;  // per part and bucket; then where the part writes its next entry
-    std::vector<std::uint32_t> begin_;   // where each bucket's entries start, and one past the last
-    std::vector<Entry> entries_;
+    std::vector<std::uint32_t> counts_;                // per part and bucket; then where the part writes its next entry
+    std::vector<std::uint32_t> begin_;                 // where each bucket's entries start, and one past the last
+    std::vector<Entry, ForOverwrite<Entry>> entries_;  // every one written by deal
 };
 
 void Buckets::deal(std::span<const std::string_view> values, std::span<const std::uint32_t> hashes) {
@@ -256,15 +279,33 @@ void Buckets::mark_first_appearances(std::span<const std::string_view> values, s
     in_parts(parts_, [&](std::size_t part) { deduplicate(part, values, first); });
 }
 
-// Keeps the values whose mark is set, in order, where they stand: no list of their positions beside the results.
-void keep_marked(std::vector<std::string_view>& values, std::span<const std::uint8_t> marks) noexcept {
-    // Without a branch: three quarters or more of a batch are usually marked, so a branch would often be wrong.
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < marks.size(); ++i) {
-        values[n] = values[i];
-        n += marks[i];
+// The conversions of the values whose mark is set, in their order. The values are converted a run at a time, each
+// core taking the next run when it is done with one, into the results that the marks before the run count: no list
+// of the marked values is made, and a core that the machine's other work holds up delays no more than a run.
+std::vector<ConversionResult> convert_marked(std::span<const std::string_view> values,
+                                             std::span<const std::uint8_t> marks, const Converter& convert) {
+    constexpr std::size_t RUN = 8192;
+    const std::size_t count = values.size();
+    const std::size_t runs = (count + RUN - 1) / RUN;
+    std::vector<std::size_t> offsets(runs + 1, 0);
+    for (std::size_t r = 0; r < runs; ++r) {
+        const auto begin = marks.begin() + static_cast<std::ptrdiff_t>(r * RUN);
+        const auto end = marks.begin() + static_cast<std::ptrdiff_t>(std::min(count, (r + 1) * RUN));
+        offsets[r + 1] = offsets[r] + std::reduce(begin, end, std::size_t{0});
     }
-    values.resize(n);
+    std::vector<ConversionResult> results;
+    detail::reserve_untouched(results, offsets[runs]);
+    results.resize(offsets[runs]);
+    std::atomic<std::size_t> next_run{0};
+    in_parts(parts_for(count), [&](std::size_t) {
+        for (std::size_t r = next_run++; r < runs; r = next_run++) {
+            std::size_t k = offsets[r];
+            for (std::size_t i = r * RUN; i < std::min(count, (r + 1) * RUN); ++i) {
+                if (marks[i] != 0) results[k++] = convert(values[i]);
+            }
+        }
+    });
+    return results;
 }
 
 }  // namespace
@@ -275,7 +316,7 @@ std::vector<ConversionResult> convert_designation_views(std::vector<std::string_
     // normal already is replaced by a view of its normal form, kept in its part's store (a deque, whose texts never
     // move).
     const std::size_t parts = parts_for(count);
-    std::vector<std::uint32_t> hashes;
+    std::vector<std::uint32_t, ForOverwrite<std::uint32_t>> hashes;  // every one written by its part
     detail::reserve_untouched(hashes, count);
     hashes.resize(count);
     std::vector<std::deque<std::string>> normalized(parts);
@@ -294,19 +335,8 @@ std::vector<ConversionResult> convert_designation_views(std::vector<std::string_
     buckets.mark_first_appearances(values, hashes, first_appearance);
     buckets = Buckets(0, 1);
     hashes = {};
-    keep_marked(values, first_appearance);
-    first_appearance = {};
-
     // Every converter gives a normal form back as the result's input text.
-    const Converter convert = converter_for(options);
-    std::vector<ConversionResult> results;
-    detail::reserve_untouched(results, values.size());
-    results.resize(values.size());
-    on_every_core(results.size(), [&](std::size_t begin, std::size_t end) {
-        for (std::size_t k = begin; k < end; ++k)
-            results[k] = convert(values[k]);
-    });
-    return results;
+    return convert_marked(values, first_appearance, converter_for(options));
 }
 
 }  // namespace mpc_io

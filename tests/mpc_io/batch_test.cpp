@@ -278,6 +278,24 @@ TEST(ConvertDesignationsTest, EmptyAndBlankValuesGiveNoResults) {
     }
 }
 
+// Blank values among many, and values that are normal only once their white space is collapsed, give what the plain
+// conversion of one distinct value after another gives: blanks count for nothing wherever they stand, and a repeat
+// in another form is no new value.
+TEST(ConvertDesignationsTest, LongListsWithBlanksAndUnnormalizedRepeats) {
+    std::vector<std::string> values;
+    for (int i = 0; i < 100000; ++i) {
+        const int n = (i * 7919) % 70000;
+        values.push_back(n % 5 == 0   ? std::string(n % 3, ' ')
+                         : n % 5 == 1 ? "2007\tTA" + std::to_string(n % 500)
+                         : n % 5 == 2 ? "  2007 TA" + std::to_string(n % 500) + std::string(IDEOGRAPHIC_SPACE)
+                                      : std::to_string(n));
+    }
+    std::vector<ConversionResult> expected;
+    for (const std::string& normal : unique_preserve(values))
+        expected.push_back(converter_for({Mode::auto_})(normal));
+    EXPECT_EQ(convert_designations(values), expected);
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Note translation
 

@@ -18,8 +18,8 @@ namespace mpc_io::detail {
 // would otherwise cost tens of thousands of page faults (the batch of a million values converts 1.8 to 2.3 times
 // faster so). The recognition cache's table is not offered: it measured no faster so, and slower on a first run
 // after some idle seconds.
-template <typename T>
-void reserve_untouched(std::vector<T>& list, std::size_t count) {
+template <typename T, typename Allocator>
+void reserve_untouched(std::vector<T, Allocator>& list, std::size_t count) {
     list.reserve(count);
 #ifdef __linux__
     constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t{1} << 21;
