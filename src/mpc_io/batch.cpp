@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <barrier>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <exception>
 #include <functional>
 #include <numeric>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -173,170 +175,320 @@ struct ForOverwrite : std::allocator<T> {
     }
 };
 
-// A value as the de-duplication sees it: its hash, where it stands in the input, and (when it is short, as
-// designations are) its text, so that two values are told apart in the processor's cache instead of by reading the
-// caller's texts again, which lie all over memory.
+// Runs `step(part, s)` for every part in [0, parts) and every step s in [0, steps), each part on a thread of its
+// own (the last on this thread), the threads started once and meeting between steps; `between(s)` runs on one
+// thread after every part has done step s and before any begins step s + 1. A step that throws leaves the later
+// steps undone on every part, and the first exception is rethrown.
+template <typename Step, typename Between>
+void in_steps(std::size_t parts, std::size_t steps, Step step, Between between) {
+    std::vector<std::exception_ptr> failures(parts + 1);
+    std::atomic<bool> failed{false};
+    const auto guarded = [&](std::size_t slot, auto&& work) noexcept {
+        if (failed.load(std::memory_order_relaxed)) return;
+        try {
+            work();
+        } catch (...) {
+            failures[slot] = std::current_exception();
+            failed = true;
+        }
+    };
+    std::size_t done = 0;  // the step that ended last
+    const auto step_ended = [&]() noexcept {
+        guarded(parts, [&] { between(done); });
+        ++done;
+    };
+    if (parts == 1) {
+        for (std::size_t s = 0; s < steps; ++s) {
+            guarded(0, [&] { step(std::size_t{0}, s); });
+            step_ended();
+        }
+    } else {
+        std::barrier meeting(static_cast<std::ptrdiff_t>(parts), step_ended);
+        const auto run_part = [&](std::size_t part) {
+            for (std::size_t s = 0; s < steps; ++s) {
+                guarded(part, [&] { step(part, s); });
+                meeting.arrive_and_wait();
+            }
+        };
+        std::vector<std::thread> threads;
+        threads.reserve(parts - 1);
+        try {
+            for (std::size_t part = 0; part + 1 < parts; ++part)
+                threads.emplace_back(run_part, part);
+        } catch (...) {
+            // A thread that would not start leaves the others to meet without it, and the work undone.
+            failures[parts] = std::current_exception();
+            failed = true;
+            for (std::size_t missing = threads.size() + 1; missing < parts; ++missing)
+                meeting.arrive_and_drop();
+        }
+        run_part(parts - 1);
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) std::rethrow_exception(failure);
+    }
+}
+
+// A value as the de-duplication sees it: where it stands in the input and (when it is short, as designations are)
+// its text, so that two values are told apart in the processor's cache instead of by reading the caller's texts
+// again, which lie all over memory.
 struct Entry {
-    static constexpr std::size_t INLINE = 20;
-    std::uint32_t hash;
+    static constexpr std::size_t INLINE = 16;
+    std::uint64_t head[2];  // the text's first bytes, padded with zeros
+    std::uint32_t key;      // the hash's low 24 bits and, above them, the text's length up to 255
     std::uint32_t index;
-    std::uint32_t size;
-    std::array<char, INLINE> head;  // the text when it fits, padded with zeros; its first bytes otherwise
 };
-static_assert(sizeof(Entry) == 32);
+static_assert(sizeof(Entry) == 24);
 
+// The entry of a non-empty value. Its first bytes are read as a few words (overlapping when the text is shorter
+// than them), since a copy of a variable length costs more than the rest of the entry.
 Entry entry_of(std::string_view value, std::uint32_t hash, std::size_t index) noexcept {
-    Entry entry{hash, static_cast<std::uint32_t>(index), static_cast<std::uint32_t>(value.size()), {}};
-    std::memcpy(entry.head.data(), value.data(), std::min(value.size(), Entry::INLINE));
-    return entry;
+    const std::size_t n = value.size();
+    const char* p = value.data();
+    std::uint64_t lo = 0;
+    std::uint64_t hi = 0;
+    if (n >= Entry::INLINE) {
+        std::memcpy(&lo, p, 8);
+        std::memcpy(&hi, p + 8, 8);
+    } else if (n > 8) {
+        std::memcpy(&lo, p, 8);
+        std::memcpy(&hi, p + n - 8, 8);
+        hi >>= 8 * (16 - n);
+    } else if (n >= 4) {
+        std::uint32_t first = 0;
+        std::uint32_t last = 0;
+        std::memcpy(&first, p, 4);
+        std::memcpy(&last, p + n - 4, 4);
+        lo = first | std::uint64_t{last} << (8 * (n - 4));
+    } else {
+        const auto byte = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i); };
+        lo = byte(0) | byte(n / 2) | byte(n - 1);
+    }
+    const auto length = static_cast<std::uint32_t>(std::min<std::size_t>(n, 255));
+    return {{lo, hi}, (hash & 0xFFFFFF) | length << 24, static_cast<std::uint32_t>(index)};
 }
 
+// Equal keys and heads make equal texts when the whole text is in the head.
 bool same_text(const Entry& a, const Entry& b, std::span<const std::string_view> values) noexcept {
-    if (a.hash != b.hash || a.size != b.size || a.head != b.head) return false;
-    return a.size <= Entry::INLINE || values[a.index] == values[b.index];
+    if (a.key != b.key || a.head[0] != b.head[0] || a.head[1] != b.head[1]) return false;
+    return (a.key >> 24) <= Entry::INLINE || values[a.index] == values[b.index];
 }
 
-// The values dealt into buckets by the top bits of their hash, each bucket in input order and small enough that its
-// entries and its table stay in the processor's cache while it is de-duplicated.
+// The values of a batch dealt into buckets by the top bits of their hash, each bucket small enough that its entries
+// and its table stay in the processor's cache while it is de-duplicated. Every part of the input deals its own
+// values into rooms of its own, one a bucket, in input order; a bucket is then its rooms part after part, which is
+// input order again. A room is sized for a fair share with some to spare; what would not fit goes on in a list of
+// its own, needed only where many values share a bucket (the same value over and over).
 class Buckets {
 public:
     Buckets(std::size_t count, std::size_t parts)
         : bits_(static_cast<unsigned>(
               std::bit_width(std::clamp<std::size_t>(std::bit_ceil(count / TARGET + 1), 1, MAX)) - 1)),
-          parts_(parts),
-          counts_(parts << bits_) {}
+          parts_(parts) {
+        const std::size_t share = count / parts / buckets();
+        room_ = share + share / 4 + 16;
+        for (std::size_t part = 0; part < parts; ++part) {
+            Rooms& rooms = rooms_.emplace_back();
+            detail::reserve_untouched(rooms.entries, room_ * buckets());
+            rooms.entries.resize(room_ * buckets());
+            rooms.used.assign(buckets(), 0);
+        }
+    }
 
-    // Counts a value of `part` with this hash; every part counts its own values, on its own core.
-    void count(std::size_t part, std::uint32_t hash) noexcept { ++counts_[(part << bits_) + bucket_of(hash)]; }
+    [[nodiscard]] std::size_t buckets() const noexcept { return std::size_t{1} << bits_; }
 
-    // Marks in `first` the first appearance of each distinct non-empty value, once every value has been counted.
-    // The entries are dealt out and the buckets de-duplicated part by part, each part on its own core and reading
-    // only its own values, so the work shrinks as cores are added.
-    void mark_first_appearances(std::span<const std::string_view> values, std::span<const std::uint32_t> hashes,
-                                std::span<std::uint8_t> first);
+    // Deals a non-empty value of `part`; each part deals its own values in input order, on its own core.
+    void deal(std::size_t part, std::string_view value, std::size_t index) {
+        const std::uint32_t hash = detail::text_hash(value);
+        const std::size_t bucket = bits_ == 0 ? 0 : hash >> (32 - bits_);
+        Rooms& rooms = rooms_[part];
+        std::uint32_t& used = rooms.used[bucket];
+        if (used < room_) {
+            rooms.entries[bucket * room_ + used++] = entry_of(value, hash, index);
+        } else {
+            if (rooms.overflow.empty()) rooms.overflow.resize(buckets());
+            rooms.overflow[bucket].push_back(entry_of(value, hash, index));
+        }
+    }
+
+    // Calls `first(index)` for the first appearance of every distinct value in `bucket`, in input order; `table` is
+    // the caller's to reuse from bucket to bucket.
+    template <typename First>
+    void deduplicate(std::size_t bucket, std::span<const std::string_view> values, std::vector<const Entry*>& table,
+                     First first) const {
+        std::size_t size = 0;
+        for (const Rooms& rooms : rooms_)
+            size += rooms.used[bucket] + (rooms.overflow.empty() ? 0 : rooms.overflow[bucket].size());
+        const std::size_t slots = std::bit_ceil(std::max<std::size_t>(16, 2 * size));
+        table.assign(slots, nullptr);
+        const std::size_t mask = slots - 1;
+        const auto add = [&](const Entry& entry) {
+            std::size_t i = entry.key & mask;
+            for (; table[i] != nullptr; i = (i + 1) & mask) {
+                if (same_text(*table[i], entry, values)) return;
+            }
+            table[i] = &entry;
+            first(entry.index);
+        };
+        for (const Rooms& rooms : rooms_) {
+            const Entry* begin = rooms.entries.data() + bucket * room_;
+            for (const Entry* entry = begin; entry != begin + rooms.used[bucket]; ++entry)
+                add(*entry);
+            if (!rooms.overflow.empty()) {
+                for (const Entry& entry : rooms.overflow[bucket])
+                    add(entry);
+            }
+        }
+    }
 
 private:
-    static constexpr std::size_t TARGET = 2048;  // entries of about 64 KiB and a table of 16 KiB per bucket
+    static constexpr std::size_t TARGET = 4096;  // entries of about 96 KiB and a table of 64 KiB per bucket
     static constexpr std::size_t MAX = std::size_t{1} << 16;
-    [[nodiscard]] std::size_t bucket_of(std::uint32_t hash) const noexcept {
-        return bits_ == 0 ? 0 : hash >> (32 - bits_);
-    }
-    [[nodiscard]] std::size_t buckets() const noexcept { return std::size_t{1} << bits_; }
-    void deal(std::span<const std::string_view> values, std::span<const std::uint32_t> hashes);
-    void deduplicate(std::size_t part, std::span<const std::string_view> values, std::span<std::uint8_t> first) const;
+
+    struct Rooms {
+        std::vector<Entry, ForOverwrite<Entry>> entries;  // room after room, one a bucket; written before read
+        std::vector<std::uint32_t> used;                  // per bucket
+        std::vector<std::vector<Entry>> overflow;         // per bucket, once a room is full
+    };
 
     unsigned bits_;
     std::size_t parts_;
-    std::vector<std::uint32_t> counts_;                // per part and bucket; then where the part writes its next entry
-    std::vector<std::uint32_t> begin_;                 // where each bucket's entries start, and one past the last
-    std::vector<Entry, ForOverwrite<Entry>> entries_;  // every one written by deal
+    std::size_t room_ = 0;
+    std::vector<Rooms> rooms_;
 };
 
-void Buckets::deal(std::span<const std::string_view> values, std::span<const std::uint32_t> hashes) {
-    begin_.assign(buckets() + 1, 0);
-    std::uint32_t at = 0;
-    for (std::size_t b = 0; b < buckets(); ++b) {
-        begin_[b] = at;
-        for (std::size_t part = 0; part < parts_; ++part)
-            at += std::exchange(counts_[(part << bits_) + b], at);
+// Which values are first appearances, as one bit a value, and how many of them each run of RUN values holds. Each
+// thread sets bits in a set of its own, so that no two cores write the same cache line; a value's mark is the union
+// of the sets.
+class FirstAppearances {
+public:
+    static constexpr std::size_t RUN = 8192;
+
+    FirstAppearances(std::size_t count, std::size_t threads)
+        : count_(count), words_((count + 63) / 64), runs_((count + RUN - 1) / RUN), bits_(threads), counts_(threads) {}
+
+    // Made ready by the thread that marks into it.
+    void prepare(std::size_t thread) {
+        bits_[thread].assign(words_, 0);
+        counts_[thread].assign(runs_, 0);
     }
-    begin_[buckets()] = at;
-    detail::reserve_untouched(entries_, at);
-    entries_.resize(at);
-    const std::size_t count = values.size();
-    in_parts(parts_, [&](std::size_t part) {
-        std::uint32_t* next = &counts_[part << bits_];
-        for (std::size_t i = count * part / parts_; i < count * (part + 1) / parts_; ++i) {
-            if (values[i].empty()) continue;
-            entries_[next[bucket_of(hashes[i])]++] = entry_of(values[i], hashes[i], i);
+    void mark(std::size_t thread, std::size_t index) noexcept {
+        bits_[thread][index / 64] |= std::uint64_t{1} << (index % 64);
+        ++counts_[thread][index / RUN];
+    }
+
+    // Where each run's first appearances begin among all of them, and their number at the end.
+    [[nodiscard]] std::vector<std::size_t> offsets() const {
+        std::vector<std::size_t> offsets(runs_ + 1, 0);
+        for (std::size_t r = 0; r < runs_; ++r) {
+            offsets[r + 1] = offsets[r];
+            for (const std::vector<std::uint32_t>& counts : counts_)
+                offsets[r + 1] += counts[r];
         }
-    });
-}
+        return offsets;
+    }
 
-void Buckets::deduplicate(std::size_t part, std::span<const std::string_view> values,
-                          std::span<std::uint8_t> first) const {
-    std::vector<std::uint32_t> table;  // position in the bucket plus one; 0 marks a free slot
-    for (std::size_t b = buckets() * part / parts_; b < buckets() * (part + 1) / parts_; ++b) {
-        const std::span<const Entry> bucket(entries_.data() + begin_[b], begin_[b + 1] - begin_[b]);
-        const std::size_t slots = std::bit_ceil(std::max<std::size_t>(16, 2 * bucket.size()));
-        table.assign(slots, 0);
-        const std::size_t mask = slots - 1;
-        for (std::size_t k = 0; k < bucket.size(); ++k) {
-            std::size_t i = bucket[k].hash & mask;
-            bool seen = false;
-            for (; table[i] != 0 && !seen; i = (i + 1) & mask)
-                seen = same_text(bucket[table[i] - 1], bucket[k], values);
-            if (seen) continue;
-            table[i] = static_cast<std::uint32_t>(k + 1);
-            first[bucket[k].index] = 1;
+    [[nodiscard]] std::size_t runs() const noexcept { return runs_; }
+
+    // Calls `at(index)` for every first appearance in run `r`, in input order.
+    template <typename At>
+    void each_in_run(std::size_t r, At at) const {
+        const std::size_t end = std::min(words_, (r + 1) * (RUN / 64));
+        for (std::size_t w = r * (RUN / 64); w < end; ++w) {
+            std::uint64_t word = 0;
+            for (const std::vector<std::uint64_t>& bits : bits_)
+                word |= bits[w];
+            for (; word != 0; word &= word - 1)
+                at(w * 64 + static_cast<std::size_t>(std::countr_zero(word)));
         }
     }
-}
 
-void Buckets::mark_first_appearances(std::span<const std::string_view> values, std::span<const std::uint32_t> hashes,
-                                     std::span<std::uint8_t> first) {
-    deal(values, hashes);
-    in_parts(parts_, [&](std::size_t part) { deduplicate(part, values, first); });
-}
+private:
+    std::size_t count_;
+    std::size_t words_;
+    std::size_t runs_;
+    std::vector<std::vector<std::uint64_t>> bits_;
+    std::vector<std::vector<std::uint32_t>> counts_;
+};
 
-// The conversions of the values whose mark is set, in their order. The values are converted a run at a time, each
-// core taking the next run when it is done with one, into the results that the marks before the run count: no list
-// of the marked values is made, and a core that the machine's other work holds up delays no more than a run.
-std::vector<ConversionResult> convert_marked(std::span<const std::string_view> values,
-                                             std::span<const std::uint8_t> marks, const Converter& convert) {
-    constexpr std::size_t RUN = 8192;
-    const std::size_t count = values.size();
-    const std::size_t runs = (count + RUN - 1) / RUN;
-    std::vector<std::size_t> offsets(runs + 1, 0);
-    for (std::size_t r = 0; r < runs; ++r) {
-        const auto begin = marks.begin() + static_cast<std::ptrdiff_t>(r * RUN);
-        const auto end = marks.begin() + static_cast<std::ptrdiff_t>(std::min(count, (r + 1) * RUN));
-        offsets[r + 1] = offsets[r] + std::reduce(begin, end, std::size_t{0});
-    }
+// The conversions of the distinct non-empty normal forms of the `count` texts `text_at(i)`, in order of first
+// appearance; `values` has room for a view of each normal form.
+template <typename TextAt>
+std::vector<ConversionResult> convert_texts(std::size_t count, TextAt text_at, std::span<std::string_view> values,
+                                            ConvertOptions options) {
+    const std::size_t parts = parts_for(count);
+    const Converter convert = converter_for(options);
+    // Step 0: every part normalises its own contiguous values (one that is not normal already is replaced by a view
+    // of its normal form, kept in the part's store, a deque whose texts never move) and deals them into the buckets.
+    // Step 1: each thread de-duplicates the next bucket that no other has taken, until none is left.
+    // Step 2: each thread converts the next run of values that no other has taken, each first appearance into the
+    // result that the first appearances before it count.
+    std::vector<std::deque<std::string>> normalized(parts);
+    std::optional<Buckets> buckets(std::in_place, count, parts);
+    FirstAppearances firsts(count, parts);
+    std::atomic<std::size_t> next{0};
+    std::vector<std::size_t> offsets;
     std::vector<ConversionResult> results;
-    detail::reserve_untouched(results, offsets[runs]);
-    results.resize(offsets[runs]);
-    std::atomic<std::size_t> next_run{0};
-    in_parts(parts_for(count), [&](std::size_t) {
-        for (std::size_t r = next_run++; r < runs; r = next_run++) {
-            std::size_t k = offsets[r];
-            for (std::size_t i = r * RUN; i < std::min(count, (r + 1) * RUN); ++i) {
-                if (marks[i] != 0) results[k++] = convert(values[i]);
+    const auto step = [&](std::size_t part, std::size_t s) {
+        if (s == 0) {
+            std::string scratch;
+            for (std::size_t i = count * part / parts; i < count * (part + 1) / parts; ++i) {
+                const std::string_view normal = detail::normal_form(text_at(i), scratch);
+                values[i] =
+                    normal.data() == scratch.data() ? normalized[part].emplace_back(std::move(scratch)) : normal;
+                if (!values[i].empty()) buckets->deal(part, values[i], i);
+            }
+            firsts.prepare(part);
+        } else if (s == 1) {
+            std::vector<const Entry*> table;
+            for (std::size_t b = next++; b < buckets->buckets(); b = next++)
+                buckets->deduplicate(b, values, table, [&](std::size_t index) { firsts.mark(part, index); });
+        } else {
+            for (std::size_t r = next++; r < firsts.runs(); r = next++) {
+                std::size_t k = offsets[r];
+                firsts.each_in_run(r, [&](std::size_t i) {
+                    // Every converter gives a normal form back as the result's input text.
+                    ConversionResult* at = &results[k++];
+                    std::destroy_at(at);
+                    try {
+                        ::new (static_cast<void*>(at)) ConversionResult(convert(values[i]));
+                    } catch (...) {
+                        ::new (static_cast<void*>(at)) ConversionResult();
+                        throw;
+                    }
+                });
             }
         }
-    });
+    };
+    const auto between = [&](std::size_t s) {
+        next = 0;
+        if (s == 1) {
+            buckets.reset();
+            offsets = firsts.offsets();
+            detail::reserve_untouched(results, offsets.back());
+            results.resize(offsets.back());
+        }
+    };
+    in_steps(parts, 3, step, between);
     return results;
 }
 
 }  // namespace
 
 std::vector<ConversionResult> convert_designation_views(std::vector<std::string_view> values, ConvertOptions options) {
-    const std::size_t count = values.size();
-    // The normal form of every value, its hash and its bucket, in one contiguous part per core. A value that is not
-    // normal already is replaced by a view of its normal form, kept in its part's store (a deque, whose texts never
-    // move).
-    const std::size_t parts = parts_for(count);
-    std::vector<std::uint32_t, ForOverwrite<std::uint32_t>> hashes;  // every one written by its part
-    detail::reserve_untouched(hashes, count);
-    hashes.resize(count);
-    std::vector<std::deque<std::string>> normalized(parts);
-    Buckets buckets(count, parts);
-    in_parts(parts, [&](std::size_t part) {
-        std::string scratch;
-        for (std::size_t i = count * part / parts; i < count * (part + 1) / parts; ++i) {
-            const std::string_view normal = detail::normal_form(values[i], scratch);
-            if (normal.data() == scratch.data()) values[i] = normalized[part].emplace_back(std::move(scratch));
-            hashes[i] = detail::text_hash(values[i]);
-            if (!values[i].empty()) buckets.count(part, hashes[i]);
-        }
-    });
+    return convert_texts(
+        values.size(), [&](std::size_t i) { return values[i]; }, values, options);
+}
 
-    std::vector<std::uint8_t> first_appearance(count);
-    buckets.mark_first_appearances(values, hashes, first_appearance);
-    buckets = Buckets(0, 1);
-    hashes = {};
-    // Every converter gives a normal form back as the result's input text.
-    return convert_marked(values, first_appearance, converter_for(options));
+std::vector<ConversionResult> detail::convert_strings(std::span<const std::string> values, ConvertOptions options) {
+    // The views are written by the parts, each its own, rather than made on one thread first.
+    std::vector<std::string_view, ForOverwrite<std::string_view>> views;
+    detail::reserve_untouched(views, values.size());
+    views.resize(values.size());
+    return convert_texts(
+        values.size(), [&](std::size_t i) { return std::string_view(values[i]); }, views, options);
 }
 
 }  // namespace mpc_io

@@ -144,9 +144,18 @@ private:
 std::vector<ConversionResult> convert_designation_views(std::vector<std::string_view> values,
                                                         ConvertOptions options = {});
 
+namespace detail {
+// The same over a list of strings, whose views are made on every core too.
+std::vector<ConversionResult> convert_strings(std::span<const std::string> values, ConvertOptions options);
+}  // namespace detail
+
 template <std::ranges::input_range R>
 std::vector<ConversionResult> convert_designations(R&& values, ConvertOptions options = {}) {
-    if constexpr (std::ranges::sized_range<R> && std::is_lvalue_reference_v<std::ranges::range_reference_t<R>>) {
+    using Reference = std::ranges::range_reference_t<R>;
+    if constexpr (std::ranges::contiguous_range<R> && std::is_lvalue_reference_v<Reference> &&
+                  std::is_same_v<std::remove_cvref_t<Reference>, std::string>) {
+        return detail::convert_strings({std::ranges::data(values), std::ranges::size(values)}, options);
+    } else if constexpr (std::ranges::sized_range<R> && std::is_lvalue_reference_v<Reference>) {
         std::vector<std::string_view> views;
         views.reserve(std::ranges::size(values));
         for (const auto& value : values)
