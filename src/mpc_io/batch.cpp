@@ -6,9 +6,9 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <thread>
@@ -120,6 +120,65 @@ void on_every_core(std::size_t count, Work work) {
 
 }  // namespace
 
+struct detail::ResultListAccess {
+    // Room for `size` results, none made yet.
+    static ConversionResult* allocate(std::size_t size) {
+        if (size == 0) return nullptr;
+        void* room = ::operator new(size * sizeof(ConversionResult));
+        detail::offer_huge_pages(room, size * sizeof(ConversionResult));
+        return static_cast<ConversionResult*>(room);
+    }
+    static void release(ConversionResult* data) noexcept { ::operator delete(data); }
+    // The list of the `size` results made in `data`, which it owns from then on.
+    static ResultList adopt(ConversionResult* data, std::size_t size) noexcept { return {data, size}; }
+};
+
+ResultList::ResultList(const ResultList& other)
+    : data_(detail::ResultListAccess::allocate(other.size_)), size_(other.size_) {
+    try {
+        std::uninitialized_copy(other.begin(), other.end(), data_);
+    } catch (...) {
+        detail::ResultListAccess::release(data_);
+        throw;
+    }
+}
+
+ResultList::~ResultList() {
+    std::destroy(begin(), end());
+    detail::ResultListAccess::release(data_);
+}
+
+namespace {
+
+// Room for a list of results that threads make in place, a run of them each; when the making fails, the runs made
+// so far (and the part of a run made before the failure) are destroyed again with the room.
+class ResultsInPlace {
+public:
+    ResultsInPlace(std::size_t size, std::size_t runs)
+        : data_(detail::ResultListAccess::allocate(size)), size_(size), made_(runs) {}
+    ResultsInPlace(const ResultsInPlace&) = delete;
+    ResultsInPlace& operator=(const ResultsInPlace&) = delete;
+    ~ResultsInPlace() {
+        if (data_ == nullptr) return;
+        for (const auto& [begin, end] : made_)
+            std::destroy(data_ + begin, data_ + end);
+        detail::ResultListAccess::release(data_);
+    }
+
+    [[nodiscard]] void* at(std::size_t i) const noexcept { return data_ + i; }
+    // Tells that the results [begin, end) of `run` are made; each run is told of by the thread that made it.
+    void made(std::size_t run, std::size_t begin, std::size_t end) noexcept { made_[run] = {begin, end}; }
+    // The list, once every result is made.
+    ResultList take() && { return detail::ResultListAccess::adopt(std::exchange(data_, nullptr), size_); }
+
+private:
+    ConversionResult* data_;
+    std::size_t size_;
+    std::vector<std::pair<std::size_t, std::size_t>> made_;
+};
+
+}  // namespace
+
 std::vector<ConversionResult> convert_normalized(std::span<const std::string> normal_forms, ConvertOptions options) {
     const Converter convert = converter_for(options);
     std::vector<ConversionResult> results(normal_forms.size());
@@ -142,14 +201,27 @@ void PendingResults::add(std::string_view value) {
     if (index_.insert(normal, results_.size(), input_text)) results_.emplace_back().input_text.assign(normal);
 }
 
-std::vector<ConversionResult> PendingResults::convert(ConvertOptions options) && {
+ResultList PendingResults::convert(ConvertOptions options) && {
     const Converter convert = converter_for(options);
-    // Every converter gives a normal form back as the result's input text, so each record is replaced whole.
-    on_every_core(results_.size(), [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i)
-            results_[i] = convert(results_[i].input_text);
+    const std::size_t count = results_.size();
+    const std::size_t parts = parts_for(count);
+    ResultsInPlace results(count, parts);
+    // Every converter gives a normal form back as the result's input text.
+    in_parts(parts, [&](std::size_t part) {
+        const std::size_t begin = count * part / parts;
+        const std::size_t end = count * (part + 1) / parts;
+        std::size_t i = begin;
+        try {
+            for (; i < end; ++i)
+                ::new (results.at(i)) ConversionResult(convert(results_[i].input_text));
+        } catch (...) {
+            results.made(part, begin, i);
+            throw;
+        }
+        results.made(part, begin, end);
     });
-    return std::move(results_);
+    results_ = {};
+    return std::move(results).take();
 }
 
 namespace {
@@ -242,9 +314,10 @@ struct Entry {
 };
 static_assert(sizeof(Entry) == 24);
 
-// The entry of a non-empty value. Its first bytes are read as a few words (overlapping when the text is shorter
-// than them), since a copy of a variable length costs more than the rest of the entry.
-Entry entry_of(std::string_view value, std::uint32_t hash, std::size_t index) noexcept {
+// Writes the entry of a non-empty value where it goes, field by field. Its first bytes are read as a few words
+// (overlapping when the text is shorter than them), since a copy of a variable length costs more than the rest of the
+// entry.
+inline void write_entry(Entry& entry, std::string_view value, std::uint32_t hash, std::size_t index) noexcept {
     const std::size_t n = value.size();
     const char* p = value.data();
     std::uint64_t lo = 0;
@@ -267,13 +340,17 @@ Entry entry_of(std::string_view value, std::uint32_t hash, std::size_t index) no
         lo = byte(0) | byte(n / 2) | byte(n - 1);
     }
     const auto length = static_cast<std::uint32_t>(std::min<std::size_t>(n, 255));
-    return {{lo, hi}, (hash & 0xFFFFFF) | length << 24, static_cast<std::uint32_t>(index)};
+    entry.head[0] = lo;
+    entry.head[1] = hi;
+    entry.key = (hash & 0xFFFFFF) | length << 24;
+    entry.index = static_cast<std::uint32_t>(index);
 }
 
 // Equal keys and heads make equal texts when the whole text is in the head.
-bool same_text(const Entry& a, const Entry& b, std::span<const std::string_view> values) noexcept {
+template <typename SameLongText>
+bool same_text(const Entry& a, const Entry& b, SameLongText& same_long_text) {
     if (a.key != b.key || a.head[0] != b.head[0] || a.head[1] != b.head[1]) return false;
-    return (a.key >> 24) <= Entry::INLINE || values[a.index] == values[b.index];
+    return (a.key >> 24) <= Entry::INLINE || same_long_text(a.index, b.index);
 }
 
 // The values of a batch dealt into buckets by the top bits of their hash, each bucket small enough that its entries
@@ -305,18 +382,21 @@ public:
         const std::size_t bucket = bits_ == 0 ? 0 : hash >> (32 - bits_);
         Rooms& rooms = rooms_[part];
         std::uint32_t& used = rooms.used[bucket];
+        Entry* entry = nullptr;
         if (used < room_) {
-            rooms.entries[bucket * room_ + used++] = entry_of(value, hash, index);
+            entry = &rooms.entries[bucket * room_ + used++];
         } else {
             if (rooms.overflow.empty()) rooms.overflow.resize(buckets());
-            rooms.overflow[bucket].push_back(entry_of(value, hash, index));
+            entry = &rooms.overflow[bucket].emplace_back();
         }
+        write_entry(*entry, value, hash, index);
     }
 
-    // Calls `first(index)` for the first appearance of every distinct value in `bucket`, in input order; `table` is
-    // the caller's to reuse from bucket to bucket.
-    template <typename First>
-    void deduplicate(std::size_t bucket, std::span<const std::string_view> values, std::vector<const Entry*>& table,
+    // Calls `first(index)` for the first appearance of every distinct value in `bucket`, in input order;
+    // `same_long_text(a, b)` tells whether values a and b, longer than an entry's head, are the same. `table` is the
+    // caller's to reuse from bucket to bucket.
+    template <typename SameLongText, typename First>
+    void deduplicate(std::size_t bucket, SameLongText& same_long_text, std::vector<const Entry*>& table,
                      First first) const {
         std::size_t size = 0;
         for (const Rooms& rooms : rooms_)
@@ -327,7 +407,7 @@ public:
         const auto add = [&](const Entry& entry) {
             std::size_t i = entry.key & mask;
             for (; table[i] != nullptr; i = (i + 1) & mask) {
-                if (same_text(*table[i], entry, values)) return;
+                if (same_text(*table[i], entry, same_long_text)) return;
             }
             table[i] = &entry;
             first(entry.index);
@@ -414,51 +494,52 @@ private:
 };
 
 // The conversions of the distinct non-empty normal forms of the `count` texts `text_at(i)`, in order of first
-// appearance; `values` has room for a view of each normal form.
+// appearance. A value's normal form is not kept but found again where it is needed (mostly a check that the text is
+// normal already), which costs less than writing a view of every value and reading it back.
 template <typename TextAt>
-std::vector<ConversionResult> convert_texts(std::size_t count, TextAt text_at, std::span<std::string_view> values,
-                                            ConvertOptions options) {
+ResultList convert_texts(std::size_t count, TextAt text_at, ConvertOptions options) {
     const std::size_t parts = parts_for(count);
     const Converter convert = converter_for(options);
-    // Step 0: every part normalises its own contiguous values (one that is not normal already is replaced by a view
-    // of its normal form, kept in the part's store, a deque whose texts never move) and deals them into the buckets.
+    // Step 0: every part normalises its own contiguous values and deals them into the buckets.
     // Step 1: each thread de-duplicates the next bucket that no other has taken, until none is left.
     // Step 2: each thread converts the next run of values that no other has taken, each first appearance into the
     // result that the first appearances before it count.
-    std::vector<std::deque<std::string>> normalized(parts);
     std::optional<Buckets> buckets(std::in_place, count, parts);
     FirstAppearances firsts(count, parts);
     std::atomic<std::size_t> next{0};
     std::vector<std::size_t> offsets;
-    std::vector<ConversionResult> results;
+    std::optional<ResultsInPlace> results;
     const auto step = [&](std::size_t part, std::size_t s) {
+        std::string scratch;
         if (s == 0) {
-            std::string scratch;
             for (std::size_t i = count * part / parts; i < count * (part + 1) / parts; ++i) {
                 const std::string_view normal = detail::normal_form(text_at(i), scratch);
-                values[i] =
-                    normal.data() == scratch.data() ? normalized[part].emplace_back(std::move(scratch)) : normal;
-                if (!values[i].empty()) buckets->deal(part, values[i], i);
+                if (!normal.empty()) buckets->deal(part, normal, i);
             }
             firsts.prepare(part);
         } else if (s == 1) {
+            // Only texts longer than an entry's head are read again here.
+            std::string other;
+            const auto same_long_text = [&](std::size_t a, std::size_t b) {
+                return detail::normal_form(text_at(a), scratch) == detail::normal_form(text_at(b), other);
+            };
             std::vector<const Entry*> table;
             for (std::size_t b = next++; b < buckets->buckets(); b = next++)
-                buckets->deduplicate(b, values, table, [&](std::size_t index) { firsts.mark(part, index); });
+                buckets->deduplicate(b, same_long_text, table, [&](std::size_t index) { firsts.mark(part, index); });
         } else {
             for (std::size_t r = next++; r < firsts.runs(); r = next++) {
                 std::size_t k = offsets[r];
-                firsts.each_in_run(r, [&](std::size_t i) {
+                try {
                     // Every converter gives a normal form back as the result's input text.
-                    ConversionResult* at = &results[k++];
-                    std::destroy_at(at);
-                    try {
-                        ::new (static_cast<void*>(at)) ConversionResult(convert(values[i]));
-                    } catch (...) {
-                        ::new (static_cast<void*>(at)) ConversionResult();
-                        throw;
-                    }
-                });
+                    firsts.each_in_run(r, [&](std::size_t i) {
+                        ::new (results->at(k)) ConversionResult(convert(detail::normal_form(text_at(i), scratch)));
+                        ++k;
+                    });
+                } catch (...) {
+                    results->made(r, offsets[r], k);
+                    throw;
+                }
+                results->made(r, offsets[r], k);
             }
         }
     };
@@ -467,28 +548,23 @@ std::vector<ConversionResult> convert_texts(std::size_t count, TextAt text_at, s
         if (s == 1) {
             buckets.reset();
             offsets = firsts.offsets();
-            detail::reserve_untouched(results, offsets.back());
-            results.resize(offsets.back());
+            results.emplace(offsets.back(), firsts.runs());
         }
     };
     in_steps(parts, 3, step, between);
-    return results;
+    return std::move(*results).take();
 }
 
 }  // namespace
 
-std::vector<ConversionResult> convert_designation_views(std::vector<std::string_view> values, ConvertOptions options) {
+ResultList convert_designation_views(std::vector<std::string_view> values, ConvertOptions options) {
     return convert_texts(
-        values.size(), [&](std::size_t i) { return values[i]; }, values, options);
+        values.size(), [&](std::size_t i) { return values[i]; }, options);
 }
 
-std::vector<ConversionResult> detail::convert_strings(std::span<const std::string> values, ConvertOptions options) {
-    // The views are written by the parts, each its own, rather than made on one thread first.
-    std::vector<std::string_view, ForOverwrite<std::string_view>> views;
-    detail::reserve_untouched(views, values.size());
-    views.resize(values.size());
+ResultList detail::convert_strings(std::span<const std::string> values, ConvertOptions options) {
     return convert_texts(
-        values.size(), [&](std::size_t i) { return std::string_view(values[i]); }, views, options);
+        values.size(), [&](std::size_t i) { return std::string_view(values[i]); }, options);
 }
 
 }  // namespace mpc_io
