@@ -17,6 +17,7 @@
 #include "detail/cores.hpp"
 #include "detail/memory.hpp"
 #include "detail/readers.hpp"
+#include "detail/short_text.hpp"
 #include "mpc_io/io.hpp"
 
 namespace mpc_io {
@@ -144,7 +145,24 @@ ResultList::ResultList(const ResultList& other)
 }
 
 ResultList::~ResultList() {
-    std::destroy(begin(), end());
+    // Destroying a long list reads all its memory once more, which one core does no faster than it converts: the
+    // parts are destroyed on threads of their own, and where one does not start, here.
+    constexpr std::size_t MIN_PART = 65536;
+    const std::size_t parts = std::clamp<std::size_t>(size_ / MIN_PART, 1, std::min(detail::usable_cores(), 16U));
+    const auto destroy_part = [this, parts](std::size_t part) {
+        std::destroy(data_ + size_ * part / parts, data_ + size_ * (part + 1) / parts);
+    };
+    std::vector<std::thread> threads;
+    try {
+        threads.reserve(parts - 1);
+        while (threads.size() + 1 < parts)
+            threads.emplace_back(destroy_part, threads.size());
+    } catch (...) {  // NOLINT(bugprone-empty-catch): the parts without a thread are destroyed below
+    }
+    for (std::size_t part = threads.size(); part < parts; ++part)
+        destroy_part(part);
+    for (std::thread& thread : threads)
+        thread.join();
     detail::ResultListAccess::release(data_);
 }
 
@@ -424,7 +442,8 @@ public:
     }
 
 private:
-    static constexpr std::size_t TARGET = 4096;  // entries of about 96 KiB and a table of 64 KiB per bucket
+    static constexpr std::size_t TARGET =
+        1024;  // entries of 24 KiB and a table of 16 KiB per bucket, within a core's first cache
     static constexpr std::size_t MAX = std::size_t{1} << 16;
 
     struct Rooms {
@@ -493,6 +512,11 @@ private:
     std::vector<std::vector<std::uint32_t>> counts_;
 };
 
+// The normal form of a value; most are found normal by a quick look.
+std::string_view normal_form(std::string_view text, std::string& scratch) {
+    return detail::plainly_normal(text) ? text : detail::normal_form(text, scratch);
+}
+
 // The conversions of the distinct non-empty normal forms of the `count` texts `text_at(i)`, in order of first
 // appearance. A value's normal form is not kept but found again where it is needed (mostly a check that the text is
 // normal already), which costs less than writing a view of every value and reading it back.
@@ -513,7 +537,7 @@ ResultList convert_texts(std::size_t count, TextAt text_at, ConvertOptions optio
         std::string scratch;
         if (s == 0) {
             for (std::size_t i = count * part / parts; i < count * (part + 1) / parts; ++i) {
-                const std::string_view normal = detail::normal_form(text_at(i), scratch);
+                const std::string_view normal = normal_form(text_at(i), scratch);
                 if (!normal.empty()) buckets->deal(part, normal, i);
             }
             firsts.prepare(part);
@@ -521,7 +545,7 @@ ResultList convert_texts(std::size_t count, TextAt text_at, ConvertOptions optio
             // Only texts longer than an entry's head are read again here.
             std::string other;
             const auto same_long_text = [&](std::size_t a, std::size_t b) {
-                return detail::normal_form(text_at(a), scratch) == detail::normal_form(text_at(b), other);
+                return normal_form(text_at(a), scratch) == normal_form(text_at(b), other);
             };
             std::vector<const Entry*> table;
             for (std::size_t b = next++; b < buckets->buckets(); b = next++)
@@ -532,7 +556,7 @@ ResultList convert_texts(std::size_t count, TextAt text_at, ConvertOptions optio
                 try {
                     // Every converter gives a normal form back as the result's input text.
                     firsts.each_in_run(r, [&](std::size_t i) {
-                        ::new (results->at(k)) ConversionResult(convert(detail::normal_form(text_at(i), scratch)));
+                        ::new (results->at(k)) ConversionResult(convert(normal_form(text_at(i), scratch)));
                         ++k;
                     });
                 } catch (...) {
