@@ -295,9 +295,10 @@ void in_steps(std::size_t parts, std::size_t steps, Step step, Between between) 
     } else {
         std::barrier meeting(static_cast<std::ptrdiff_t>(parts), step_ended);
         const auto run_part = [&](std::size_t part) {
+            // After the last step the threads are joined rather than met.
             for (std::size_t s = 0; s < steps; ++s) {
                 guarded(part, [&] { step(part, s); });
-                meeting.arrive_and_wait();
+                if (s + 1 < steps) meeting.arrive_and_wait();
             }
         };
         std::vector<std::thread> threads;
@@ -309,12 +310,13 @@ void in_steps(std::size_t parts, std::size_t steps, Step step, Between between) 
             // A thread that would not start leaves the others to meet without it, and the work undone.
             failures[parts] = std::current_exception();
             failed = true;
-            for (std::size_t missing = threads.size() + 1; missing < parts; ++missing)
+            for (std::size_t missing = threads.size() + 1; steps > 1 && missing < parts; ++missing)
                 meeting.arrive_and_drop();
         }
         run_part(parts - 1);
         for (std::thread& thread : threads)
             thread.join();
+        step_ended();
     }
     for (const std::exception_ptr& failure : failures) {
         if (failure) std::rethrow_exception(failure);
