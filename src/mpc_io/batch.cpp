@@ -386,12 +386,12 @@ public:
           parts_(parts) {
         const std::size_t share = count / parts / buckets();
         room_ = share + share / 4 + 16;
-        for (std::size_t part = 0; part < parts; ++part) {
-            Rooms& rooms = rooms_.emplace_back();
-            detail::reserve_untouched(rooms.entries, room_ * buckets());
-            rooms.entries.resize(room_ * buckets());
+        // One block for every part's rooms, so that it is mapped in huge pages however many parts share it.
+        detail::reserve_untouched(entries_, parts * buckets() * room_);
+        entries_.resize(parts * buckets() * room_);
+        rooms_.resize(parts);
+        for (Rooms& rooms : rooms_)
             rooms.used.assign(buckets(), 0);
-        }
     }
 
     [[nodiscard]] std::size_t buckets() const noexcept { return std::size_t{1} << bits_; }
@@ -404,7 +404,7 @@ public:
         std::uint32_t& used = rooms.used[bucket];
         Entry* entry = nullptr;
         if (used < room_) {
-            entry = &rooms.entries[bucket * room_ + used++];
+            entry = room(part, bucket) + used++;
         } else {
             if (rooms.overflow.empty()) rooms.overflow.resize(buckets());
             entry = &rooms.overflow[bucket].emplace_back();
@@ -432,8 +432,9 @@ public:
             table[i] = &entry;
             first(entry.index);
         };
-        for (const Rooms& rooms : rooms_) {
-            const Entry* begin = rooms.entries.data() + bucket * room_;
+        for (std::size_t part = 0; part < parts_; ++part) {
+            const Rooms& rooms = rooms_[part];
+            const Entry* begin = room(part, bucket);
             for (const Entry* entry = begin; entry != begin + rooms.used[bucket]; ++entry)
                 add(*entry);
             if (!rooms.overflow.empty()) {
@@ -448,15 +449,23 @@ private:
         1024;  // entries of 24 KiB and a table of 16 KiB per bucket, within a core's first cache
     static constexpr std::size_t MAX = std::size_t{1} << 16;
 
+    // Where a part's entries of a bucket go.
+    [[nodiscard]] Entry* room(std::size_t part, std::size_t bucket) noexcept {
+        return entries_.data() + (part * buckets() + bucket) * room_;
+    }
+    [[nodiscard]] const Entry* room(std::size_t part, std::size_t bucket) const noexcept {
+        return entries_.data() + (part * buckets() + bucket) * room_;
+    }
+
     struct Rooms {
-        std::vector<Entry, ForOverwrite<Entry>> entries;  // room after room, one a bucket; written before read
-        std::vector<std::uint32_t> used;                  // per bucket
-        std::vector<std::vector<Entry>> overflow;         // per bucket, once a room is full
+        std::vector<std::uint32_t> used;           // per bucket
+        std::vector<std::vector<Entry>> overflow;  // per bucket, once a room is full
     };
 
     unsigned bits_;
     std::size_t parts_;
     std::size_t room_ = 0;
+    std::vector<Entry, ForOverwrite<Entry>> entries_;  // part after part, room after room; written before read
     std::vector<Rooms> rooms_;
 };
 
