@@ -121,15 +121,44 @@ void on_every_core(std::size_t count, Work work) {
 
 }  // namespace
 
+namespace {
+
+// A large block begins at a huge page and ends at one, all of it offered to the kernel for huge pages: a block
+// merely offered where it lies leaves up to 4 MiB at its ends to small pages, a fault each 4 KiB. The block asked
+// for from the heap is a huge page longer; where it began is kept just before the part handed out.
+constexpr std::size_t HUGE_PAGE = std::size_t{1} << 21;
+constexpr std::size_t LARGE = 2 * HUGE_PAGE;
+
+void* allocate_block(std::size_t bytes) {
+    if (bytes < LARGE) return ::operator new(bytes);
+    const std::size_t whole = (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+    void* heap = ::operator new(whole + HUGE_PAGE + alignof(std::max_align_t));
+    const auto after = reinterpret_cast<std::uintptr_t>(heap) + alignof(std::max_align_t);
+    void* block = reinterpret_cast<void*>((after + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE);
+    std::memcpy(static_cast<char*>(block) - sizeof heap, &heap, sizeof heap);
+    detail::offer_huge_pages(block, whole);
+    return block;
+}
+
+void release_block(void* block, std::size_t bytes) noexcept {
+    if (block == nullptr) return;
+    if (bytes < LARGE) return ::operator delete(block);
+    void* heap = nullptr;
+    std::memcpy(&heap, static_cast<char*>(block) - sizeof heap, sizeof heap);
+    ::operator delete(heap);
+}
+
+}  // namespace
+
 struct detail::ResultListAccess {
     // Room for `size` results, none made yet.
     static ConversionResult* allocate(std::size_t size) {
         if (size == 0) return nullptr;
-        void* room = ::operator new(size * sizeof(ConversionResult));
-        detail::offer_huge_pages(room, size * sizeof(ConversionResult));
-        return static_cast<ConversionResult*>(room);
+        return static_cast<ConversionResult*>(allocate_block(size * sizeof(ConversionResult)));
     }
-    static void release(ConversionResult* data) noexcept { ::operator delete(data); }
+    static void release(ConversionResult* data, std::size_t size) noexcept {
+        release_block(data, size * sizeof(ConversionResult));
+    }
     // The list of the `size` results made in `data`, which it owns from then on.
     static ResultList adopt(ConversionResult* data, std::size_t size) noexcept { return {data, size}; }
 };
@@ -139,7 +168,7 @@ ResultList::ResultList(const ResultList& other)
     try {
         std::uninitialized_copy(other.begin(), other.end(), data_);
     } catch (...) {
-        detail::ResultListAccess::release(data_);
+        detail::ResultListAccess::release(data_, size_);
         throw;
     }
 }
@@ -163,7 +192,7 @@ ResultList::~ResultList() {
         destroy_part(part);
     for (std::thread& thread : threads)
         thread.join();
-    detail::ResultListAccess::release(data_);
+    detail::ResultListAccess::release(data_, size_);
 }
 
 namespace {
@@ -180,7 +209,7 @@ public:
         if (data_ == nullptr) return;
         for (const auto& [begin, end] : made_)
             std::destroy(data_ + begin, data_ + end);
-        detail::ResultListAccess::release(data_);
+        detail::ResultListAccess::release(data_, size_);
     }
 
     [[nodiscard]] void* at(std::size_t i) const noexcept { return data_ + i; }
@@ -263,6 +292,8 @@ struct ForOverwrite : std::allocator<T> {
     void construct(U* at, Args&&... args) {
         std::construct_at(at, std::forward<Args>(args)...);
     }
+    T* allocate(std::size_t n) { return static_cast<T*>(allocate_block(n * sizeof(T))); }
+    void deallocate(T* at, std::size_t n) noexcept { release_block(at, n * sizeof(T)); }
 };
 
 // Runs `step(part, s)` for every part in [0, parts) and every step s in [0, steps), each part on a thread of its
