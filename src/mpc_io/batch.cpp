@@ -508,7 +508,7 @@ public:
     static constexpr std::size_t RUN = 8192;
 
     FirstAppearances(std::size_t count, std::size_t threads)
-        : count_(count), words_((count + 63) / 64), runs_((count + RUN - 1) / RUN), bits_(threads), counts_(threads) {}
+        : words_((count + 63) / 64), runs_((count + RUN - 1) / RUN), bits_(threads), counts_(threads) {}
 
     // Made ready by the thread that marks into it.
     void prepare(std::size_t thread) {
@@ -547,7 +547,6 @@ public:
     }
 
 private:
-    std::size_t count_;
     std::size_t words_;
     std::size_t runs_;
     std::vector<std::vector<std::uint64_t>> bits_;

@@ -215,7 +215,7 @@ private:
 ResultList convert_designation_views(std::vector<std::string_view> values, ConvertOptions options = {});
 
 namespace detail {
-// The same over a list of strings, whose views are made on every core too.
+// The same over a list of strings, read where they lie: no list of views is made of them first.
 ResultList convert_strings(std::span<const std::string> values, ConvertOptions options);
 }  // namespace detail
 
