@@ -83,6 +83,15 @@ struct TableAllocator {
     friend bool operator==(const TableAllocator&, const TableAllocator&) noexcept { return true; }
 };
 
+// Asks the processor to fetch the cache line at `address`.
+inline void fetch_address(std::uintptr_t address) noexcept {
+#if defined(__GNUC__)
+    __builtin_prefetch(reinterpret_cast<const void*>(address));
+#else
+    (void)address;
+#endif
+}
+
 // An open-addressing set of distinct texts, each with a small value. A slot holds the text's hash and where its
 // entry (the value, the length, the text) starts in one byte store, so that a slot is eight bytes: a million
 // distinct texts cost 16 MiB of slots and their bytes, and the table of an archive of a hundred thousand objects
@@ -116,22 +125,22 @@ public:
     // Room for `bytes` of entries, so that the store is not moved while it holds fewer.
     void reserve_store(std::size_t bytes) { store_.reserve(bytes); }
     // Asks the processor to fetch the slot where `text` would start its search.
-    void prefetch(std::string_view text) const noexcept {
-#if defined(__GNUC__)
-        if (slots_.empty()) return;
-        __builtin_prefetch(&slots_[text_hash(text) & (slots_.size() - 1)]);
-#else
-        (void)text;
-#endif
-    }
+    void prefetch(std::string_view text) const noexcept { prefetch_hashed(text_hash(text)); }
     // The same for the text whose text_hash is `hash`.
     void prefetch_hashed(std::uint32_t hash) const noexcept {
-#if defined(__GNUC__)
-        if (slots_.empty()) return;
-        __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
-#else
-        (void)hash;
-#endif
+        // Without a branch: g++ 12 drops a prefetch that stands behind a condition such as the check for an empty
+        // table (whose address is then a harmless one near zero: a prefetch never faults).
+        const auto slots = reinterpret_cast<std::uintptr_t>(slots_.data());
+        fetch_address(slots + (hash & (slots_.size() - 1)) * sizeof(Slot));
+    }
+    // Once the slot is fetched: asks the processor to fetch the entry that the search for the text whose
+    // text_hash is `hash` compares first.
+    void prefetch_entry_hashed(std::uint32_t hash) const noexcept {
+        static constexpr Slot NO_SLOT{};
+        const Slot& slot = slots_.empty() ? NO_SLOT : slots_[hash & (slots_.size() - 1)];
+        // Read as volatile: g++ 12 also drops a prefetch whose address comes from a plain load of the table.
+        const std::uint32_t entry = *static_cast<const volatile std::uint32_t*>(&slot.entry);
+        fetch_address(reinterpret_cast<std::uintptr_t>(store_.data()) + entry);
     }
 
 private:
@@ -144,9 +153,7 @@ private:
     };
     static_assert(sizeof(Slot) == 8);
 
-    Value& value_of(std::size_t entry) noexcept {
-        return *reinterpret_cast<Value*>(store_.data() + entry);
-    }
+    Value& value_of(std::size_t entry) noexcept { return *reinterpret_cast<Value*>(store_.data() + entry); }
     [[nodiscard]] std::string_view text_of(std::size_t entry) const noexcept {
         const char* at = store_.data() + entry + sizeof(Value);
         std::uint32_t length = static_cast<unsigned char>(*at++);
