@@ -287,6 +287,9 @@ private:
             Bucket& bucket = buckets_[b];
             std::vector<ConversionResult>& conversions = bucket.conversions[slot_];
             try {
+                // The first window tells roughly how many texts the bucket meets in all: its table is sized for
+                // them once rather than grown (and copied) step by step.
+                if (window_ == 0) bucket.table.reserve((bucket.end - bucket.begin) * windows_);
                 conversions.clear();
                 if (converted_) conversions.reserve(bucket.end - bucket.begin);
                 for (std::size_t n = bucket.begin; n < bucket.end; ++n) {
@@ -313,7 +316,7 @@ private:
         std::vector<ConversionResult>& conversions = bucket.conversions[slot_];
         const std::string_view text(found.data, found.size);
         const std::size_t before = bucket.table.size();
-        const std::uint8_t recognized = bucket.table.find_or_insert(text, [&](std::string_view t) {
+        const std::uint8_t recognized = bucket.table.find_or_insert_hashed(text, found.hash, [&](std::string_view t) {
             ConversionResult conversion = mpc_packed::convert_auto(t, rules_);
             const bool ok = conversion.ok();
             if (ok && converted_) {

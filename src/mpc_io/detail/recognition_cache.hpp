@@ -2,6 +2,7 @@
 // set, with the limits on the memory they may take, and the lines that prefetch its slots.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -107,8 +108,12 @@ public:
     // insertion.
     template <typename Make>
     Value& find_or_insert(std::string_view text, Make&& make) {
-        if ((dense_ ? 4 * (size_ + 1) > 3 * slots_.size() : 2 * (size_ + 1) > slots_.size())) grow();
-        const std::uint32_t hash = text_hash(text);
+        return find_or_insert_hashed(text, text_hash(text), make);
+    }
+    // The same for a text whose text_hash is known.
+    template <typename Make>
+    Value& find_or_insert_hashed(std::string_view text, std::uint32_t hash, Make&& make) {
+        if (!holds(size_ + 1)) grow(slots_.empty() ? 64 : slots_.size() * 2);
         const std::size_t mask = slots_.size() - 1;
         std::size_t i = hash & mask;
         for (; slots_[i].entry != 0; i = (i + 1) & mask) {
@@ -124,6 +129,13 @@ public:
     [[nodiscard]] std::size_t size() const noexcept { return size_; }
     // Room for `bytes` of entries, so that the store is not moved while it holds fewer.
     void reserve_store(std::size_t bytes) { store_.reserve(bytes); }
+    // Slots for `texts`, so that the table does not grow step by step while it holds fewer.
+    void reserve(std::size_t texts) {
+        std::size_t slots = std::max<std::size_t>(slots_.size(), 64);
+        while (!holds(texts, slots))
+            slots *= 2;
+        if (slots != slots_.size()) grow(slots);
+    }
     // Asks the processor to fetch the slot where `text` would start its search.
     void prefetch(std::string_view text) const noexcept { prefetch_hashed(text_hash(text)); }
     // The same for the text whose text_hash is `hash`.
@@ -185,9 +197,13 @@ private:
         if (!text.empty()) std::memcpy(at, text.data(), text.size());
         return entry;
     }
-    void grow() {
+    [[nodiscard]] bool holds(std::size_t texts, std::size_t slots) const noexcept {
+        return dense_ ? 4 * texts <= 3 * slots : 2 * texts <= slots;
+    }
+    [[nodiscard]] bool holds(std::size_t texts) const noexcept { return holds(texts, slots_.size()); }
+    void grow(std::size_t slots) {
         std::vector<Slot, TableAllocator<Slot>> old = std::move(slots_);
-        slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+        slots_.assign(slots, Slot{});
         const std::size_t mask = slots_.size() - 1;
         for (const Slot& slot : old) {
             if (slot.entry == 0) continue;
