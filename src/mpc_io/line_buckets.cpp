@@ -96,21 +96,15 @@ class FoundSink final : public CandidateSink {
 public:
     FoundSink(std::string_view reader_bytes, Piece& piece) : reader_bytes_(reader_bytes), piece_(piece) {}
     void add(std::string_view candidate) override {
-        Found found{nullptr, 0, place_of(candidate), NOWHERE, 0, static_cast<std::uint8_t>(Kind::empty)};
-        if (candidate.size() > MAX_CANDIDATE_BYTES) {
-            found.set(Kind::overlong);
-            set_text(found, candidate);
-        } else if (const std::string_view normal = normal_form(candidate, scratch_); !normal.empty()) {
-            found.set(JUDGE);
-            set_text(found, normal);
-            found.hash = text_hash(normal);
-            ++piece_.buckets[found.hash >> (32 - BUCKET_BITS)];
-        }
-        piece_.found.push_back(found);
+        const std::uint32_t place = place_of(candidate);
+        if (candidate.size() > MAX_CANDIDATE_BYTES) return push(Kind::overlong, kept(candidate), 0, place);
+        const std::string_view normal = normal_form(candidate, scratch_);
+        if (normal.empty()) return push(Kind::empty, {}, 0, place);
+        const std::uint32_t hash = text_hash(normal);
+        ++piece_.buckets[hash >> (32 - BUCKET_BITS)];
+        push(JUDGE, kept(normal), hash, place);
     }
-    void add_repeat(std::string_view candidate) override {
-        piece_.found.push_back({nullptr, 0, place_of(candidate), NOWHERE, 0, static_cast<std::uint8_t>(Kind::repeat)});
-    }
+    void add_repeat(std::string_view candidate) override { push(Kind::repeat, {}, 0, place_of(candidate)); }
     void locate(std::uint64_t offset) override { located_ = static_cast<std::uint32_t>(offset); }
 
 private:
@@ -126,10 +120,17 @@ private:
         const auto at = reinterpret_cast<std::uintptr_t>(text.data());
         return at >= begin && at + text.size() <= begin + reader_bytes_.size();
     }
-    void set_text(Found& found, std::string_view text) {
+    // The text itself where it lies in the reader's bytes, otherwise a copy the piece keeps.
+    std::string_view kept(std::string_view text) {
         if (!inside(text)) text = piece_.copies.emplace_back(text);
-        found.data = text.data();
-        found.size = static_cast<std::uint32_t>(text.size()) & LARGEST_TEXT;
+        return text;
+    }
+    // Made whole at once: fields filled one by one would be read back from the stack as a word right after a byte
+    // of it was written, which the processor cannot forward.
+    void push(Kind kind, std::string_view text, std::uint32_t hash, std::uint32_t place) {
+        piece_.found.push_back({text.data(), hash, place, NOWHERE,
+                                static_cast<std::uint32_t>(text.size() & LARGEST_TEXT),
+                                static_cast<std::uint8_t>(kind)});
     }
 
     std::string_view reader_bytes_;
@@ -370,6 +371,10 @@ private:
             }
             if (!every) taker.count(candidates, repeats);
         }
+        // The conversions taken are let go here, where they were just read, rather than by the thread that judges
+        // the window after next.
+        for (Bucket& bucket : buckets_)
+            bucket.conversions[slot].clear();
     }
 
     ConversionResult* conversion_of(const Found& found, std::size_t slot) noexcept {
