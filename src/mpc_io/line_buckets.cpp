@@ -494,9 +494,8 @@ unsigned bucketed_threads(std::size_t size) noexcept {
     const unsigned cores = std::min(usable_cores(), MAX_THREADS);
     if (cores < 2 || size < BUCKETED_MIN_BYTES) return 0;
     // A thread on each core reads; the calling thread, which hands the windows on, waits for them most of the time.
-    // On a few cores it does not: it and the result file's thread keep a core busy, and a reading thread more only
-    // takes turns with them (on two cores, a fifth less processor time at the same speed).
-    return cores <= 3 ? cores : cores + 1;
+    // (On two cores as well: it and the result file's thread take less than a core, and the reading more.)
+    return cores + 1;
 }
 
 ForcedBucketedReading::ForcedBucketedReading(std::size_t piece_bytes, unsigned threads) noexcept
