@@ -137,7 +137,9 @@ public:
         if (slots != slots_.size()) grow(slots);
     }
     // Asks the processor to fetch the slot where `text` would start its search.
-    void prefetch(std::string_view text) const noexcept { prefetch_hashed(text_hash(text)); }
+    void prefetch(std::string_view text) const noexcept {
+        if (!slots_.empty()) prefetch_hashed(text_hash(text));
+    }
     // The same for the text whose text_hash is `hash`.
     void prefetch_hashed(std::uint32_t hash) const noexcept {
         // Without a branch: g++ 12 drops a prefetch that stands behind a condition such as the check for an empty
