@@ -37,6 +37,8 @@ constexpr std::size_t PIECE_BYTES = std::size_t{48} << 10;
 // Hash buckets: a million distinct texts give each bucket's table a few thousand, some tens of KiB.
 constexpr unsigned BUCKET_BITS = 8;
 constexpr std::size_t BUCKETS = std::size_t{1} << BUCKET_BITS;
+// Distinct texts a bucket's table is sized for before it meets them: 8192 slots, 64 KiB, 16 MiB for all buckets.
+constexpr std::size_t MOST_RESERVED = 6144;
 // Buckets a thread claims at a time for judging.
 constexpr std::size_t RUN = 8;
 // A single reading puts at most seven texts a line into its recognition cache (the first token, columns 1 to 12,
@@ -288,9 +290,6 @@ private:
             Bucket& bucket = buckets_[b];
             std::vector<ConversionResult>& conversions = bucket.conversions[slot_];
             try {
-                // The first window tells roughly how many texts the bucket meets in all: its table is sized for
-                // them once rather than grown (and copied) step by step.
-                if (window_ == 0) bucket.table.reserve((bucket.end - bucket.begin) * windows_);
                 conversions.clear();
                 if (converted_) conversions.reserve(bucket.end - bucket.begin);
                 for (std::size_t n = bucket.begin; n < bucket.end; ++n) {
@@ -307,6 +306,10 @@ private:
                     }
                     judge(bucket, *order_[n].found);
                 }
+                // The first window tells roughly how many distinct texts the bucket meets in all: its table is
+                // sized for them at once rather than grown (and copied) step by step, up to a bound that keeps a
+                // text whose first lines mislead from taking much more than its share.
+                if (window_ == 0) bucket.table.reserve(std::min(bucket.table.size() * windows_, MOST_RESERVED));
             } catch (...) {
                 const std::lock_guard lock(mutex_);
                 if (!window_error_[slot_]) window_error_[slot_] = std::current_exception();
