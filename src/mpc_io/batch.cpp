@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <new>
 #include <numeric>
 #include <optional>
 #include <thread>
@@ -19,6 +20,11 @@
 #include "detail/readers.hpp"
 #include "detail/short_text.hpp"
 #include "mpc_io/io.hpp"
+
+#ifdef __linux__
+#include <semaphore>
+#include <unistd.h>
+#endif
 
 namespace mpc_io {
 
@@ -88,25 +94,159 @@ std::size_t parts_for(std::size_t count) noexcept {
     return std::clamp<std::size_t>(count / MIN_PART, 1, cores);
 }
 
+#ifdef __linux__
+// Threads kept from one call to the next, so that a batch on many cores starts no thread per core each time (and the
+// destruction of its long list none again). Between calls they wait, blocked, for the next; one call at a time uses
+// them, and a call that finds them busy starts threads of its own. A child process does not have its parent's
+// threads: it gathers a crew of its own, the parent's left untouched. The crew is ended at exit.
+class Crew {
+public:
+    using Work = void (*)(const void* context, std::size_t part) noexcept;
+
+    // The crew of this process, or none once it has ended (or could not be made).
+    static Crew* of_this_process() noexcept {
+        if (ended.load(std::memory_order_acquire)) return nullptr;
+        const pid_t pid = ::getpid();
+        Crew* crew = current.load(std::memory_order_acquire);
+        if (crew != nullptr && crew->owner_ == pid) return crew;
+        auto* fresh = new (std::nothrow) Crew(pid);
+        if (fresh == nullptr) return nullptr;
+        if (current.compare_exchange_strong(crew, fresh, std::memory_order_acq_rel)) return fresh;
+        delete fresh;  // another thread of this process made one first
+        return crew->owner_ == pid ? crew : nullptr;
+    }
+
+    // Runs `work(context, part)` for every part in [0, parts), all but the last on the crew's threads, the last on
+    // this thread, each part on a thread of its own, and waits for them; false, with nothing run, when the crew is
+    // busy with another call or cannot grow to `parts - 1` threads.
+    bool run(std::size_t parts, Work work, const void* context) noexcept {
+        if (busy_.exchange(true, std::memory_order_acquire)) return false;
+        const std::size_t helpers = parts - 1;
+        try {
+            while (members_.size() < helpers) {
+                auto member = std::make_unique<Member>();
+                Member& at = *member;
+                members_.push_back(std::move(member));
+                at.thread = std::thread([this, &at] { serve(at); });
+            }
+        } catch (...) {
+            if (!members_.empty() && !members_.back()->thread.joinable()) members_.pop_back();
+            busy_.store(false, std::memory_order_release);
+            return false;
+        }
+        work_ = work;
+        context_ = context;
+        left_.store(helpers, std::memory_order_relaxed);
+        for (std::size_t part = 0; part < helpers; ++part) {
+            members_[part]->part = part;
+            members_[part]->go.release();
+        }
+        work(context, helpers);
+        finished_.acquire();
+        busy_.store(false, std::memory_order_release);
+        return true;
+    }
+
+    // Ends the crew of this process, once its threads have done their work; a later call starts threads of its own.
+    static void end() noexcept {
+        ended.store(true, std::memory_order_release);
+        Crew* crew = current.exchange(nullptr, std::memory_order_acq_rel);
+        if (crew != nullptr && crew->owner_ == ::getpid()) delete crew;
+    }
+
+private:
+    struct Member {
+        std::thread thread;
+        std::binary_semaphore go{0};
+        std::size_t part = 0;
+        bool leave = false;
+    };
+
+    explicit Crew(pid_t owner) noexcept : owner_(owner) {}
+    ~Crew() {
+        for (const auto& member : members_) {
+            member->leave = true;
+            member->go.release();
+        }
+        for (const auto& member : members_)
+            member->thread.join();
+    }
+
+    void serve(Member& member) noexcept {
+        for (;;) {
+            member.go.acquire();
+            if (member.leave) return;
+            work_(context_, member.part);
+            if (left_.fetch_sub(1, std::memory_order_acq_rel) == 1) finished_.release();
+        }
+    }
+
+    static inline std::atomic<Crew*> current{nullptr};
+    static inline std::atomic<bool> ended{false};
+
+    pid_t owner_;
+    std::atomic<bool> busy_{false};
+    std::vector<std::unique_ptr<Member>> members_;
+    Work work_ = nullptr;
+    const void* context_ = nullptr;
+    std::atomic<std::size_t> left_{0};
+    std::binary_semaphore finished_{0};
+};
+
+// Ends the crew when the program ends.
+const struct CrewEnder {
+    CrewEnder() = default;
+    CrewEnder(const CrewEnder&) = delete;
+    CrewEnder& operator=(const CrewEnder&) = delete;
+    ~CrewEnder() { Crew::end(); }
+} crew_ender;
+#endif
+
+// Runs `part(p)` for every p in [0, parts) on the crew, each on a thread of its own, the last on this thread; false,
+// with nothing run, when the crew does not take the work. `part` does not throw.
+template <typename Part>
+bool on_crew([[maybe_unused]] std::size_t parts, [[maybe_unused]] Part& part) noexcept {
+#ifdef __linux__
+    if (Crew* crew = Crew::of_this_process()) {
+        const auto run = [](const void* context, std::size_t p) noexcept { (*static_cast<const Part*>(context))(p); };
+        return crew->run(parts, run, &part);
+    }
+#endif
+    return false;
+}
+
+// Runs `part(p)` for every p in [0, parts), the last on this thread: on the crew where it takes the work, otherwise
+// each on a thread started for it, and where one would not start, on this thread. `part` does not throw.
+template <typename Part>
+void on_threads(std::size_t parts, Part& part) noexcept {
+    if (on_crew(parts, part)) return;
+    std::vector<std::thread> threads;
+    try {
+        threads.reserve(parts - 1);
+        while (threads.size() + 1 < parts)
+            threads.emplace_back(part, threads.size());
+    } catch (...) {  // NOLINT(bugprone-empty-catch): the parts without a thread are run below
+    }
+    for (std::size_t p = threads.size(); p < parts; ++p)
+        part(p);
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
 // Runs `work(part)` for every part in [0, parts), each on a thread of its own, the last on this thread. The first
 // exception of a part is rethrown.
 template <typename Work>
 void in_parts(std::size_t parts, Work work) {
     if (parts == 1) return work(std::size_t{0});
     std::vector<std::exception_ptr> failures(parts);
-    std::vector<std::thread> threads;
-    const auto run_part = [&](std::size_t part) {
+    const auto run_part = [&](std::size_t part) noexcept {
         try {
             work(part);
         } catch (...) {
             failures[part] = std::current_exception();
         }
     };
-    for (std::size_t part = 0; part + 1 < parts; ++part)
-        threads.emplace_back(run_part, part);
-    run_part(parts - 1);
-    for (std::thread& thread : threads)
-        thread.join();
+    on_threads(parts, run_part);
     for (const std::exception_ptr& failure : failures) {
         if (failure) std::rethrow_exception(failure);
     }
@@ -178,20 +318,14 @@ ResultList::~ResultList() {
     // parts are destroyed on threads of their own, and where one does not start, here.
     constexpr std::size_t MIN_PART = 65536;
     const std::size_t parts = std::clamp<std::size_t>(size_ / MIN_PART, 1, std::min(detail::usable_cores(), 16U));
-    const auto destroy_part = [this, parts](std::size_t part) {
+    const auto destroy_part = [this, parts](std::size_t part) noexcept {
         std::destroy(data_ + size_ * part / parts, data_ + size_ * (part + 1) / parts);
     };
-    std::vector<std::thread> threads;
-    try {
-        threads.reserve(parts - 1);
-        while (threads.size() + 1 < parts)
-            threads.emplace_back(destroy_part, threads.size());
-    } catch (...) {  // NOLINT(bugprone-empty-catch): the parts without a thread are destroyed below
+    if (parts == 1) {
+        destroy_part(0);
+    } else {
+        on_threads(parts, destroy_part);
     }
-    for (std::size_t part = threads.size(); part < parts; ++part)
-        destroy_part(part);
-    for (std::thread& thread : threads)
-        thread.join();
     detail::ResultListAccess::release(data_, size_);
 }
 
@@ -325,28 +459,30 @@ void in_steps(std::size_t parts, std::size_t steps, Step step, Between between) 
         }
     } else {
         std::barrier meeting(static_cast<std::ptrdiff_t>(parts), step_ended);
-        const auto run_part = [&](std::size_t part) {
+        const auto run_part = [&](std::size_t part) noexcept {
             // After the last step the threads are joined rather than met.
             for (std::size_t s = 0; s < steps; ++s) {
                 guarded(part, [&] { step(part, s); });
                 if (s + 1 < steps) meeting.arrive_and_wait();
             }
         };
-        std::vector<std::thread> threads;
-        threads.reserve(parts - 1);
-        try {
-            for (std::size_t part = 0; part + 1 < parts; ++part)
-                threads.emplace_back(run_part, part);
-        } catch (...) {
-            // A thread that would not start leaves the others to meet without it, and the work undone.
-            failures[parts] = std::current_exception();
-            failed = true;
-            for (std::size_t missing = threads.size() + 1; steps > 1 && missing < parts; ++missing)
-                meeting.arrive_and_drop();
+        if (!on_crew(parts, run_part)) {
+            std::vector<std::thread> threads;
+            threads.reserve(parts - 1);
+            try {
+                for (std::size_t part = 0; part + 1 < parts; ++part)
+                    threads.emplace_back(run_part, part);
+            } catch (...) {
+                // A thread that would not start leaves the others to meet without it, and the work undone.
+                failures[parts] = std::current_exception();
+                failed = true;
+                for (std::size_t missing = threads.size() + 1; steps > 1 && missing < parts; ++missing)
+                    meeting.arrive_and_drop();
+            }
+            run_part(parts - 1);
+            for (std::thread& thread : threads)
+                thread.join();
         }
-        run_part(parts - 1);
-        for (std::thread& thread : threads)
-            thread.join();
         step_ended();
     }
     for (const std::exception_ptr& failure : failures) {
