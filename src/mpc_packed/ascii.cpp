@@ -50,11 +50,38 @@ bool is_ascii(std::string_view text) noexcept {
     return (seen & HIGH_BITS) == 0;
 }
 
-// `text` assigned to a string that usually holds it in place: cheaper than the general assign.
+// The longest text a std::string holds in place, without a heap block.
+constexpr std::size_t IN_PLACE = 15;
+
+// `text` assigned to a string; a text that fits in place is copied inline, since the library's memcpy costs more
+// than the copy itself for a few bytes. The copy reads only the bytes of `text`.
 void assign_short(std::string& out, std::string_view text) {
-    out.resize_and_overwrite(text.size(), [text](char* data, std::size_t) {
-        std::memcpy(data, text.data(), text.size());
-        return text.size();
+    const std::size_t n = text.size();
+    if (n > IN_PLACE || n == 0) [[unlikely]] {
+        out.assign(text);
+        return;
+    }
+    out.resize_and_overwrite(n, [text, n](char* data, std::size_t) noexcept {
+        const char* from = text.data();
+        // Two copies that overlap in the middle cover every length from their size to twice it.
+        if (n >= 8) {
+            std::uint64_t head, tail;
+            std::memcpy(&head, from, 8);
+            std::memcpy(&tail, from + n - 8, 8);
+            std::memcpy(data, &head, 8);
+            std::memcpy(data + n - 8, &tail, 8);
+        } else if (n >= 4) {
+            std::uint32_t head, tail;
+            std::memcpy(&head, from, 4);
+            std::memcpy(&tail, from + n - 4, 4);
+            std::memcpy(data, &head, 4);
+            std::memcpy(data + n - 4, &tail, 4);
+        } else {
+            data[0] = from[0];
+            data[n / 2] = from[n / 2];
+            data[n - 1] = from[n - 1];
+        }
+        return n;
     });
 }
 
@@ -74,18 +101,20 @@ public:
         std::memcpy(text_ + size_, s.data(), s.size());
         size_ += s.size();
     }
-    // `value` (0 or more) in decimal with at least `width` digits. The digits are made right to left in a local
-    // buffer, so that the compiler keeps the position in a register.
+    // `value` (0 or more) in decimal with at least `width` digits, written right to left in place.
     void decimal(std::uint32_t value, int width = 1) noexcept {
-        char digits[10];
-        char* first = std::end(digits);
+        std::size_t digits = 1;
+        for (std::uint32_t rest = value; rest >= 10; rest /= 10)
+            ++digits;
+        const std::size_t length = std::max(digits, static_cast<std::size_t>(width));
+        char* last = text_ + size_ + length;
+        size_ += length;
         do {
-            *--first = static_cast<char>('0' + value % 10);
+            *--last = static_cast<char>('0' + value % 10);
             value /= 10;
         } while (value > 0);
-        while (std::end(digits) - first < width)
-            *--first = '0';
-        put(std::string_view(first, static_cast<std::size_t>(std::end(digits) - first)));
+        while (last != text_ + size_ - length)
+            *--last = '0';
     }
     void roman(int value) noexcept {
         for (const auto& [numeral, numeral_value] : ROMAN_VALUES) {
@@ -104,6 +133,18 @@ public:
         put(static_cast<char>('0' + sequence % 10));
     }
     [[nodiscard]] std::string_view view() const noexcept { return {text_, size_}; }
+    // The text assigned to `out`. The buffer is larger than a string's room in place, so a short text is
+    // copied with a copy of fixed size.
+    void assign_to(std::string& out) const {
+        if (size_ > IN_PLACE) [[unlikely]] {
+            out.assign(text_, size_);
+            return;
+        }
+        out.resize_and_overwrite(IN_PLACE, [this](char* data, std::size_t) noexcept {
+            std::memcpy(data, text_, IN_PLACE);
+            return size_;
+        });
+    }
 
 private:
     char text_[48];  // the longest output is a satellite's name and numeral, "Jupiter DCCCLXXXVIII"
@@ -252,7 +293,7 @@ bool unpack(std::string_view t, ConversionResult& r) {
     } else if (t.size() == 8 && is_comet_type(static_cast<unsigned char>(t[0]))) {
         converted = unpack_seven(t.substr(1), t[0], r, out);
     }
-    if (converted) assign_short(r.output_text, out.view());
+    if (converted) out.assign_to(r.output_text);
     return converted;
 }
 
@@ -444,7 +485,7 @@ bool pack(std::string_view t, ConversionResult& r) {
     } else if (is_ascii_letter(static_cast<unsigned char>(first))) {
         converted = pack_satellite(t, r, out);
     }
-    if (converted) assign_short(r.output_text, out.view());
+    if (converted) out.assign_to(r.output_text);
     return converted;
 }
 
