@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <span>
 #include <string>
 
 #include "detail/rows.hpp"
@@ -133,6 +134,13 @@ public:
         put(static_cast<char>('0' + sequence % 10));
     }
     [[nodiscard]] std::string_view view() const noexcept { return {text_, size_}; }
+    // The next N bytes of the output, to be written by the caller.
+    template <std::size_t N>
+    std::span<char, N> extend() noexcept {
+        const std::span<char, N> room(text_ + size_, N);
+        size_ += N;
+        return room;
+    }
     // The text assigned to `out`. The buffer is larger than a string's room in place, so a short text is
     // copied with a copy of fixed size.
     void assign_to(std::string& out) const {
@@ -308,9 +316,8 @@ bool may_be_packed(std::string_view t) noexcept {
 
 // A permanent number with a packed form.
 bool pack_number(std::int64_t number, ConversionResult& r, Output& out) {
-    char digits[5];
-    if (!write_packed_minor_number(number, digits)) return false;  // the chain's error message quotes the number
-    out.put(std::string_view(digits, sizeof digits));
+    // Written in place: copying the bytes from a buffer of their own as a word would wait for each byte's store.
+    if (!write_packed_minor_number(number, out.extend<5>())) return false;  // the chain's error quotes the number
     packed(r, TYPE_NUMBERED_MINOR);
     return true;
 }

@@ -48,7 +48,7 @@ std::string quoted_char(char32_t c) {
 // Writes the last four digits of `value` in base BASE to packed[1] to packed[4] and gives the value left. The
 // base is a constant, so that the divisions become multiplications.
 template <std::uint32_t BASE>
-std::uint32_t write_last_four(std::uint32_t value, char (&packed)[5]) noexcept {
+std::uint32_t write_last_four(std::uint32_t value, std::span<char, 5> packed) noexcept {
     for (int i = 4; i > 0; --i, value /= BASE)
         packed[i] = BASE62[value % BASE];
     return value;
@@ -158,7 +158,7 @@ Expected<std::string> pack_minor_number(std::int64_t number) {
     return out;
 }
 
-bool detail::write_packed_minor_number(std::int64_t number, char (&packed)[5]) noexcept {
+bool detail::write_packed_minor_number(std::int64_t number, std::span<char, 5> packed) noexcept {
     if (number < 1 || number > MAX_MINOR_NUMBER) return false;
     // Five characters, written right to left: five digits, a base-62 block letter and four digits, or "~" and
     // four base-62 digits of the number beyond 620000.
