@@ -20,9 +20,14 @@ namespace {
 constexpr bool is_digit(char c) noexcept {
     return c >= '0' && c <= '9';
 }
-inline bool is_blank(char c) noexcept {
-    return is_white_space(static_cast<unsigned char>(c));
+// The white space of ASCII, 0x09 to 0x0D and 0x1C to 0x20 (is_white_space below 0x80), as the bits of a mask.
+constexpr bool is_blank(char c) noexcept {
+    constexpr std::uint64_t BLANKS = 0x1F0003E00;
+    const auto byte = static_cast<unsigned char>(c);
+    return byte <= 0x20 && ((BLANKS >> byte) & 1) != 0;
 }
+static_assert(is_blank('\t') && is_blank('\r') && is_blank('\x1C') && is_blank(' ') && !is_blank('\x08') &&
+              !is_blank('\x0E') && !is_blank('\x1B') && !is_blank('!') && !is_blank('\0'));
 constexpr char upper(char c) noexcept {
     return static_cast<char>(to_ascii_upper(static_cast<unsigned char>(c)));
 }
@@ -162,7 +167,7 @@ private:
 // A forward reader over the bytes of an ASCII text.
 class Bytes {
 public:
-    explicit Bytes(std::string_view text) noexcept : text_(text) {}
+    explicit Bytes(std::string_view text, std::size_t pos = 0) noexcept : text_(text), pos_(pos) {}
 
     [[nodiscard]] bool done() const noexcept { return pos_ == text_.size(); }
     [[nodiscard]] std::size_t pos() const noexcept { return pos_; }
@@ -370,11 +375,11 @@ int take_year_and_blanks(Bytes& b) noexcept {
 // Texts that start with a digit: a numbered comet (\d{1,4}[PD], not beginning with 0), a provisional
 // designation or comet after a year, a permanent number alone or with a name.
 bool pack_from_digit(std::string_view t, ConversionResult& r, Output& out) {
-    Bytes b(t);
     std::int64_t number = 0;  // held at most one above the largest packable number
-    while (is_digit(b.peek()))
-        number = std::min(number * 10 + (b.take() - '0'), MAX_MINOR_NUMBER + 1);
-    const std::size_t digits = b.pos();
+    std::size_t digits = 0;
+    for (; digits < t.size() && is_digit(t[digits]); ++digits)
+        number = std::min(number * 10 + (t[digits] - '0'), MAX_MINOR_NUMBER + 1);
+    Bytes b(t, digits);
     if (b.done()) return pack_number(number, r, out);
     if (b.rest().size() == 1) {
         const char letter = upper(b.peek());
@@ -500,16 +505,18 @@ bool pack(std::string_view t, ConversionResult& r) {
 
 bool convert_ascii(std::string_view trimmed, ChainMode mode, ConversionResult& result) {
     if (!is_ascii(trimmed)) return false;
+    // The unpack chain takes only the shapes of may_be_packed, so its scanner is called for them alone; in auto
+    // mode those shapes are left to the chains when it does not take them.
     bool converted = false;
     switch (mode) {
         case ChainMode::automatic:
-            converted = unpack(trimmed, result) || (!may_be_packed(trimmed) && pack(trimmed, result));
+            converted = may_be_packed(trimmed) ? unpack(trimmed, result) : pack(trimmed, result);
             break;
         case ChainMode::force_pack:
             converted = pack(trimmed, result);
             break;
         case ChainMode::force_unpack:
-            converted = unpack(trimmed, result);
+            converted = may_be_packed(trimmed) && unpack(trimmed, result);
             break;
     }
     if (converted) assign_short(result.input_text, trimmed);
