@@ -3,6 +3,7 @@
 // characters, rare forms, texts that a row refuses with an error) is left to the chains, which stay the
 // reference for every result.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -28,6 +29,10 @@ constexpr bool is_blank(char c) noexcept {
 }
 static_assert(is_blank('\t') && is_blank('\r') && is_blank('\x1C') && is_blank(' ') && !is_blank('\x08') &&
               !is_blank('\x0E') && !is_blank('\x1B') && !is_blank('!') && !is_blank('\0'));
+// [A-Za-z]: setting the bit 0x20 makes a capital small and leaves every other byte outside the small letters.
+constexpr bool is_letter(char c) noexcept {
+    return static_cast<unsigned char>((static_cast<unsigned char>(c) | 0x20U) - 'a') < 26;
+}
 constexpr char upper(char c) noexcept {
     return static_cast<char>(to_ascii_upper(static_cast<unsigned char>(c)));
 }
@@ -107,19 +112,27 @@ public:
         std::memcpy(text_ + size_, s.data(), s.size());
         size_ += s.size();
     }
-    // `value` (0 or more) in decimal with at least `width` digits, written right to left in place.
+    // `value` (0 or more) in decimal with at least `width` digits, written right to left in place, two digits at
+    // a time.
     void decimal(std::uint32_t value, int width = 1) noexcept {
         std::size_t digits = 1;
         for (std::uint32_t rest = value; rest >= 10; rest /= 10)
             ++digits;
         const std::size_t length = std::max(digits, static_cast<std::size_t>(width));
-        char* last = text_ + size_ + length;
+        char* const first = text_ + size_;
+        char* last = first + length;
         size_ += length;
-        do {
-            *--last = static_cast<char>('0' + value % 10);
-            value /= 10;
-        } while (value > 0);
-        while (last != text_ + size_ - length)
+        for (; value >= 100; value /= 100) {
+            last -= 2;
+            std::memcpy(last, decimal_pair(value % 100), 2);
+        }
+        if (value >= 10) {
+            last -= 2;
+            std::memcpy(last, decimal_pair(value), 2);
+        } else {
+            *--last = static_cast<char>('0' + value);
+        }
+        while (last != first)
             *--last = '0';
     }
     void roman(int value) noexcept {
@@ -437,25 +450,40 @@ int canonical_roman(std::string_view numeral) noexcept {
     return b.done() && value > 0 ? value : -1;
 }
 
-// The code of a planet's name or code letter in any case, or NUL.
+// A word of up to eight ASCII letters as one number in small letters, its first letter in the lowest byte, so that
+// it is compared with a name at once (setting the bit 0x20 makes a letter small).
+constexpr std::uint64_t letters_key(std::string_view word) noexcept {
+    std::uint64_t key = 0;
+    for (std::size_t i = word.size(); i-- > 0;)
+        key = key << 8 | (static_cast<unsigned char>(word[i]) | 0x20U);
+    return key;
+}
+constexpr auto PLANET_NAME_KEYS = [] {
+    std::array<std::uint64_t, PLANET_NAME_TO_CODE.size()> keys{};
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        keys[i] = letters_key(PLANET_NAME_TO_CODE[i].name);
+    return keys;
+}();
+static_assert(std::ranges::all_of(PLANET_NAME_TO_CODE, [](const auto& planet) { return planet.name.size() <= 8; }));
+
+// The code of a planet's name or code letter in any case, or NUL; `word` is ASCII letters.
 char planet_code(std::string_view word) noexcept {
     if (word.size() == 1 && !planet_name(upper(word[0])).empty()) return upper(word[0]);
-    for (const auto& [code, name] : PLANET_NAME_TO_CODE) {
-        if (name.size() != word.size()) continue;
-        bool same = true;
-        for (std::size_t i = 0; i < name.size() && same; ++i)
-            same = lower(word[i]) == name[i];
-        if (same) return code;
+    if (word.size() > 8) return '\0';
+    const std::uint64_t key = letters_key(word);
+    for (std::size_t i = 0; i < PLANET_NAME_KEYS.size(); ++i) {
+        if (PLANET_NAME_KEYS[i] == key) return PLANET_NAME_TO_CODE[i].code;
     }
     return '\0';
 }
 
 // A planet's name or code, white space and the satellite's number in digits (up to three) or a Roman numeral.
 bool pack_satellite(std::string_view t, ConversionResult& r, Output& out) {
-    Bytes b(t);
-    while (is_ascii_letter(static_cast<unsigned char>(b.peek())))
-        b.take();
-    const std::string_view word = t.substr(0, b.pos());
+    std::size_t letters = 0;
+    while (letters < t.size() && is_letter(t[letters]))
+        ++letters;
+    const std::string_view word = t.substr(0, letters);
+    Bytes b(t, letters);
     if (b.skip_blanks() == 0) return false;
     int number = b.take_digits(1, 3);
     if (number < 0) {

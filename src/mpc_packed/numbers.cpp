@@ -1,5 +1,4 @@
 // Base-62 digits and permanent minor-planet numbers.
-#include <array>
 #include <cstring>
 #include <limits>
 
@@ -151,16 +150,6 @@ Expected<std::string> pack_minor_number(std::int64_t number) {
     return out;
 }
 
-// The decimal pairs "00" to "99": four decimal digits are two look-ups.
-constexpr auto DECIMAL_PAIRS = [] {
-    std::array<char, 200> pairs{};
-    for (std::size_t i = 0; i < 100; ++i) {
-        pairs[2 * i] = static_cast<char>('0' + i / 10);
-        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-    }
-    return pairs;
-}();
-
 bool detail::write_packed_minor_number(std::int64_t number, std::span<char, 5> packed) noexcept {
     if (number < 1 || number > MAX_MINOR_NUMBER) return false;
     // Five characters: a base-62 digit for the ten thousands and four decimal digits, or "~" and four base-62
@@ -169,8 +158,8 @@ bool detail::write_packed_minor_number(std::int64_t number, std::span<char, 5> p
         const auto value = static_cast<std::uint32_t>(number);
         const std::uint32_t last_four = value % 10000;
         packed[0] = BASE62[value / 10000];
-        std::memcpy(&packed[1], &DECIMAL_PAIRS[2 * (last_four / 100)], 2);
-        std::memcpy(&packed[3], &DECIMAL_PAIRS[2 * (last_four % 100)], 2);
+        std::memcpy(&packed[1], detail::decimal_pair(last_four / 100), 2);
+        std::memcpy(&packed[3], detail::decimal_pair(last_four % 100), 2);
     } else {
         auto value = static_cast<std::uint32_t>(number - 620000);
         for (std::size_t i = 4; i > 0; --i, value /= 62)  // a constant divisor: multiplications
