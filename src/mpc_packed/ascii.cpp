@@ -46,18 +46,28 @@ constexpr int base62_digit(char c) noexcept {
     return c - 'a' + 36;
 }
 
-// True when every byte is below 0x80; designations are short, so eight bytes are tested at once.
+// True when every byte is below 0x80; designations are short, so eight bytes are tested at once, and the last
+// bytes with two tests that may overlap.
 bool is_ascii(std::string_view text) noexcept {
     constexpr std::uint64_t HIGH_BITS = 0x8080808080808080;
+    const char* const data = text.data();
+    const std::size_t n = text.size();
     std::uint64_t seen = 0;
     std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
+    for (; i + 8 <= n; i += 8) {
         std::uint64_t word;
-        std::memcpy(&word, text.data() + i, 8);
+        std::memcpy(&word, data + i, 8);
         seen |= word;
     }
-    for (; i < text.size(); ++i)
-        seen |= static_cast<unsigned char>(text[i]);
+    if (n - i >= 4) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, data + i, 4);
+        std::memcpy(&tail, data + n - 4, 4);
+        seen |= head | tail;
+    } else {
+        for (; i < n; ++i)
+            seen |= static_cast<unsigned char>(data[i]);
+    }
     return (seen & HIGH_BITS) == 0;
 }
 
