@@ -23,9 +23,9 @@ target_include_directories(mpc_packed PUBLIC $<BUILD_INTERFACE:${CMAKE_BINARY_DI
                                              $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 
 # The codec is the inner loop of every conversion, so the optimised builds compile it with -O3, as the release
-# presets compile everything: a third more designations a second than -O2 in codec_bench. At -O3 g++ 12 warns
-# falsely of overlapping copies inside libstdc++'s char_traits.h where std::string's operator+ is inlined
-# (-Wrestrict), in extended.cpp alone; that one warning is silenced there.
+# presets compile everything: in codec_bench it packs 14 %, unpacks 12 % and refuses invalid texts 7 % faster than
+# at -O2. At -O3 g++ 12 warns falsely of overlapping copies inside libstdc++'s char_traits.h where std::string's
+# operator+ is inlined (-Wrestrict), in extended.cpp alone; that one warning is silenced there.
 if(NOT MSVC)
   target_compile_options(mpc_packed PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O3>)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)

@@ -344,7 +344,7 @@ bool may_be_packed(std::string_view t) noexcept {
 
 // A permanent number with a packed form.
 bool pack_number(std::int64_t number, ConversionResult& r, Output& out) {
-    // Written in place: copying the bytes from a buffer of their own as a word would wait for each byte's store.
+    // Written straight into the output, not into a buffer of its own that is then copied.
     if (!write_packed_minor_number(number, out.extend<5>())) return false;  // the chain's error quotes the number
     packed(r, TYPE_NUMBERED_MINOR);
     return true;
