@@ -2,19 +2,22 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <barrier>
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <numeric>
+#include <optional>
 #include <thread>
 #include <utility>
 
 #include "detail/cores.hpp"
 #include "detail/memory.hpp"
 #include "detail/readers.hpp"
+#include "detail/short_text.hpp"
 #include "mpc_io/io.hpp"
 
 namespace mpc_io {
@@ -118,6 +121,111 @@ void on_every_core(std::size_t count, Work work) {
 
 }  // namespace
 
+namespace {
+
+// A large block begins at a huge page and ends at one, all of it offered to the kernel for huge pages: a block
+// merely offered where it lies leaves up to 4 MiB at its ends to small pages, a fault each 4 KiB. The block asked
+// for from the heap is a huge page longer; where it began is kept just before the part handed out.
+constexpr std::size_t HUGE_PAGE = std::size_t{1} << 21;
+constexpr std::size_t LARGE = 2 * HUGE_PAGE;
+
+void* allocate_block(std::size_t bytes) {
+    if (bytes < LARGE) return ::operator new(bytes);
+    const std::size_t whole = (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+    void* heap = ::operator new(whole + HUGE_PAGE + alignof(std::max_align_t));
+    const auto after = reinterpret_cast<std::uintptr_t>(heap) + alignof(std::max_align_t);
+    void* block = reinterpret_cast<void*>((after + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE);
+    std::memcpy(static_cast<char*>(block) - sizeof heap, &heap, sizeof heap);
+    detail::offer_huge_pages(block, whole);
+    return block;
+}
+
+void release_block(void* block, std::size_t bytes) noexcept {
+    if (block == nullptr) return;
+    if (bytes < LARGE) return ::operator delete(block);
+    void* heap = nullptr;
+    std::memcpy(&heap, static_cast<char*>(block) - sizeof heap, sizeof heap);
+    ::operator delete(heap);
+}
+
+}  // namespace
+
+struct detail::ResultListAccess {
+    // Room for `size` results, none made yet.
+    static ConversionResult* allocate(std::size_t size) {
+        if (size == 0) return nullptr;
+        return static_cast<ConversionResult*>(allocate_block(size * sizeof(ConversionResult)));
+    }
+    static void release(ConversionResult* data, std::size_t size) noexcept {
+        release_block(data, size * sizeof(ConversionResult));
+    }
+    // The list of the `size` results made in `data`, which it owns from then on.
+    static ResultList adopt(ConversionResult* data, std::size_t size) noexcept { return {data, size}; }
+};
+
+ResultList::ResultList(const ResultList& other)
+    : data_(detail::ResultListAccess::allocate(other.size_)), size_(other.size_) {
+    try {
+        std::uninitialized_copy(other.begin(), other.end(), data_);
+    } catch (...) {
+        detail::ResultListAccess::release(data_, size_);
+        throw;
+    }
+}
+
+ResultList::~ResultList() {
+    // Destroying a long list reads all its memory once more, which one core does no faster than it converts: the
+    // parts are destroyed on threads of their own, and where one does not start, here.
+    constexpr std::size_t MIN_PART = 65536;
+    const std::size_t parts = std::clamp<std::size_t>(size_ / MIN_PART, 1, std::min(detail::usable_cores(), 16U));
+    const auto destroy_part = [this, parts](std::size_t part) {
+        std::destroy(data_ + size_ * part / parts, data_ + size_ * (part + 1) / parts);
+    };
+    std::vector<std::thread> threads;
+    try {
+        threads.reserve(parts - 1);
+        while (threads.size() + 1 < parts)
+            threads.emplace_back(destroy_part, threads.size());
+    } catch (...) {  // NOLINT(bugprone-empty-catch): the parts without a thread are destroyed below
+    }
+    for (std::size_t part = threads.size(); part < parts; ++part)
+        destroy_part(part);
+    for (std::thread& thread : threads)
+        thread.join();
+    detail::ResultListAccess::release(data_, size_);
+}
+
+namespace {
+
+// Room for a list of results that threads make in place, a run of them each; when the making fails, the runs made
+// so far (and the part of a run made before the failure) are destroyed again with the room.
+class ResultsInPlace {
+public:
+    ResultsInPlace(std::size_t size, std::size_t runs)
+        : data_(detail::ResultListAccess::allocate(size)), size_(size), made_(runs) {}
+    ResultsInPlace(const ResultsInPlace&) = delete;
+    ResultsInPlace& operator=(const ResultsInPlace&) = delete;
+    ~ResultsInPlace() {
+        if (data_ == nullptr) return;
+        for (const auto& [begin, end] : made_)
+            std::destroy(data_ + begin, data_ + end);
+        detail::ResultListAccess::release(data_, size_);
+    }
+
+    [[nodiscard]] void* at(std::size_t i) const noexcept { return data_ + i; }
+    // Tells that the results [begin, end) of `run` are made; each run is told of by the thread that made it.
+    void made(std::size_t run, std::size_t begin, std::size_t end) noexcept { made_[run] = {begin, end}; }
+    // The list, once every result is made.
+    ResultList take() && { return detail::ResultListAccess::adopt(std::exchange(data_, nullptr), size_); }
+
+private:
+    ConversionResult* data_;
+    std::size_t size_;
+    std::vector<std::pair<std::size_t, std::size_t>> made_;
+};
+
+}  // namespace
+
 std::vector<ConversionResult> convert_normalized(std::span<const std::string> normal_forms, ConvertOptions options) {
     const Converter convert = converter_for(options);
     std::vector<ConversionResult> results(normal_forms.size());
@@ -140,14 +248,27 @@ void PendingResults::add(std::string_view value) {
     if (index_.insert(normal, results_.size(), input_text)) results_.emplace_back().input_text.assign(normal);
 }
 
-std::vector<ConversionResult> PendingResults::convert(ConvertOptions options) && {
+ResultList PendingResults::convert(ConvertOptions options) && {
     const Converter convert = converter_for(options);
-    // Every converter gives a normal form back as the result's input text, so each record is replaced whole.
-    on_every_core(results_.size(), [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i)
-            results_[i] = convert(results_[i].input_text);
+    const std::size_t count = results_.size();
+    const std::size_t parts = parts_for(count);
+    ResultsInPlace results(count, parts);
+    // Every converter gives a normal form back as the result's input text.
+    in_parts(parts, [&](std::size_t part) {
+        const std::size_t begin = count * part / parts;
+        const std::size_t end = count * (part + 1) / parts;
+        std::size_t i = begin;
+        try {
+            for (; i < end; ++i)
+                ::new (results.at(i)) ConversionResult(convert(results_[i].input_text));
+        } catch (...) {
+            results.made(part, begin, i);
+            throw;
+        }
+        results.made(part, begin, end);
     });
-    return std::move(results_);
+    results_ = {};
+    return std::move(results).take();
 }
 
 namespace {
@@ -171,172 +292,344 @@ struct ForOverwrite : std::allocator<T> {
     void construct(U* at, Args&&... args) {
         std::construct_at(at, std::forward<Args>(args)...);
     }
+    T* allocate(std::size_t n) { return static_cast<T*>(allocate_block(n * sizeof(T))); }
+    void deallocate(T* at, std::size_t n) noexcept { release_block(at, n * sizeof(T)); }
 };
 
-// A value as the de-duplication sees it: its hash, where it stands in the input, and (when it is short, as
-// designations are) its text, so that two values are told apart in the processor's cache instead of by reading the
-// caller's texts again, which lie all over memory.
+// Runs `step(part, s)` for every part in [0, parts) and every step s in [0, steps), each part on a thread of its
+// own (the last on this thread), the threads started once and meeting between steps; `between(s)` runs on one
+// thread after every part has done step s and before any begins step s + 1. A step that throws leaves the later
+// steps undone on every part, and the first exception is rethrown.
+template <typename Step, typename Between>
+void in_steps(std::size_t parts, std::size_t steps, Step step, Between between) {
+    std::vector<std::exception_ptr> failures(parts + 1);
+    std::atomic<bool> failed{false};
+    const auto guarded = [&](std::size_t slot, auto&& work) noexcept {
+        if (failed.load(std::memory_order_relaxed)) return;
+        try {
+            work();
+        } catch (...) {
+            failures[slot] = std::current_exception();
+            failed = true;
+        }
+    };
+    std::size_t done = 0;  // the step that ended last
+    const auto step_ended = [&]() noexcept {
+        guarded(parts, [&] { between(done); });
+        ++done;
+    };
+    if (parts == 1) {
+        for (std::size_t s = 0; s < steps; ++s) {
+            guarded(0, [&] { step(std::size_t{0}, s); });
+            step_ended();
+        }
+    } else {
+        std::barrier meeting(static_cast<std::ptrdiff_t>(parts), step_ended);
+        const auto run_part = [&](std::size_t part) {
+            // After the last step the threads are joined rather than met.
+            for (std::size_t s = 0; s < steps; ++s) {
+                guarded(part, [&] { step(part, s); });
+                if (s + 1 < steps) meeting.arrive_and_wait();
+            }
+        };
+        std::vector<std::thread> threads;
+        threads.reserve(parts - 1);
+        try {
+            for (std::size_t part = 0; part + 1 < parts; ++part)
+                threads.emplace_back(run_part, part);
+        } catch (...) {
+            // A thread that would not start leaves the others to meet without it, and the work undone.
+            failures[parts] = std::current_exception();
+            failed = true;
+            for (std::size_t missing = threads.size() + 1; steps > 1 && missing < parts; ++missing)
+                meeting.arrive_and_drop();
+        }
+        run_part(parts - 1);
+        for (std::thread& thread : threads)
+            thread.join();
+        step_ended();
+    }
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) std::rethrow_exception(failure);
+    }
+}
+
+// A value as the de-duplication sees it: where it stands in the input and (when it is short, as designations are)
+// its text, so that two values are told apart in the processor's cache instead of by reading the caller's texts
+// again, which lie all over memory.
 struct Entry {
-    static constexpr std::size_t INLINE = 20;
-    std::uint32_t hash;
+    static constexpr std::size_t INLINE = 16;
+    std::uint64_t head[2];  // the text's first bytes, padded with zeros
+    std::uint32_t key;      // the hash's low 24 bits and, above them, the text's length up to 255
     std::uint32_t index;
-    std::uint32_t size;
-    std::array<char, INLINE> head;  // the text when it fits, padded with zeros; its first bytes otherwise
 };
-static_assert(sizeof(Entry) == 32);
+static_assert(sizeof(Entry) == 24);
 
-Entry entry_of(std::string_view value, std::uint32_t hash, std::size_t index) noexcept {
-    Entry entry{hash, static_cast<std::uint32_t>(index), static_cast<std::uint32_t>(value.size()), {}};
-    std::memcpy(entry.head.data(), value.data(), std::min(value.size(), Entry::INLINE));
-    return entry;
+// Writes the entry of a non-empty value where it goes, field by field. Its first bytes are read as a few words
+// (overlapping when the text is shorter than them), since a copy of a variable length costs more than the rest of the
+// entry.
+inline void write_entry(Entry& entry, std::string_view value, std::uint32_t hash, std::size_t index) noexcept {
+    const std::size_t n = value.size();
+    const char* p = value.data();
+    std::uint64_t lo = 0;
+    std::uint64_t hi = 0;
+    if (n >= Entry::INLINE) {
+        std::memcpy(&lo, p, 8);
+        std::memcpy(&hi, p + 8, 8);
+    } else if (n > 8) {
+        std::memcpy(&lo, p, 8);
+        std::memcpy(&hi, p + n - 8, 8);
+        hi >>= 8 * (16 - n);
+    } else if (n >= 4) {
+        std::uint32_t first = 0;
+        std::uint32_t last = 0;
+        std::memcpy(&first, p, 4);
+        std::memcpy(&last, p + n - 4, 4);
+        lo = first | std::uint64_t{last} << (8 * (n - 4));
+    } else {
+        const auto byte = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i); };
+        lo = byte(0) | byte(n / 2) | byte(n - 1);
+    }
+    const auto length = static_cast<std::uint32_t>(std::min<std::size_t>(n, 255));
+    entry.head[0] = lo;
+    entry.head[1] = hi;
+    entry.key = (hash & 0xFFFFFF) | length << 24;
+    entry.index = static_cast<std::uint32_t>(index);
 }
 
-bool same_text(const Entry& a, const Entry& b, std::span<const std::string_view> values) noexcept {
-    if (a.hash != b.hash || a.size != b.size || a.head != b.head) return false;
-    return a.size <= Entry::INLINE || values[a.index] == values[b.index];
+// Equal keys and heads make equal texts when the whole text is in the head.
+template <typename SameLongText>
+bool same_text(const Entry& a, const Entry& b, SameLongText& same_long_text) {
+    if (a.key != b.key || a.head[0] != b.head[0] || a.head[1] != b.head[1]) return false;
+    return (a.key >> 24) <= Entry::INLINE || same_long_text(a.index, b.index);
 }
 
-// The values dealt into buckets by the top bits of their hash, each bucket in input order and small enough that its
-// entries and its table stay in the processor's cache while it is de-duplicated.
+// The values of a batch dealt into buckets by the top bits of their hash, each bucket small enough that its entries
+// and its table stay in the processor's cache while it is de-duplicated. Every part of the input deals its own
+// values into rooms of its own, one a bucket, in input order; a bucket is then its rooms part after part, which is
+// input order again. A room is sized for a fair share with some to spare; what would not fit goes on in a list of
+// its own, needed only where many values share a bucket (the same value over and over).
 class Buckets {
 public:
     Buckets(std::size_t count, std::size_t parts)
         : bits_(static_cast<unsigned>(
               std::bit_width(std::clamp<std::size_t>(std::bit_ceil(count / TARGET + 1), 1, MAX)) - 1)),
-          parts_(parts),
-          counts_(parts << bits_) {}
+          parts_(parts) {
+        const std::size_t share = count / parts / buckets();
+        room_ = share + share / 4 + 16;
+        // One block for every part's rooms, so that it is mapped in huge pages however many parts share it.
+        detail::reserve_untouched(entries_, parts * buckets() * room_);
+        entries_.resize(parts * buckets() * room_);
+        rooms_.resize(parts);
+        for (Rooms& rooms : rooms_)
+            rooms.used.assign(buckets(), 0);
+    }
 
-    // Counts a value of `part` with this hash; every part counts its own values, on its own core.
-    void count(std::size_t part, std::uint32_t hash) noexcept { ++counts_[(part << bits_) + bucket_of(hash)]; }
+    [[nodiscard]] std::size_t buckets() const noexcept { return std::size_t{1} << bits_; }
 
-    // Marks in `first` the first appearance of each distinct non-empty value, once every value has been counted.
-    // The entries are dealt out and the buckets de-duplicated part by part, each part on its own core and reading
-    // only its own values, so the work shrinks as cores are added.
-    void mark_first_appearances(std::span<const std::string_view> values, std::span<const std::uint32_t> hashes,
-                                std::span<std::uint8_t> first);
+    // Deals a non-empty value of `part`; each part deals its own values in input order, on its own core.
+    void deal(std::size_t part, std::string_view value, std::size_t index) {
+        const std::uint32_t hash = detail::text_hash(value);
+        const std::size_t bucket = bits_ == 0 ? 0 : hash >> (32 - bits_);
+        Rooms& rooms = rooms_[part];
+        std::uint32_t& used = rooms.used[bucket];
+        Entry* entry = nullptr;
+        if (used < room_) {
+            entry = room(part, bucket) + used++;
+        } else {
+            if (rooms.overflow.empty()) rooms.overflow.resize(buckets());
+            entry = &rooms.overflow[bucket].emplace_back();
+        }
+        write_entry(*entry, value, hash, index);
+    }
+
+    // Calls `first(index)` for the first appearance of every distinct value in `bucket`, in input order;
+    // `same_long_text(a, b)` tells whether values a and b, longer than an entry's head, are the same. `table` is the
+    // caller's to reuse from bucket to bucket.
+    template <typename SameLongText, typename First>
+    void deduplicate(std::size_t bucket, SameLongText& same_long_text, std::vector<const Entry*>& table,
+                     First first) const {
+        std::size_t size = 0;
+        for (const Rooms& rooms : rooms_)
+            size += rooms.used[bucket] + (rooms.overflow.empty() ? 0 : rooms.overflow[bucket].size());
+        const std::size_t slots = std::bit_ceil(std::max<std::size_t>(16, 2 * size));
+        table.assign(slots, nullptr);
+        const std::size_t mask = slots - 1;
+        const auto add = [&](const Entry& entry) {
+            std::size_t i = entry.key & mask;
+            for (; table[i] != nullptr; i = (i + 1) & mask) {
+                if (same_text(*table[i], entry, same_long_text)) return;
+            }
+            table[i] = &entry;
+            first(entry.index);
+        };
+        for (std::size_t part = 0; part < parts_; ++part) {
+            const Rooms& rooms = rooms_[part];
+            const Entry* begin = room(part, bucket);
+            for (const Entry* entry = begin; entry != begin + rooms.used[bucket]; ++entry)
+                add(*entry);
+            if (!rooms.overflow.empty()) {
+                for (const Entry& entry : rooms.overflow[bucket])
+                    add(entry);
+            }
+        }
+    }
 
 private:
-    static constexpr std::size_t TARGET = 2048;  // entries of about 64 KiB and a table of 16 KiB per bucket
+    static constexpr std::size_t TARGET =
+        1024;  // entries of 24 KiB and a table of 16 KiB per bucket, within a core's first cache
     static constexpr std::size_t MAX = std::size_t{1} << 16;
-    [[nodiscard]] std::size_t bucket_of(std::uint32_t hash) const noexcept {
-        return bits_ == 0 ? 0 : hash >> (32 - bits_);
+
+    // Where a part's entries of a bucket go.
+    [[nodiscard]] Entry* room(std::size_t part, std::size_t bucket) noexcept {
+        return entries_.data() + (part * buckets() + bucket) * room_;
     }
-    [[nodiscard]] std::size_t buckets() const noexcept { return std::size_t{1} << bits_; }
-    void deal(std::span<const std::string_view> values, std::span<const std::uint32_t> hashes);
-    void deduplicate(std::size_t part, std::span<const std::string_view> values, std::span<std::uint8_t> first) const;
+    [[nodiscard]] const Entry* room(std::size_t part, std::size_t bucket) const noexcept {
+        return entries_.data() + (part * buckets() + bucket) * room_;
+    }
+
+    struct Rooms {
+        std::vector<std::uint32_t> used;           // per bucket
+        std::vector<std::vector<Entry>> overflow;  // per bucket, once a room is full
+    };
 
     unsigned bits_;
     std::size_t parts_;
-    std::vector<std::uint32_t> counts_;                // per part and bucket; then where the part writes its next entry
-    std::vector<std::uint32_t> begin_;                 // where each bucket's entries start, and one past the last
-    std::vector<Entry, ForOverwrite<Entry>> entries_;  // every one written by deal
+    std::size_t room_ = 0;
+    std::vector<Entry, ForOverwrite<Entry>> entries_;  // part after part, room after room; written before read
+    std::vector<Rooms> rooms_;
 };
 
-void Buckets::deal(std::span<const std::string_view> values, std::span<const std::uint32_t> hashes) {
-    begin_.assign(buckets() + 1, 0);
-    std::uint32_t at = 0;
-    for (std::size_t b = 0; b < buckets(); ++b) {
-        begin_[b] = at;
-        for (std::size_t part = 0; part < parts_; ++part)
-            at += std::exchange(counts_[(part << bits_) + b], at);
+// Which values are first appearances, as one bit a value, and how many of them each run of RUN values holds. Each
+// thread sets bits in a set of its own, so that no two cores write the same cache line; a value's mark is the union
+// of the sets.
+class FirstAppearances {
+public:
+    static constexpr std::size_t RUN = 8192;
+
+    FirstAppearances(std::size_t count, std::size_t threads)
+        : words_((count + 63) / 64), runs_((count + RUN - 1) / RUN), bits_(threads), counts_(threads) {}
+
+    // Made ready by the thread that marks into it.
+    void prepare(std::size_t thread) {
+        bits_[thread].assign(words_, 0);
+        counts_[thread].assign(runs_, 0);
     }
-    begin_[buckets()] = at;
-    detail::reserve_untouched(entries_, at);
-    entries_.resize(at);
-    const std::size_t count = values.size();
-    in_parts(parts_, [&](std::size_t part) {
-        std::uint32_t* next = &counts_[part << bits_];
-        for (std::size_t i = count * part / parts_; i < count * (part + 1) / parts_; ++i) {
-            if (values[i].empty()) continue;
-            entries_[next[bucket_of(hashes[i])]++] = entry_of(values[i], hashes[i], i);
+    void mark(std::size_t thread, std::size_t index) noexcept {
+        bits_[thread][index / 64] |= std::uint64_t{1} << (index % 64);
+        ++counts_[thread][index / RUN];
+    }
+
+    // Where each run's first appearances begin among all of them, and their number at the end.
+    [[nodiscard]] std::vector<std::size_t> offsets() const {
+        std::vector<std::size_t> offsets(runs_ + 1, 0);
+        for (std::size_t r = 0; r < runs_; ++r) {
+            offsets[r + 1] = offsets[r];
+            for (const std::vector<std::uint32_t>& counts : counts_)
+                offsets[r + 1] += counts[r];
         }
-    });
-}
+        return offsets;
+    }
 
-void Buckets::deduplicate(std::size_t part, std::span<const std::string_view> values,
-                          std::span<std::uint8_t> first) const {
-    std::vector<std::uint32_t> table;  // position in the bucket plus one; 0 marks a free slot
-    for (std::size_t b = buckets() * part / parts_; b < buckets() * (part + 1) / parts_; ++b) {
-        const std::span<const Entry> bucket(entries_.data() + begin_[b], begin_[b + 1] - begin_[b]);
-        const std::size_t slots = std::bit_ceil(std::max<std::size_t>(16, 2 * bucket.size()));
-        table.assign(slots, 0);
-        const std::size_t mask = slots - 1;
-        for (std::size_t k = 0; k < bucket.size(); ++k) {
-            std::size_t i = bucket[k].hash & mask;
-            bool seen = false;
-            for (; table[i] != 0 && !seen; i = (i + 1) & mask)
-                seen = same_text(bucket[table[i] - 1], bucket[k], values);
-            if (seen) continue;
-            table[i] = static_cast<std::uint32_t>(k + 1);
-            first[bucket[k].index] = 1;
+    [[nodiscard]] std::size_t runs() const noexcept { return runs_; }
+
+    // Calls `at(index)` for every first appearance in run `r`, in input order.
+    template <typename At>
+    void each_in_run(std::size_t r, At at) const {
+        const std::size_t end = std::min(words_, (r + 1) * (RUN / 64));
+        for (std::size_t w = r * (RUN / 64); w < end; ++w) {
+            std::uint64_t word = 0;
+            for (const std::vector<std::uint64_t>& bits : bits_)
+                word |= bits[w];
+            for (; word != 0; word &= word - 1)
+                at(w * 64 + static_cast<std::size_t>(std::countr_zero(word)));
         }
     }
+
+private:
+    std::size_t words_;
+    std::size_t runs_;
+    std::vector<std::vector<std::uint64_t>> bits_;
+    std::vector<std::vector<std::uint32_t>> counts_;
+};
+
+// The normal form of a value; most are found normal by a quick look.
+std::string_view normal_form(std::string_view text, std::string& scratch) {
+    return detail::plainly_normal(text) ? text : detail::normal_form(text, scratch);
 }
 
-void Buckets::mark_first_appearances(std::span<const std::string_view> values, std::span<const std::uint32_t> hashes,
-                                     std::span<std::uint8_t> first) {
-    deal(values, hashes);
-    in_parts(parts_, [&](std::size_t part) { deduplicate(part, values, first); });
-}
-
-// The conversions of the values whose mark is set, in their order. The values are converted a run at a time, each
-// core taking the next run when it is done with one, into the results that the marks before the run count: no list
-// of the marked values is made, and a core that the machine's other work holds up delays no more than a run.
-std::vector<ConversionResult> convert_marked(std::span<const std::string_view> values,
-                                             std::span<const std::uint8_t> marks, const Converter& convert) {
-    constexpr std::size_t RUN = 8192;
-    const std::size_t count = values.size();
-    const std::size_t runs = (count + RUN - 1) / RUN;
-    std::vector<std::size_t> offsets(runs + 1, 0);
-    for (std::size_t r = 0; r < runs; ++r) {
-        const auto begin = marks.begin() + static_cast<std::ptrdiff_t>(r * RUN);
-        const auto end = marks.begin() + static_cast<std::ptrdiff_t>(std::min(count, (r + 1) * RUN));
-        offsets[r + 1] = offsets[r] + std::reduce(begin, end, std::size_t{0});
-    }
-    std::vector<ConversionResult> results;
-    detail::reserve_untouched(results, offsets[runs]);
-    results.resize(offsets[runs]);
-    std::atomic<std::size_t> next_run{0};
-    in_parts(parts_for(count), [&](std::size_t) {
-        for (std::size_t r = next_run++; r < runs; r = next_run++) {
-            std::size_t k = offsets[r];
-            for (std::size_t i = r * RUN; i < std::min(count, (r + 1) * RUN); ++i) {
-                if (marks[i] != 0) results[k++] = convert(values[i]);
+// The conversions of the distinct non-empty normal forms of the `count` texts `text_at(i)`, in order of first
+// appearance. A value's normal form is not kept but found again where it is needed (mostly a check that the text is
+// normal already), which costs less than writing a view of every value and reading it back.
+template <typename TextAt>
+ResultList convert_texts(std::size_t count, TextAt text_at, ConvertOptions options) {
+    const std::size_t parts = parts_for(count);
+    const Converter convert = converter_for(options);
+    // Step 0: every part normalises its own contiguous values and deals them into the buckets.
+    // Step 1: each thread de-duplicates the next bucket that no other has taken, until none is left.
+    // Step 2: each thread converts the next run of values that no other has taken, each first appearance into the
+    // result that the first appearances before it count.
+    std::optional<Buckets> buckets(std::in_place, count, parts);
+    FirstAppearances firsts(count, parts);
+    std::atomic<std::size_t> next{0};
+    std::vector<std::size_t> offsets;
+    std::optional<ResultsInPlace> results;
+    const auto step = [&](std::size_t part, std::size_t s) {
+        std::string scratch;
+        if (s == 0) {
+            for (std::size_t i = count * part / parts; i < count * (part + 1) / parts; ++i) {
+                const std::string_view normal = normal_form(text_at(i), scratch);
+                if (!normal.empty()) buckets->deal(part, normal, i);
+            }
+            firsts.prepare(part);
+        } else if (s == 1) {
+            // Only texts longer than an entry's head are read again here.
+            std::string other;
+            const auto same_long_text = [&](std::size_t a, std::size_t b) {
+                return normal_form(text_at(a), scratch) == normal_form(text_at(b), other);
+            };
+            std::vector<const Entry*> table;
+            for (std::size_t b = next++; b < buckets->buckets(); b = next++)
+                buckets->deduplicate(b, same_long_text, table, [&](std::size_t index) { firsts.mark(part, index); });
+        } else {
+            for (std::size_t r = next++; r < firsts.runs(); r = next++) {
+                std::size_t k = offsets[r];
+                try {
+                    // Every converter gives a normal form back as the result's input text.
+                    firsts.each_in_run(r, [&](std::size_t i) {
+                        ::new (results->at(k)) ConversionResult(convert(normal_form(text_at(i), scratch)));
+                        ++k;
+                    });
+                } catch (...) {
+                    results->made(r, offsets[r], k);
+                    throw;
+                }
+                results->made(r, offsets[r], k);
             }
         }
-    });
-    return results;
+    };
+    const auto between = [&](std::size_t s) {
+        next = 0;
+        if (s == 1) {
+            buckets.reset();
+            offsets = firsts.offsets();
+            results.emplace(offsets.back(), firsts.runs());
+        }
+    };
+    in_steps(parts, 3, step, between);
+    return std::move(*results).take();
 }
 
 }  // namespace
 
-std::vector<ConversionResult> convert_designation_views(std::vector<std::string_view> values, ConvertOptions options) {
-    const std::size_t count = values.size();
-    // The normal form of every value, its hash and its bucket, in one contiguous part per core. A value that is not
-    // normal already is replaced by a view of its normal form, kept in its part's store (a deque, whose texts never
-    // move).
-    const std::size_t parts = parts_for(count);
-    std::vector<std::uint32_t, ForOverwrite<std::uint32_t>> hashes;  // every one written by its part
-    detail::reserve_untouched(hashes, count);
-    hashes.resize(count);
-    std::vector<std::deque<std::string>> normalized(parts);
-    Buckets buckets(count, parts);
-    in_parts(parts, [&](std::size_t part) {
-        std::string scratch;
-        for (std::size_t i = count * part / parts; i < count * (part + 1) / parts; ++i) {
-            const std::string_view normal = detail::normal_form(values[i], scratch);
-            if (normal.data() == scratch.data()) values[i] = normalized[part].emplace_back(std::move(scratch));
-            hashes[i] = detail::text_hash(values[i]);
-            if (!values[i].empty()) buckets.count(part, hashes[i]);
-        }
-    });
+ResultList convert_designation_views(std::vector<std::string_view> values, ConvertOptions options) {
+    return convert_texts(
+        values.size(), [&](std::size_t i) { return values[i]; }, options);
+}
 
-    std::vector<std::uint8_t> first_appearance(count);
-    buckets.mark_first_appearances(values, hashes, first_appearance);
-    buckets = Buckets(0, 1);
-    hashes = {};
-    // Every converter gives a normal form back as the result's input text.
-    return convert_marked(values, first_appearance, converter_for(options));
+ResultList detail::convert_strings(std::span<const std::string> values, ConvertOptions options) {
+    return convert_texts(
+        values.size(), [&](std::size_t i) { return std::string_view(values[i]); }, options);
 }
 
 }  // namespace mpc_io

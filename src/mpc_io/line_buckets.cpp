@@ -37,6 +37,10 @@ constexpr std::size_t PIECE_BYTES = std::size_t{48} << 10;
 // Hash buckets: a million distinct texts give each bucket's table a few thousand, some tens of KiB.
 constexpr unsigned BUCKET_BITS = 8;
 constexpr std::size_t BUCKETS = std::size_t{1} << BUCKET_BITS;
+// Distinct texts a bucket's table is sized for before it meets them: 8192 slots, 64 KiB, 16 MiB for all buckets.
+constexpr std::size_t MOST_RESERVED = 6144;
+// Buckets a thread claims at a time for judging.
+constexpr std::size_t RUN = 8;
 // A single reading puts at most seven texts a line into its recognition cache (the first token, columns 1 to 12,
 // a fragment made of a record's columns, the record's three fields, the candidate), none longer than the line and
 // each counted with 32 bytes more: a text whose bytes times this stay within the ceiling never reaches it.
@@ -94,21 +98,15 @@ class FoundSink final : public CandidateSink {
 public:
     FoundSink(std::string_view reader_bytes, Piece& piece) : reader_bytes_(reader_bytes), piece_(piece) {}
     void add(std::string_view candidate) override {
-        Found found{nullptr, 0, place_of(candidate), NOWHERE, 0, static_cast<std::uint8_t>(Kind::empty)};
-        if (candidate.size() > MAX_CANDIDATE_BYTES) {
-            found.set(Kind::overlong);
-            set_text(found, candidate);
-        } else if (const std::string_view normal = normal_form(candidate, scratch_); !normal.empty()) {
-            found.set(JUDGE);
-            set_text(found, normal);
-            found.hash = text_hash(normal);
-            ++piece_.buckets[found.hash >> (32 - BUCKET_BITS)];
-        }
-        piece_.found.push_back(found);
+        const std::uint32_t place = place_of(candidate);
+        if (candidate.size() > MAX_CANDIDATE_BYTES) return push(Kind::overlong, kept(candidate), 0, place);
+        const std::string_view normal = normal_form(candidate, scratch_);
+        if (normal.empty()) return push(Kind::empty, {}, 0, place);
+        const std::uint32_t hash = text_hash(normal);
+        ++piece_.buckets[hash >> (32 - BUCKET_BITS)];
+        push(JUDGE, kept(normal), hash, place);
     }
-    void add_repeat(std::string_view candidate) override {
-        piece_.found.push_back({nullptr, 0, place_of(candidate), NOWHERE, 0, static_cast<std::uint8_t>(Kind::repeat)});
-    }
+    void add_repeat(std::string_view candidate) override { push(Kind::repeat, {}, 0, place_of(candidate)); }
     void locate(std::uint64_t offset) override { located_ = static_cast<std::uint32_t>(offset); }
 
 private:
@@ -124,10 +122,17 @@ private:
         const auto at = reinterpret_cast<std::uintptr_t>(text.data());
         return at >= begin && at + text.size() <= begin + reader_bytes_.size();
     }
-    void set_text(Found& found, std::string_view text) {
+    // The text itself where it lies in the reader's bytes, otherwise a copy the piece keeps.
+    std::string_view kept(std::string_view text) {
         if (!inside(text)) text = piece_.copies.emplace_back(text);
-        found.data = text.data();
-        found.size = static_cast<std::uint32_t>(text.size()) & LARGEST_TEXT;
+        return text;
+    }
+    // Made whole at once: fields filled one by one would be read back from the stack as a word right after a byte
+    // of it was written, which the processor cannot forward.
+    void push(Kind kind, std::string_view text, std::uint32_t hash, std::uint32_t place) {
+        piece_.found.push_back({text.data(), hash, place, NOWHERE,
+                                static_cast<std::uint32_t>(text.size() & LARGEST_TEXT),
+                                static_cast<std::uint8_t>(kind)});
     }
 
     std::string_view reader_bytes_;
@@ -239,15 +244,16 @@ private:
             deal(k);
     }
     // Each thread judges its own share of the buckets first, so that a bucket's table stays in the cache of the
-    // core that judged it the window before; then it helps with the shares of the others.
+    // core that judged it the window before; then it helps with the shares of the others. Buckets are claimed a
+    // run at a time, so that the slots of the next bucket's first candidates are fetched while this one ends.
     void judge_buckets(std::size_t home) noexcept {
         const std::size_t shares = claims_.size();
         for (std::size_t s = 0; s < shares; ++s) {
             const std::size_t share = (home + s) % shares;
-            const std::size_t end = (share + 1) * BUCKETS / shares;
-            for (std::size_t b = share * BUCKETS / shares + claims_[share].next.fetch_add(1); b < end && !stop_;
-                 b = share * BUCKETS / shares + claims_[share].next.fetch_add(1))
-                judge(buckets_[b]);
+            const std::size_t first = share * BUCKETS / shares, end = (share + 1) * BUCKETS / shares;
+            for (std::size_t b = first + claims_[share].next.fetch_add(RUN); b < end && !stop_;
+                 b = first + claims_[share].next.fetch_add(RUN))
+                judge(b, std::min(b + RUN, end));
         }
     }
 
@@ -274,41 +280,60 @@ private:
         }
     }
 
-    // The bucket's candidates of the window in order: each new text recognised (and converted) once.
-    void judge(Bucket& bucket) noexcept {
-        constexpr std::size_t AHEAD = 8;  // candidates whose slots are fetched while earlier ones are judged
-        std::vector<ConversionResult>& conversions = bucket.conversions[slot_];
-        try {
-            conversions.clear();
-            if (converted_) conversions.reserve(bucket.end - bucket.begin);
-            for (std::size_t n = bucket.begin; n < bucket.end; ++n) {
-                if (n + AHEAD < bucket.end) {
-                    // The candidate lies in its piece, far from the one before; its slot in the table too.
-                    fetch_line(order_[n + AHEAD].found);
-                    bucket.table.prefetch_hashed(order_[n + AHEAD].hash);
-                }
-                Found& found = *order_[n].found;
-                const std::string_view text(found.data, found.size);
-                const std::size_t before = bucket.table.size();
-                const std::uint8_t recognized = bucket.table.find_or_insert(text, [&](std::string_view t) {
-                    ConversionResult conversion = mpc_packed::convert_auto(t, rules_);
-                    const bool ok = conversion.ok();
-                    if (ok && converted_) {
-                        // Recognition converted in mode auto under the same rules; the other modes convert again.
-                        if (other_mode_ != nullptr) conversion = other_mode_(t);
-                        found.conversion = static_cast<std::uint32_t>(conversions.size());
-                        conversions.push_back(std::move(conversion));
+    // The candidates of buckets `first` to `end` in order, bucket by bucket: each new text recognised (and
+    // converted) once.
+    void judge(std::size_t first, std::size_t end) noexcept {
+        constexpr std::size_t AHEAD = 16;  // candidates whose slots are fetched while earlier ones are judged
+        constexpr std::size_t NEARER = 6;  // and whose entries
+        const std::size_t last = buckets_[end - 1].end;
+        for (std::size_t b = first; b < end; ++b) {
+            Bucket& bucket = buckets_[b];
+            std::vector<ConversionResult>& conversions = bucket.conversions[slot_];
+            try {
+                conversions.clear();
+                if (converted_) conversions.reserve(bucket.end - bucket.begin);
+                for (std::size_t n = bucket.begin; n < bucket.end; ++n) {
+                    if (n + AHEAD < last) {
+                        // The candidate lies in its piece, far from the one before; its slot in the table too,
+                        // and once that has come, the entry the slot points to.
+                        const Judged& ahead = order_[n + AHEAD];
+                        fetch_line(ahead.found);
+                        buckets_[ahead.hash >> (32 - BUCKET_BITS)].table.prefetch_hashed(ahead.hash);
                     }
-                    return static_cast<std::uint8_t>(ok ? 1 : 0);
-                });
-                const bool fresh = bucket.table.size() != before;
-                found.set(recognized != 0 ? (fresh ? Kind::new_recognized : Kind::seen_recognized)
-                                          : (fresh ? Kind::new_rejected : Kind::seen_rejected));
+                    if (n + NEARER < last) {
+                        const Judged& ahead = order_[n + NEARER];
+                        buckets_[ahead.hash >> (32 - BUCKET_BITS)].table.prefetch_entry_hashed(ahead.hash);
+                    }
+                    judge(bucket, *order_[n].found);
+                }
+                // The first window tells roughly how many distinct texts the bucket meets in all: its table is
+                // sized for them at once rather than grown (and copied) step by step, up to a bound that keeps a
+                // text whose first lines mislead from taking much more than its share.
+                if (window_ == 0) bucket.table.reserve(std::min(bucket.table.size() * windows_, MOST_RESERVED));
+            } catch (...) {
+                const std::lock_guard lock(mutex_);
+                if (!window_error_[slot_]) window_error_[slot_] = std::current_exception();
             }
-        } catch (...) {
-            const std::lock_guard lock(mutex_);
-            if (!window_error_[slot_]) window_error_[slot_] = std::current_exception();
         }
+    }
+    void judge(Bucket& bucket, Found& found) {
+        std::vector<ConversionResult>& conversions = bucket.conversions[slot_];
+        const std::string_view text(found.data, found.size);
+        const std::size_t before = bucket.table.size();
+        const std::uint8_t recognized = bucket.table.find_or_insert_hashed(text, found.hash, [&](std::string_view t) {
+            ConversionResult conversion = mpc_packed::convert_auto(t, rules_);
+            const bool ok = conversion.ok();
+            if (ok && converted_) {
+                // Recognition converted in mode auto under the same rules; the other modes convert again.
+                if (other_mode_ != nullptr) conversion = other_mode_(t);
+                found.conversion = static_cast<std::uint32_t>(conversions.size());
+                conversions.push_back(std::move(conversion));
+            }
+            return static_cast<std::uint8_t>(ok ? 1 : 0);
+        });
+        const bool fresh = bucket.table.size() != before;
+        found.set(recognized != 0 ? (fresh ? Kind::new_recognized : Kind::seen_recognized)
+                                  : (fresh ? Kind::new_rejected : Kind::seen_rejected));
     }
 
     void hand_over(std::size_t slot, BucketedTaker& taker) {
@@ -349,6 +374,10 @@ private:
             }
             if (!every) taker.count(candidates, repeats);
         }
+        // The conversions taken are let go here, where they were just read, rather than by the thread that judges
+        // the window after next.
+        for (Bucket& bucket : buckets_)
+            bucket.conversions[slot].clear();
     }
 
     ConversionResult* conversion_of(const Found& found, std::size_t slot) noexcept {
@@ -468,9 +497,8 @@ unsigned bucketed_threads(std::size_t size) noexcept {
     const unsigned cores = std::min(usable_cores(), MAX_THREADS);
     if (cores < 2 || size < BUCKETED_MIN_BYTES) return 0;
     // A thread on each core reads; the calling thread, which hands the windows on, waits for them most of the time.
-    // On a few cores it does not: it and the result file's thread keep a core busy, and a reading thread more only
-    // takes turns with them (on two cores, a fifth less processor time at the same speed).
-    return cores <= 3 ? cores : cores + 1;
+    // (On two cores as well: it and the result file's thread take less than a core, and the reading more.)
+    return cores + 1;
 }
 
 ForcedBucketedReading::ForcedBucketedReading(std::size_t piece_bytes, unsigned threads) noexcept

@@ -248,7 +248,19 @@ std::string_view record_field(const RecordColumns& record) noexcept {
 }
 
 bool begins_skipped(std::string_view trimmed) noexcept {
-    return std::ranges::any_of(SKIPPED_BEGINNINGS, [&](std::string_view b) { return trimmed.starts_with(b); });
+    // Asked of every line of a plain list: the beginnings of four bytes are compared as one word each, not with a
+    // call of the library's comparison apiece.
+    static_assert(
+        std::ranges::all_of(SKIPPED_BEGINNINGS, [](std::string_view b) { return b == "#" || b.size() == 4; }));
+    if (trimmed.size() < 4) return trimmed.starts_with('#');
+    std::uint32_t head = 0;
+    std::memcpy(&head, trimmed.data(), sizeof head);
+    return std::ranges::any_of(SKIPPED_BEGINNINGS, [&](std::string_view b) {
+        if (b.size() != sizeof head) return trimmed.starts_with(b);
+        std::uint32_t word = 0;
+        std::memcpy(&word, b.data(), sizeof word);
+        return head == word;
+    });
 }
 
 // Observation files give one object several lines in a row. When a line's designation was its first token, the

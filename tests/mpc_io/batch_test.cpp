@@ -2,6 +2,7 @@
 // the six-column rows in German and English.
 #include <array>
 #include <cstddef>
+#include <random>
 #include <ranges>
 #include <string>
 #include <string_view>
@@ -9,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "mpc_io/detail/readers.hpp"
+#include "mpc_io/detail/short_text.hpp"
 #include "mpc_io/io.hpp"
 #include "mpc_packed/codec.hpp"
 
@@ -85,6 +88,29 @@ TEST(NormalFormTest, CollapsesEveryWhiteSpaceRunAndKeepsCase) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
         EXPECT_EQ(normalize_designation_text(c.input), c.normal);
+    }
+}
+
+// The quick look at short texts calls normal only texts whose normal form is the text itself, and it does call the
+// designations' usual forms normal. Random texts of 1 to 18 bytes, mostly blanks and letters with now and then a
+// byte that is white space, a control or not ASCII, meet every position of a word boundary the look reads at.
+TEST(NormalFormTest, QuickLookAgreesWithTheNormalForm) {
+    for (const std::string_view normal : {"1", "K07Tf8A", "2007 TA418", "C/2019 A9", "A B", "ABCDEFG HIJKLMNO", "~!"})
+        EXPECT_TRUE(detail::plainly_normal(normal)) << normal;
+    for (const std::string_view other :
+         {"", " A", "A ", "A  B", "ABCDEFG  IJKLMNO", "ABCDEFGH  JKLMNOP", "A\tB", "A\x7F", "Bär", "ABCDEFGHIJKLMNOPQ"})
+        EXPECT_FALSE(detail::plainly_normal(other)) << other;
+    std::mt19937 random(7);
+    constexpr std::string_view BYTES = "  AAA9/\t\x1F\x7F\xC2\xA0~";
+    std::string scratch;
+    for (int i = 0; i < 200000; ++i) {
+        std::string text(std::uniform_int_distribution<std::size_t>(1, 18)(random), 'A');
+        for (char& c : text)
+            c = BYTES[std::uniform_int_distribution<std::size_t>(0, BYTES.size() - 1)(random)];
+        if (detail::plainly_normal(text)) {
+            const std::string_view normal = detail::normal_form(text, scratch);
+            ASSERT_EQ(normal.data(), text.data()) << text;
+        }
     }
 }
 
@@ -322,6 +348,59 @@ TEST(ConvertDesignationsTest, LongListsKeepFirstAppearanceOnEveryCore) {
                   expected);
         EXPECT_EQ(convert_normalized(unique_preserve(values), {mode}), expected);
     }
+}
+
+// Values that only their length, their last bytes or a trailing NUL byte tell apart stay apart, and one value
+// repeated far beyond a fair share of its bucket keeps its place: among many values, as the plain conversion of one
+// distinct value after another gives them.
+TEST(ConvertDesignationsTest, LongListsOfAlikeAndOftenRepeatedValues) {
+    std::vector<std::string> values;
+    for (int i = 0; i < 150000; ++i) {
+        const int n = (i * 7919) % 40000;
+        const std::string number = std::to_string(n % 100);
+        switch (i % 6) {
+            case 0:
+                values.push_back("K07Tf8A");  // a sixth of all values
+                break;
+            case 1:
+                values.push_back(std::string("A") + std::string(static_cast<std::size_t>(n % 3), '\0'));
+                break;
+            case 2:  // 16 and 17 bytes, the first 16 shared
+                values.push_back(std::string(15, 'B') + number.substr(0, 1) + number.substr(1));
+                break;
+            case 3:  // 8 and 9 bytes
+                values.push_back(std::string(7, 'C') + number);
+                break;
+            default:
+                values.push_back(std::to_string(n));
+                break;
+        }
+    }
+    std::vector<ConversionResult> expected;
+    for (const std::string& normal : unique_preserve(values))
+        expected.push_back(converter_for({Mode::auto_})(normal));
+    EXPECT_EQ(convert_designations(values), expected);
+    EXPECT_EQ(convert_designations(values | std::views::transform([](const std::string& v) { return v; })), expected);
+}
+
+// A batch's list reads like the vector it converts to, and copies are equal and of their own.
+TEST(ConvertDesignationsTest, ResultListCopiesAndConverts) {
+    std::vector<std::string> values;
+    for (int i = 0; i < 70000; ++i)
+        values.push_back(std::to_string(i % 50000));
+    ResultList list = convert_designations(values);
+    ASSERT_EQ(list.size(), 50000U);
+    ResultList copy = list;
+    const std::vector<ConversionResult> moved = std::move(list);
+    EXPECT_EQ(copy, moved);
+    EXPECT_EQ(std::vector<ConversionResult>(copy), moved);
+    EXPECT_EQ(copy.front(), moved.front());
+    EXPECT_EQ(copy.back(), moved.back());
+    EXPECT_EQ(copy.span().size(), moved.size());
+    copy[0].output_text = "changed";
+    EXPECT_EQ(moved[0].output_text, converter_for({})(values[0]).output_text);
+    copy = ResultList();
+    EXPECT_TRUE(copy.empty());
 }
 
 // The note cell of every kind of message and note, in both languages: English words all but the checks'

@@ -404,7 +404,8 @@ TEST(PrefetchingLinesTest, GivesTheNonBlankLines) {
 
 // The recognition cache keeps each distinct text once with its value: texts of every length (the length takes one
 // byte below 255 and five from there on), texts that differ only in their last byte, and enough of them that the
-// slots are moved several times; in a table filled to half and in one filled to three quarters.
+// slots are moved several times; in a table filled to half and in one filled to three quarters, grown step by step
+// or sized for all of them once some stand in it.
 TEST(TextTableTest, FindsEveryTextWithItsValueAfterGrowing) {
     struct Value {
         std::uint8_t low = 0, high = 0;
@@ -419,10 +420,11 @@ TEST(TextTableTest, FindsEveryTextWithItsValueAfterGrowing) {
     const auto value_of = [](std::size_t i) {
         return Value{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8)};
     };
-    for (const bool dense : {false, true}) {
-        SCOPED_TRACE(dense ? "three quarters full" : "half full");
+    for (const auto& [dense, reserved] : {std::pair(false, false), {true, false}, {false, true}, {true, true}}) {
+        SCOPED_TRACE(std::string(dense ? "three quarters full" : "half full") + (reserved ? ", reserved" : ""));
         detail::TextTable<Value> table(dense);
         for (std::size_t i = 0; i < texts.size(); ++i) {
+            if (reserved && i == 1000) table.reserve(texts.size());
             bool made = false;
             table.find_or_insert(texts[i], [&](std::string_view text) {
                 EXPECT_EQ(text, texts[i]);

@@ -13,6 +13,17 @@
 
 namespace mpc_io::detail {
 
+// Offers the whole huge pages within the untouched `bytes` at `data` to the kernel (see reserve_untouched).
+inline void offer_huge_pages([[maybe_unused]] const void* data, [[maybe_unused]] std::size_t bytes) noexcept {
+#ifdef __linux__
+    constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t{1} << 21;
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (begin + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    const std::uintptr_t last = (begin + bytes) & ~(HUGE_PAGE - 1);
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+}
+
 // Reserves room for `count` elements of the empty `list` before any of it is touched. A large reservation is on
 // Linux offered to the kernel for huge pages: it then maps the memory 2 MiB at a time, where a million results
 // would otherwise cost tens of thousands of page faults (the batch of a million values converts 1.8 to 2.3 times
@@ -21,13 +32,7 @@ namespace mpc_io::detail {
 template <typename T, typename Allocator>
 void reserve_untouched(std::vector<T, Allocator>& list, std::size_t count) {
     list.reserve(count);
-#ifdef __linux__
-    constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t{1} << 21;
-    const auto begin = reinterpret_cast<std::uintptr_t>(list.data());
-    const std::uintptr_t first = (begin + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-    const std::uintptr_t last = (begin + count * sizeof(T)) & ~(HUGE_PAGE - 1);
-    if (list.empty() && last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#endif
+    if (list.empty()) offer_huge_pages(list.data(), count * sizeof(T));
 }
 
 // Makes room for one more element of `list`, doubling its capacity the way push_back would, through

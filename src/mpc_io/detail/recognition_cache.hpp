@@ -2,6 +2,7 @@
 // set, with the limits on the memory they may take, and the lines that prefetch its slots.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -83,6 +84,15 @@ struct TableAllocator {
     friend bool operator==(const TableAllocator&, const TableAllocator&) noexcept { return true; }
 };
 
+// Asks the processor to fetch the cache line at `address`.
+inline void fetch_address(std::uintptr_t address) noexcept {
+#if defined(__GNUC__)
+    __builtin_prefetch(reinterpret_cast<const void*>(address));
+#else
+    (void)address;
+#endif
+}
+
 // An open-addressing set of distinct texts, each with a small value. A slot holds the text's hash and where its
 // entry (the value, the length, the text) starts in one byte store, so that a slot is eight bytes: a million
 // distinct texts cost 16 MiB of slots and their bytes, and the table of an archive of a hundred thousand objects
@@ -98,8 +108,12 @@ public:
     // insertion.
     template <typename Make>
     Value& find_or_insert(std::string_view text, Make&& make) {
-        if ((dense_ ? 4 * (size_ + 1) > 3 * slots_.size() : 2 * (size_ + 1) > slots_.size())) grow();
-        const std::uint32_t hash = text_hash(text);
+        return find_or_insert_hashed(text, text_hash(text), make);
+    }
+    // The same for a text whose text_hash is known.
+    template <typename Make>
+    Value& find_or_insert_hashed(std::string_view text, std::uint32_t hash, Make&& make) {
+        if (!holds(size_ + 1)) grow(slots_.empty() ? 64 : slots_.size() * 2);
         const std::size_t mask = slots_.size() - 1;
         std::size_t i = hash & mask;
         for (; slots_[i].entry != 0; i = (i + 1) & mask) {
@@ -115,23 +129,32 @@ public:
     [[nodiscard]] std::size_t size() const noexcept { return size_; }
     // Room for `bytes` of entries, so that the store is not moved while it holds fewer.
     void reserve_store(std::size_t bytes) { store_.reserve(bytes); }
+    // Slots for `texts`, so that the table does not grow step by step while it holds fewer.
+    void reserve(std::size_t texts) {
+        std::size_t slots = std::max<std::size_t>(slots_.size(), 64);
+        while (!holds(texts, slots))
+            slots *= 2;
+        if (slots != slots_.size()) grow(slots);
+    }
     // Asks the processor to fetch the slot where `text` would start its search.
     void prefetch(std::string_view text) const noexcept {
-#if defined(__GNUC__)
-        if (slots_.empty()) return;
-        __builtin_prefetch(&slots_[text_hash(text) & (slots_.size() - 1)]);
-#else
-        (void)text;
-#endif
+        if (!slots_.empty()) prefetch_hashed(text_hash(text));
     }
     // The same for the text whose text_hash is `hash`.
     void prefetch_hashed(std::uint32_t hash) const noexcept {
-#if defined(__GNUC__)
-        if (slots_.empty()) return;
-        __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
-#else
-        (void)hash;
-#endif
+        // Without a branch: g++ 12 drops a prefetch that stands behind a condition such as the check for an empty
+        // table (whose address is then a harmless one near zero: a prefetch never faults).
+        const auto slots = reinterpret_cast<std::uintptr_t>(slots_.data());
+        fetch_address(slots + (hash & (slots_.size() - 1)) * sizeof(Slot));
+    }
+    // Once the slot is fetched: asks the processor to fetch the entry that the search for the text whose
+    // text_hash is `hash` compares first.
+    void prefetch_entry_hashed(std::uint32_t hash) const noexcept {
+        static constexpr Slot NO_SLOT{};
+        const Slot& slot = slots_.empty() ? NO_SLOT : slots_[hash & (slots_.size() - 1)];
+        // Read as volatile: g++ 12 also drops a prefetch whose address comes from a plain load of the table.
+        const std::uint32_t entry = *static_cast<const volatile std::uint32_t*>(&slot.entry);
+        fetch_address(reinterpret_cast<std::uintptr_t>(store_.data()) + entry);
     }
 
 private:
@@ -144,9 +167,7 @@ private:
     };
     static_assert(sizeof(Slot) == 8);
 
-    Value& value_of(std::size_t entry) noexcept {
-        return *reinterpret_cast<Value*>(store_.data() + entry);
-    }
+    Value& value_of(std::size_t entry) noexcept { return *reinterpret_cast<Value*>(store_.data() + entry); }
     [[nodiscard]] std::string_view text_of(std::size_t entry) const noexcept {
         const char* at = store_.data() + entry + sizeof(Value);
         std::uint32_t length = static_cast<unsigned char>(*at++);
@@ -178,9 +199,13 @@ private:
         if (!text.empty()) std::memcpy(at, text.data(), text.size());
         return entry;
     }
-    void grow() {
+    [[nodiscard]] bool holds(std::size_t texts, std::size_t slots) const noexcept {
+        return dense_ ? 4 * texts <= 3 * slots : 2 * texts <= slots;
+    }
+    [[nodiscard]] bool holds(std::size_t texts) const noexcept { return holds(texts, slots_.size()); }
+    void grow(std::size_t slots) {
         std::vector<Slot, TableAllocator<Slot>> old = std::move(slots_);
-        slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+        slots_.assign(slots, Slot{});
         const std::size_t mask = slots_.size() - 1;
         for (const Slot& slot : old) {
             if (slot.entry == 0) continue;

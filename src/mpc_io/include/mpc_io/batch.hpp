@@ -2,9 +2,11 @@
 // the conversion of a list in one mode.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <ranges>
 #include <span>
 #include <string>
@@ -119,6 +121,75 @@ std::vector<std::string> recognized_designations(R&& items, RuleSet rules = Rule
     return std::move(unique).take();
 }
 
+namespace detail {
+struct ResultListAccess;
+}  // namespace detail
+
+// The results of a batch, in order. Each is made by the thread that converts it, where it lies in the list, so that
+// a long list costs no pass that makes every element on one thread first, as a std::vector's would. It reads like
+// a vector and converts to one for code that keeps its results in a std::vector.
+class ResultList {
+public:
+    using value_type = ConversionResult;
+    using size_type = std::size_t;
+    using difference_type = std::ptrdiff_t;
+    using reference = ConversionResult&;
+    using const_reference = const ConversionResult&;
+    using pointer = ConversionResult*;
+    using const_pointer = const ConversionResult*;
+    using iterator = ConversionResult*;
+    using const_iterator = const ConversionResult*;
+
+    ResultList() noexcept = default;
+    ResultList(const ResultList& other);
+    ResultList(ResultList&& other) noexcept
+        : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+    ResultList& operator=(ResultList other) noexcept {
+        std::swap(data_, other.data_);
+        std::swap(size_, other.size_);
+        return *this;
+    }
+    ~ResultList();
+
+    [[nodiscard]] std::size_t size() const noexcept { return size_; }
+    [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
+    [[nodiscard]] ConversionResult* data() noexcept { return data_; }
+    [[nodiscard]] const ConversionResult* data() const noexcept { return data_; }
+    ConversionResult& operator[](std::size_t i) noexcept { return data_[i]; }
+    const ConversionResult& operator[](std::size_t i) const noexcept { return data_[i]; }
+    ConversionResult& front() noexcept { return data_[0]; }
+    const ConversionResult& front() const noexcept { return data_[0]; }
+    ConversionResult& back() noexcept { return data_[size_ - 1]; }
+    const ConversionResult& back() const noexcept { return data_[size_ - 1]; }
+    iterator begin() noexcept { return data_; }
+    iterator end() noexcept { return data_ + size_; }
+    const_iterator begin() const noexcept { return data_; }
+    const_iterator end() const noexcept { return data_ + size_; }
+    const_iterator cbegin() const noexcept { return data_; }
+    const_iterator cend() const noexcept { return data_ + size_; }
+    [[nodiscard]] std::span<const ConversionResult> span() const noexcept { return {data_, size_}; }
+
+    // Copies or moves the results into a vector of their own.
+    operator std::vector<ConversionResult>() const& {  // NOLINT(google-explicit-constructor)
+        return {begin(), end()};
+    }
+    operator std::vector<ConversionResult>() && {  // NOLINT(google-explicit-constructor)
+        return {std::make_move_iterator(begin()), std::make_move_iterator(end())};
+    }
+
+    friend bool operator==(const ResultList& a, const ResultList& b) { return std::ranges::equal(a, b); }
+    friend bool operator==(const ResultList& a, const std::vector<ConversionResult>& b) {
+        return std::ranges::equal(a, b);
+    }
+
+private:
+    friend struct detail::ResultListAccess;
+    ResultList(ConversionResult* data, std::size_t size) noexcept : data_(data), size_(size) {}
+
+    ConversionResult* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
 // Converts the distinct non-empty normal forms of `values` in order of first appearance: one result per distinct
 // value, whose input text is the normal form.
 std::vector<ConversionResult> convert_normalized(std::span<const std::string> normal_forms,
@@ -132,7 +203,7 @@ public:
     void reserve(std::size_t count);
     void add(std::string_view value);
     // Converts every distinct value as `options` ask, on every core when there are many.
-    std::vector<ConversionResult> convert(ConvertOptions options) &&;
+    ResultList convert(ConvertOptions options) &&;
 
 private:
     detail::TextIndex index_;
@@ -141,12 +212,20 @@ private:
 };
 
 // The same over views of values that outlive the call, on every core where there are many.
-std::vector<ConversionResult> convert_designation_views(std::vector<std::string_view> values,
-                                                        ConvertOptions options = {});
+ResultList convert_designation_views(std::vector<std::string_view> values, ConvertOptions options = {});
+
+namespace detail {
+// The same over a list of strings, read where they lie: no list of views is made of them first.
+ResultList convert_strings(std::span<const std::string> values, ConvertOptions options);
+}  // namespace detail
 
 template <std::ranges::input_range R>
-std::vector<ConversionResult> convert_designations(R&& values, ConvertOptions options = {}) {
-    if constexpr (std::ranges::sized_range<R> && std::is_lvalue_reference_v<std::ranges::range_reference_t<R>>) {
+ResultList convert_designations(R&& values, ConvertOptions options = {}) {
+    using Reference = std::ranges::range_reference_t<R>;
+    if constexpr (std::ranges::contiguous_range<R> && std::is_lvalue_reference_v<Reference> &&
+                  std::is_same_v<std::remove_cvref_t<Reference>, std::string>) {
+        return detail::convert_strings({std::ranges::data(values), std::ranges::size(values)}, options);
+    } else if constexpr (std::ranges::sized_range<R> && std::is_lvalue_reference_v<Reference>) {
         std::vector<std::string_view> views;
         views.reserve(std::ranges::size(values));
         for (const auto& value : values)
