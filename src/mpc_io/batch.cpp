@@ -492,14 +492,15 @@ void in_steps(std::size_t parts, std::size_t steps, Step step, Between between) 
 
 // A value as the de-duplication sees it: where it stands in the input and (when it is short, as designations are)
 // its text, so that two values are told apart in the processor's cache instead of by reading the caller's texts
-// again, which lie all over memory.
+// again, which lie all over memory. Twelve bytes hold nearly every designation; an entry of 20 bytes costs a sixth
+// less memory to write and read back than one of 24 with room for 16.
 struct Entry {
-    static constexpr std::size_t INLINE = 16;
-    std::uint64_t head[2];  // the text's first bytes, padded with zeros
+    static constexpr std::size_t INLINE = 12;
+    std::uint32_t head[3];  // the text's first bytes, padded with zeros
     std::uint32_t key;      // the hash's low 24 bits and, above them, the text's length up to 255
     std::uint32_t index;
 };
-static_assert(sizeof(Entry) == 24);
+static_assert(sizeof(Entry) == 20);
 
 // Writes the entry of a non-empty value where it goes, field by field. Its first bytes are read as a few words
 // (overlapping when the text is shorter than them), since a copy of a variable length costs more than the rest of the
@@ -508,14 +509,14 @@ inline void write_entry(Entry& entry, std::string_view value, std::uint32_t hash
     const std::size_t n = value.size();
     const char* p = value.data();
     std::uint64_t lo = 0;
-    std::uint64_t hi = 0;
+    std::uint32_t hi = 0;
     if (n >= Entry::INLINE) {
         std::memcpy(&lo, p, 8);
-        std::memcpy(&hi, p + 8, 8);
+        std::memcpy(&hi, p + 8, 4);
     } else if (n > 8) {
         std::memcpy(&lo, p, 8);
-        std::memcpy(&hi, p + n - 8, 8);
-        hi >>= 8 * (16 - n);
+        std::memcpy(&hi, p + n - 4, 4);
+        hi >>= 8 * (Entry::INLINE - n);
     } else if (n >= 4) {
         std::uint32_t first = 0;
         std::uint32_t last = 0;
@@ -527,8 +528,8 @@ inline void write_entry(Entry& entry, std::string_view value, std::uint32_t hash
         lo = byte(0) | byte(n / 2) | byte(n - 1);
     }
     const auto length = static_cast<std::uint32_t>(std::min<std::size_t>(n, 255));
-    entry.head[0] = lo;
-    entry.head[1] = hi;
+    std::memcpy(entry.head, &lo, 8);
+    entry.head[2] = hi;
     entry.key = (hash & 0xFFFFFF) | length << 24;
     entry.index = static_cast<std::uint32_t>(index);
 }
@@ -536,7 +537,7 @@ inline void write_entry(Entry& entry, std::string_view value, std::uint32_t hash
 // Equal keys and heads make equal texts when the whole text is in the head.
 template <typename SameLongText>
 bool same_text(const Entry& a, const Entry& b, SameLongText& same_long_text) {
-    if (a.key != b.key || a.head[0] != b.head[0] || a.head[1] != b.head[1]) return false;
+    if (a.key != b.key || a.head[0] != b.head[0] || a.head[1] != b.head[1] || a.head[2] != b.head[2]) return false;
     return (a.key >> 24) <= Entry::INLINE || same_long_text(a.index, b.index);
 }
 
@@ -613,7 +614,7 @@ public:
 
 private:
     static constexpr std::size_t TARGET =
-        1024;  // entries of 24 KiB and a table of 16 KiB per bucket, within a core's first cache
+        1024;  // entries of 20 KiB and a table of 16 KiB per bucket, within a core's first cache
     static constexpr std::size_t MAX = std::size_t{1} << 16;
 
     // Where a part's entries of a bucket go.
