@@ -592,23 +592,23 @@ public:
         const std::size_t slots = std::bit_ceil(std::max<std::size_t>(16, 2 * size));
         table.assign(slots, nullptr);
         const std::size_t mask = slots - 1;
-        const auto add = [&](const Entry& entry) {
-            std::size_t i = entry.key & mask;
-            for (; table[i] != nullptr; i = (i + 1) & mask) {
-                if (same_text(*table[i], entry, same_long_text)) return;
+        const Entry** const at = table.data();
+        const auto add = [&](const Entry* begin, const Entry* end) {
+            for (const Entry* entry = begin; entry != end; ++entry) {
+                std::size_t i = entry->key & mask;
+                while (at[i] != nullptr && !same_text(*at[i], *entry, same_long_text))
+                    i = (i + 1) & mask;
+                if (at[i] != nullptr) continue;
+                at[i] = entry;
+                first(entry->index);
             }
-            table[i] = &entry;
-            first(entry.index);
         };
         for (std::size_t part = 0; part < parts_; ++part) {
             const Rooms& rooms = rooms_[part];
             const Entry* begin = room(part, bucket);
-            for (const Entry* entry = begin; entry != begin + rooms.used[bucket]; ++entry)
-                add(*entry);
-            if (!rooms.overflow.empty()) {
-                for (const Entry& entry : rooms.overflow[bucket])
-                    add(entry);
-            }
+            add(begin, begin + rooms.used[bucket]);
+            if (!rooms.overflow.empty())
+                add(rooms.overflow[bucket].data(), rooms.overflow[bucket].data() + rooms.overflow[bucket].size());
         }
     }
 
@@ -652,10 +652,16 @@ public:
         bits_[thread].assign(words_, 0);
         counts_[thread].assign(runs_, 0);
     }
-    void mark(std::size_t thread, std::size_t index) noexcept {
-        bits_[thread][index / 64] |= std::uint64_t{1} << (index % 64);
-        ++counts_[thread][index / RUN];
-    }
+    // Where one thread marks; it marks only into its own.
+    struct Marks {
+        std::uint64_t* bits;
+        std::uint32_t* counts;
+        void mark(std::size_t index) const noexcept {
+            bits[index / 64] |= std::uint64_t{1} << (index % 64);
+            ++counts[index / RUN];
+        }
+    };
+    [[nodiscard]] Marks marks(std::size_t thread) noexcept { return {bits_[thread].data(), counts_[thread].data()}; }
 
     // Where each run's first appearances begin among all of them, and their number at the end.
     [[nodiscard]] std::vector<std::size_t> offsets() const {
@@ -726,8 +732,9 @@ ResultList convert_texts(std::size_t count, TextAt text_at, ConvertOptions optio
                 return normal_form(text_at(a), scratch) == normal_form(text_at(b), other);
             };
             std::vector<const Entry*> table;
+            const FirstAppearances::Marks marks = firsts.marks(part);
             for (std::size_t b = next++; b < buckets->buckets(); b = next++)
-                buckets->deduplicate(b, same_long_text, table, [&](std::size_t index) { firsts.mark(part, index); });
+                buckets->deduplicate(b, same_long_text, table, [marks](std::size_t index) { marks.mark(index); });
         } else {
             for (std::size_t r = next++; r < firsts.runs(); r = next++) {
                 std::size_t k = offsets[r];
