@@ -564,21 +564,38 @@ public:
 
     [[nodiscard]] std::size_t buckets() const noexcept { return std::size_t{1} << bits_; }
 
-    // Deals a non-empty value of `part`; each part deals its own values in input order, on its own core.
-    void deal(std::size_t part, std::string_view value, std::size_t index) {
-        const std::uint32_t hash = detail::text_hash(value);
-        const std::size_t bucket = bits_ == 0 ? 0 : hash >> (32 - bits_);
-        Rooms& rooms = rooms_[part];
-        std::uint32_t& used = rooms.used[bucket];
-        Entry* entry = nullptr;
-        if (used < room_) {
-            entry = room(part, bucket) + used++;
-        } else {
-            if (rooms.overflow.empty()) rooms.overflow.resize(buckets());
-            entry = &rooms.overflow[bucket].emplace_back();
+    // Where one part deals its values, its rooms and their fill held at hand.
+    class Hand {
+    public:
+        // Deals a non-empty value of the part; each part deals its own values in input order, on its own core.
+        void deal(std::string_view value, std::size_t index) {
+            const std::uint32_t hash = detail::text_hash(value);
+            const auto bucket = static_cast<std::size_t>((std::uint64_t{hash} << bits_) >> 32);
+            std::uint32_t& used = used_[bucket];
+            if (used < room_) [[likely]] {
+                write_entry(rooms_[bucket * room_ + used++], value, hash, index);
+            } else {
+                owner_->spill(part_, bucket, value, hash, index);
+            }
         }
-        write_entry(*entry, value, hash, index);
-    }
+
+    private:
+        friend class Buckets;
+        Hand(Buckets& owner, std::size_t part)
+            : owner_(&owner),
+              part_(part),
+              bits_(owner.bits_),
+              room_(owner.room_),
+              used_(owner.rooms_[part].used.data()),
+              rooms_(owner.room(part, 0)) {}
+        Buckets* owner_;
+        std::size_t part_;
+        unsigned bits_;
+        std::size_t room_;
+        std::uint32_t* used_;
+        Entry* rooms_;
+    };
+    [[nodiscard]] Hand hand(std::size_t part) noexcept { return {*this, part}; }
 
     // Calls `first(index)` for the first appearance of every distinct value in `bucket`, in input order;
     // `same_long_text(a, b)` tells whether values a and b, longer than an entry's head, are the same. `table` is the
@@ -613,6 +630,13 @@ public:
     }
 
 private:
+    // Deals a value whose room in its bucket is full.
+    void spill(std::size_t part, std::size_t bucket, std::string_view value, std::uint32_t hash, std::size_t index) {
+        Rooms& rooms = rooms_[part];
+        if (rooms.overflow.empty()) rooms.overflow.resize(buckets());
+        write_entry(rooms.overflow[bucket].emplace_back(), value, hash, index);
+    }
+
     static constexpr std::size_t TARGET =
         1024;  // entries of 20 KiB and a table of 16 KiB per bucket, within a core's first cache
     static constexpr std::size_t MAX = std::size_t{1} << 16;
@@ -720,9 +744,10 @@ ResultList convert_texts(std::size_t count, TextAt text_at, ConvertOptions optio
     const auto step = [&](std::size_t part, std::size_t s) {
         std::string scratch;
         if (s == 0) {
+            Buckets::Hand hand = buckets->hand(part);
             for (std::size_t i = count * part / parts; i < count * (part + 1) / parts; ++i) {
                 const std::string_view normal = normal_form(text_at(i), scratch);
-                if (!normal.empty()) buckets->deal(part, normal, i);
+                if (!normal.empty()) hand.deal(normal, i);
             }
             firsts.prepare(part);
         } else if (s == 1) {
