@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <new>
 #include <numeric>
 #include <optional>
 #include <thread>
@@ -19,6 +20,11 @@
 #include "detail/readers.hpp"
 #include "detail/short_text.hpp"
 #include "mpc_io/io.hpp"
+
+#ifdef __linux__
+#include <semaphore>
+#include <unistd.h>
+#endif
 
 namespace mpc_io {
 
@@ -88,25 +94,159 @@ std::size_t parts_for(std::size_t count) noexcept {
     return std::clamp<std::size_t>(count / MIN_PART, 1, cores);
 }
 
+#ifdef __linux__
+// Threads kept from one call to the next, so that a batch on many cores starts no thread per core each time (and the
+// destruction of its long list none again). Between calls they wait, blocked, for the next; one call at a time uses
+// them, and a call that finds them busy starts threads of its own. A child process does not have its parent's
+// threads: it gathers a crew of its own, the parent's left untouched. The crew is ended at exit.
+class Crew {
+public:
+    using Work = void (*)(const void* context, std::size_t part) noexcept;
+
+    // The crew of this process, or none once it has ended (or could not be made).
+    static Crew* of_this_process() noexcept {
+        if (ended.load(std::memory_order_acquire)) return nullptr;
+        const pid_t pid = ::getpid();
+        Crew* crew = current.load(std::memory_order_acquire);
+        if (crew != nullptr && crew->owner_ == pid) return crew;
+        auto* fresh = new (std::nothrow) Crew(pid);
+        if (fresh == nullptr) return nullptr;
+        if (current.compare_exchange_strong(crew, fresh, std::memory_order_acq_rel)) return fresh;
+        delete fresh;  // another thread of this process made one first
+        return crew->owner_ == pid ? crew : nullptr;
+    }
+
+    // Runs `work(context, part)` for every part in [0, parts), all but the last on the crew's threads, the last on
+    // this thread, each part on a thread of its own, and waits for them; false, with nothing run, when the crew is
+    // busy with another call or cannot grow to `parts - 1` threads.
+    bool run(std::size_t parts, Work work, const void* context) noexcept {
+        if (busy_.exchange(true, std::memory_order_acquire)) return false;
+        const std::size_t helpers = parts - 1;
+        try {
+            while (members_.size() < helpers) {
+                auto member = std::make_unique<Member>();
+                Member& at = *member;
+                members_.push_back(std::move(member));
+                at.thread = std::thread([this, &at] { serve(at); });
+            }
+        } catch (...) {
+            if (!members_.empty() && !members_.back()->thread.joinable()) members_.pop_back();
+            busy_.store(false, std::memory_order_release);
+            return false;
+        }
+        work_ = work;
+        context_ = context;
+        left_.store(helpers, std::memory_order_relaxed);
+        for (std::size_t part = 0; part < helpers; ++part) {
+            members_[part]->part = part;
+            members_[part]->go.release();
+        }
+        work(context, helpers);
+        finished_.acquire();
+        busy_.store(false, std::memory_order_release);
+        return true;
+    }
+
+    // Ends the crew of this process, once its threads have done their work; a later call starts threads of its own.
+    static void end() noexcept {
+        ended.store(true, std::memory_order_release);
+        Crew* crew = current.exchange(nullptr, std::memory_order_acq_rel);
+        if (crew != nullptr && crew->owner_ == ::getpid()) delete crew;
+    }
+
+private:
+    struct Member {
+        std::thread thread;
+        std::binary_semaphore go{0};
+        std::size_t part = 0;
+        bool leave = false;
+    };
+
+    explicit Crew(pid_t owner) noexcept : owner_(owner) {}
+    ~Crew() {
+        for (const auto& member : members_) {
+            member->leave = true;
+            member->go.release();
+        }
+        for (const auto& member : members_)
+            member->thread.join();
+    }
+
+    void serve(Member& member) noexcept {
+        for (;;) {
+            member.go.acquire();
+            if (member.leave) return;
+            work_(context_, member.part);
+            if (left_.fetch_sub(1, std::memory_order_acq_rel) == 1) finished_.release();
+        }
+    }
+
+    static inline std::atomic<Crew*> current{nullptr};
+    static inline std::atomic<bool> ended{false};
+
+    pid_t owner_;
+    std::atomic<bool> busy_{false};
+    std::vector<std::unique_ptr<Member>> members_;
+    Work work_ = nullptr;
+    const void* context_ = nullptr;
+    std::atomic<std::size_t> left_{0};
+    std::binary_semaphore finished_{0};
+};
+
+// Ends the crew when the program ends.
+const struct CrewEnder {
+    CrewEnder() = default;
+    CrewEnder(const CrewEnder&) = delete;
+    CrewEnder& operator=(const CrewEnder&) = delete;
+    ~CrewEnder() { Crew::end(); }
+} crew_ender;
+#endif
+
+// Runs `part(p)` for every p in [0, parts) on the crew, each on a thread of its own, the last on this thread; false,
+// with nothing run, when the crew does not take the work. `part` does not throw.
+template <typename Part>
+bool on_crew([[maybe_unused]] std::size_t parts, [[maybe_unused]] Part& part) noexcept {
+#ifdef __linux__
+    if (Crew* crew = Crew::of_this_process()) {
+        const auto run = [](const void* context, std::size_t p) noexcept { (*static_cast<const Part*>(context))(p); };
+        return crew->run(parts, run, &part);
+    }
+#endif
+    return false;
+}
+
+// Runs `part(p)` for every p in [0, parts), the last on this thread: on the crew where it takes the work, otherwise
+// each on a thread started for it, and where one would not start, on this thread. `part` does not throw.
+template <typename Part>
+void on_threads(std::size_t parts, Part& part) noexcept {
+    if (on_crew(parts, part)) return;
+    std::vector<std::thread> threads;
+    try {
+        threads.reserve(parts - 1);
+        while (threads.size() + 1 < parts)
+            threads.emplace_back(part, threads.size());
+    } catch (...) {  // NOLINT(bugprone-empty-catch): the parts without a thread are run below
+    }
+    for (std::size_t p = threads.size(); p < parts; ++p)
+        part(p);
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
 // Runs `work(part)` for every part in [0, parts), each on a thread of its own, the last on this thread. The first
 // exception of a part is rethrown.
 template <typename Work>
 void in_parts(std::size_t parts, Work work) {
     if (parts == 1) return work(std::size_t{0});
     std::vector<std::exception_ptr> failures(parts);
-    std::vector<std::thread> threads;
-    const auto run_part = [&](std::size_t part) {
+    const auto run_part = [&](std::size_t part) noexcept {
         try {
             work(part);
         } catch (...) {
             failures[part] = std::current_exception();
         }
     };
-    for (std::size_t part = 0; part + 1 < parts; ++part)
-        threads.emplace_back(run_part, part);
-    run_part(parts - 1);
-    for (std::thread& thread : threads)
-        thread.join();
+    on_threads(parts, run_part);
     for (const std::exception_ptr& failure : failures) {
         if (failure) std::rethrow_exception(failure);
     }
@@ -178,20 +318,14 @@ ResultList::~ResultList() {
     // parts are destroyed on threads of their own, and where one does not start, here.
     constexpr std::size_t MIN_PART = 65536;
     const std::size_t parts = std::clamp<std::size_t>(size_ / MIN_PART, 1, std::min(detail::usable_cores(), 16U));
-    const auto destroy_part = [this, parts](std::size_t part) {
+    const auto destroy_part = [this, parts](std::size_t part) noexcept {
         std::destroy(data_ + size_ * part / parts, data_ + size_ * (part + 1) / parts);
     };
-    std::vector<std::thread> threads;
-    try {
-        threads.reserve(parts - 1);
-        while (threads.size() + 1 < parts)
-            threads.emplace_back(destroy_part, threads.size());
-    } catch (...) {  // NOLINT(bugprone-empty-catch): the parts without a thread are destroyed below
+    if (parts == 1) {
+        destroy_part(0);
+    } else {
+        on_threads(parts, destroy_part);
     }
-    for (std::size_t part = threads.size(); part < parts; ++part)
-        destroy_part(part);
-    for (std::thread& thread : threads)
-        thread.join();
     detail::ResultListAccess::release(data_, size_);
 }
 
@@ -325,28 +459,30 @@ void in_steps(std::size_t parts, std::size_t steps, Step step, Between between) 
         }
     } else {
         std::barrier meeting(static_cast<std::ptrdiff_t>(parts), step_ended);
-        const auto run_part = [&](std::size_t part) {
+        const auto run_part = [&](std::size_t part) noexcept {
             // After the last step the threads are joined rather than met.
             for (std::size_t s = 0; s < steps; ++s) {
                 guarded(part, [&] { step(part, s); });
                 if (s + 1 < steps) meeting.arrive_and_wait();
             }
         };
-        std::vector<std::thread> threads;
-        threads.reserve(parts - 1);
-        try {
-            for (std::size_t part = 0; part + 1 < parts; ++part)
-                threads.emplace_back(run_part, part);
-        } catch (...) {
-            // A thread that would not start leaves the others to meet without it, and the work undone.
-            failures[parts] = std::current_exception();
-            failed = true;
-            for (std::size_t missing = threads.size() + 1; steps > 1 && missing < parts; ++missing)
-                meeting.arrive_and_drop();
+        if (!on_crew(parts, run_part)) {
+            std::vector<std::thread> threads;
+            threads.reserve(parts - 1);
+            try {
+                for (std::size_t part = 0; part + 1 < parts; ++part)
+                    threads.emplace_back(run_part, part);
+            } catch (...) {
+                // A thread that would not start leaves the others to meet without it, and the work undone.
+                failures[parts] = std::current_exception();
+                failed = true;
+                for (std::size_t missing = threads.size() + 1; steps > 1 && missing < parts; ++missing)
+                    meeting.arrive_and_drop();
+            }
+            run_part(parts - 1);
+            for (std::thread& thread : threads)
+                thread.join();
         }
-        run_part(parts - 1);
-        for (std::thread& thread : threads)
-            thread.join();
         step_ended();
     }
     for (const std::exception_ptr& failure : failures) {
@@ -356,14 +492,15 @@ void in_steps(std::size_t parts, std::size_t steps, Step step, Between between) 
 
 // A value as the de-duplication sees it: where it stands in the input and (when it is short, as designations are)
 // its text, so that two values are told apart in the processor's cache instead of by reading the caller's texts
-// again, which lie all over memory.
+// again, which lie all over memory. Twelve bytes hold nearly every designation; an entry of 20 bytes costs a sixth
+// less memory to write and read back than one of 24 with room for 16.
 struct Entry {
-    static constexpr std::size_t INLINE = 16;
-    std::uint64_t head[2];  // the text's first bytes, padded with zeros
+    static constexpr std::size_t INLINE = 12;
+    std::uint32_t head[3];  // the text's first bytes, padded with zeros
     std::uint32_t key;      // the hash's low 24 bits and, above them, the text's length up to 255
     std::uint32_t index;
 };
-static_assert(sizeof(Entry) == 24);
+static_assert(sizeof(Entry) == 20);
 
 // Writes the entry of a non-empty value where it goes, field by field. Its first bytes are read as a few words
 // (overlapping when the text is shorter than them), since a copy of a variable length costs more than the rest of the
@@ -372,14 +509,14 @@ inline void write_entry(Entry& entry, std::string_view value, std::uint32_t hash
     const std::size_t n = value.size();
     const char* p = value.data();
     std::uint64_t lo = 0;
-    std::uint64_t hi = 0;
+    std::uint32_t hi = 0;
     if (n >= Entry::INLINE) {
         std::memcpy(&lo, p, 8);
-        std::memcpy(&hi, p + 8, 8);
+        std::memcpy(&hi, p + 8, 4);
     } else if (n > 8) {
         std::memcpy(&lo, p, 8);
-        std::memcpy(&hi, p + n - 8, 8);
-        hi >>= 8 * (16 - n);
+        std::memcpy(&hi, p + n - 4, 4);
+        hi >>= 8 * (Entry::INLINE - n);
     } else if (n >= 4) {
         std::uint32_t first = 0;
         std::uint32_t last = 0;
@@ -391,8 +528,8 @@ inline void write_entry(Entry& entry, std::string_view value, std::uint32_t hash
         lo = byte(0) | byte(n / 2) | byte(n - 1);
     }
     const auto length = static_cast<std::uint32_t>(std::min<std::size_t>(n, 255));
-    entry.head[0] = lo;
-    entry.head[1] = hi;
+    std::memcpy(entry.head, &lo, 8);
+    entry.head[2] = hi;
     entry.key = (hash & 0xFFFFFF) | length << 24;
     entry.index = static_cast<std::uint32_t>(index);
 }
@@ -400,7 +537,7 @@ inline void write_entry(Entry& entry, std::string_view value, std::uint32_t hash
 // Equal keys and heads make equal texts when the whole text is in the head.
 template <typename SameLongText>
 bool same_text(const Entry& a, const Entry& b, SameLongText& same_long_text) {
-    if (a.key != b.key || a.head[0] != b.head[0] || a.head[1] != b.head[1]) return false;
+    if (a.key != b.key || a.head[0] != b.head[0] || a.head[1] != b.head[1] || a.head[2] != b.head[2]) return false;
     return (a.key >> 24) <= Entry::INLINE || same_long_text(a.index, b.index);
 }
 
@@ -427,21 +564,38 @@ public:
 
     [[nodiscard]] std::size_t buckets() const noexcept { return std::size_t{1} << bits_; }
 
-    // Deals a non-empty value of `part`; each part deals its own values in input order, on its own core.
-    void deal(std::size_t part, std::string_view value, std::size_t index) {
-        const std::uint32_t hash = detail::text_hash(value);
-        const std::size_t bucket = bits_ == 0 ? 0 : hash >> (32 - bits_);
-        Rooms& rooms = rooms_[part];
-        std::uint32_t& used = rooms.used[bucket];
-        Entry* entry = nullptr;
-        if (used < room_) {
-            entry = room(part, bucket) + used++;
-        } else {
-            if (rooms.overflow.empty()) rooms.overflow.resize(buckets());
-            entry = &rooms.overflow[bucket].emplace_back();
+    // Where one part deals its values, its rooms and their fill held at hand.
+    class Hand {
+    public:
+        // Deals a non-empty value of the part; each part deals its own values in input order, on its own core.
+        void deal(std::string_view value, std::size_t index) {
+            const std::uint32_t hash = detail::text_hash(value);
+            const auto bucket = static_cast<std::size_t>((std::uint64_t{hash} << bits_) >> 32);
+            std::uint32_t& used = used_[bucket];
+            if (used < room_) [[likely]] {
+                write_entry(rooms_[bucket * room_ + used++], value, hash, index);
+            } else {
+                owner_->spill(part_, bucket, value, hash, index);
+            }
         }
-        write_entry(*entry, value, hash, index);
-    }
+
+    private:
+        friend class Buckets;
+        Hand(Buckets& owner, std::size_t part)
+            : owner_(&owner),
+              part_(part),
+              bits_(owner.bits_),
+              room_(owner.room_),
+              used_(owner.rooms_[part].used.data()),
+              rooms_(owner.room(part, 0)) {}
+        Buckets* owner_;
+        std::size_t part_;
+        unsigned bits_;
+        std::size_t room_;
+        std::uint32_t* used_;
+        Entry* rooms_;
+    };
+    [[nodiscard]] Hand hand(std::size_t part) noexcept { return {*this, part}; }
 
     // Calls `first(index)` for the first appearance of every distinct value in `bucket`, in input order;
     // `same_long_text(a, b)` tells whether values a and b, longer than an entry's head, are the same. `table` is the
@@ -455,29 +609,36 @@ public:
         const std::size_t slots = std::bit_ceil(std::max<std::size_t>(16, 2 * size));
         table.assign(slots, nullptr);
         const std::size_t mask = slots - 1;
-        const auto add = [&](const Entry& entry) {
-            std::size_t i = entry.key & mask;
-            for (; table[i] != nullptr; i = (i + 1) & mask) {
-                if (same_text(*table[i], entry, same_long_text)) return;
+        const Entry** const at = table.data();
+        const auto add = [&](const Entry* begin, const Entry* end) {
+            for (const Entry* entry = begin; entry != end; ++entry) {
+                std::size_t i = entry->key & mask;
+                while (at[i] != nullptr && !same_text(*at[i], *entry, same_long_text))
+                    i = (i + 1) & mask;
+                if (at[i] != nullptr) continue;
+                at[i] = entry;
+                first(entry->index);
             }
-            table[i] = &entry;
-            first(entry.index);
         };
         for (std::size_t part = 0; part < parts_; ++part) {
             const Rooms& rooms = rooms_[part];
             const Entry* begin = room(part, bucket);
-            for (const Entry* entry = begin; entry != begin + rooms.used[bucket]; ++entry)
-                add(*entry);
-            if (!rooms.overflow.empty()) {
-                for (const Entry& entry : rooms.overflow[bucket])
-                    add(entry);
-            }
+            add(begin, begin + rooms.used[bucket]);
+            if (!rooms.overflow.empty())
+                add(rooms.overflow[bucket].data(), rooms.overflow[bucket].data() + rooms.overflow[bucket].size());
         }
     }
 
 private:
+    // Deals a value whose room in its bucket is full.
+    void spill(std::size_t part, std::size_t bucket, std::string_view value, std::uint32_t hash, std::size_t index) {
+        Rooms& rooms = rooms_[part];
+        if (rooms.overflow.empty()) rooms.overflow.resize(buckets());
+        write_entry(rooms.overflow[bucket].emplace_back(), value, hash, index);
+    }
+
     static constexpr std::size_t TARGET =
-        1024;  // entries of 24 KiB and a table of 16 KiB per bucket, within a core's first cache
+        1024;  // entries of 20 KiB and a table of 16 KiB per bucket, within a core's first cache
     static constexpr std::size_t MAX = std::size_t{1} << 16;
 
     // Where a part's entries of a bucket go.
@@ -515,10 +676,16 @@ public:
         bits_[thread].assign(words_, 0);
         counts_[thread].assign(runs_, 0);
     }
-    void mark(std::size_t thread, std::size_t index) noexcept {
-        bits_[thread][index / 64] |= std::uint64_t{1} << (index % 64);
-        ++counts_[thread][index / RUN];
-    }
+    // Where one thread marks; it marks only into its own.
+    struct Marks {
+        std::uint64_t* bits;
+        std::uint32_t* counts;
+        void mark(std::size_t index) const noexcept {
+            bits[index / 64] |= std::uint64_t{1} << (index % 64);
+            ++counts[index / RUN];
+        }
+    };
+    [[nodiscard]] Marks marks(std::size_t thread) noexcept { return {bits_[thread].data(), counts_[thread].data()}; }
 
     // Where each run's first appearances begin among all of them, and their number at the end.
     [[nodiscard]] std::vector<std::size_t> offsets() const {
@@ -577,9 +744,10 @@ ResultList convert_texts(std::size_t count, TextAt text_at, ConvertOptions optio
     const auto step = [&](std::size_t part, std::size_t s) {
         std::string scratch;
         if (s == 0) {
+            Buckets::Hand hand = buckets->hand(part);
             for (std::size_t i = count * part / parts; i < count * (part + 1) / parts; ++i) {
                 const std::string_view normal = normal_form(text_at(i), scratch);
-                if (!normal.empty()) buckets->deal(part, normal, i);
+                if (!normal.empty()) hand.deal(normal, i);
             }
             firsts.prepare(part);
         } else if (s == 1) {
@@ -589,8 +757,9 @@ ResultList convert_texts(std::size_t count, TextAt text_at, ConvertOptions optio
                 return normal_form(text_at(a), scratch) == normal_form(text_at(b), other);
             };
             std::vector<const Entry*> table;
+            const FirstAppearances::Marks marks = firsts.marks(part);
             for (std::size_t b = next++; b < buckets->buckets(); b = next++)
-                buckets->deduplicate(b, same_long_text, table, [&](std::size_t index) { firsts.mark(part, index); });
+                buckets->deduplicate(b, same_long_text, table, [marks](std::size_t index) { marks.mark(index); });
         } else {
             for (std::size_t r = next++; r < firsts.runs(); r = next++) {
                 std::size_t k = offsets[r];

@@ -2,10 +2,14 @@
 // the six-column rows in German and English.
 #include <array>
 #include <cstddef>
+#include <cstdlib>
 #include <random>
 #include <ranges>
 #include <string>
 #include <string_view>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -381,6 +385,38 @@ TEST(ConvertDesignationsTest, LongListsOfAlikeAndOftenRepeatedValues) {
         expected.push_back(converter_for({Mode::auto_})(normal));
     EXPECT_EQ(convert_designations(values), expected);
     EXPECT_EQ(convert_designations(values | std::views::transform([](const std::string& v) { return v; })), expected);
+}
+
+// Long lists converted on several threads at once, some of which find the kept threads busy and start their own,
+// and again in a child process, which has none of its parent's threads: each gives what one value after another
+// gives, and the child ends.
+TEST(ConvertDesignationsTest, LongListsAtOnceAndAfterFork) {
+    std::vector<std::string> values;
+    for (int i = 0; i < 100000; ++i)
+        values.push_back(std::to_string((i * 7919) % 60000) + (i % 3 == 0 ? " " : ""));
+    std::vector<ConversionResult> expected;
+    for (const std::string& normal : unique_preserve(values))
+        expected.push_back(converter_for({Mode::auto_})(normal));
+    ASSERT_EQ(convert_designations(values), expected);  // the threads are kept from here on
+
+    std::array<bool, 4> same{};
+    std::vector<std::thread> callers;
+    for (bool& is_same : same)
+        callers.emplace_back([&] { is_same = convert_designations(values) == expected; });
+    for (std::thread& caller : callers)
+        caller.join();
+    EXPECT_EQ(same, (std::array<bool, 4>{true, true, true, true}));
+
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        const bool child_same = convert_designations(values) == expected && convert_designations(values) == expected;
+        std::exit(child_same ? 0 : 1);  // ends the child's own threads on the way out
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // A batch's list reads like the vector it converts to, and copies are equal and of their own.
