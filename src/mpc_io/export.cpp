@@ -1345,6 +1345,12 @@ private:
         try {
             if (failed) std::rethrow_exception(failed);
             open();
+            if (!compressor_) {
+                // A file takes the block's rows as they stand, without their being copied once more.
+                if (!out_.empty()) pass_on();
+                file_->write(rows);
+                return;
+            }
             // In the pieces one thread would pass on, so that a compressor sees the same writes.
             std::size_t from = 0;
             for (const std::size_t end : ends) {
@@ -1361,9 +1367,10 @@ private:
         if (file_) return;
         file_.emplace(path_);
         const Compression compression = compression_of(path_);
-        if (compression != Compression::none)
+        if (compression != Compression::none) {
             compressor_.emplace(compression, path_, [this](std::string_view bytes) { file_->write(bytes); });
-        out_.reserve(CHUNK + (64 << 10));
+            out_.reserve(CHUNK + (64 << 10));
+        }
         std::visit([&](const auto& format) { format.head(out_); }, format_);
     }
 
