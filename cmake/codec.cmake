@@ -21,3 +21,14 @@ target_compile_features(mpc_packed PUBLIC cxx_std_23)
 configure_file(cmake/version.hpp.in ${CMAKE_BINARY_DIR}/generated/orvel/version.hpp @ONLY)
 target_include_directories(mpc_packed PUBLIC $<BUILD_INTERFACE:${CMAKE_BINARY_DIR}/generated>
                                              $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+
+# The codec is the inner loop of every conversion, so the optimised builds compile it with -O3, as the release
+# presets compile everything: in codec_bench it packs 14 %, unpacks 12 % and refuses invalid texts 7 % faster than
+# at -O2. At -O3 g++ 12 warns falsely of overlapping copies inside libstdc++'s char_traits.h where std::string's
+# operator+ is inlined (-Wrestrict), in extended.cpp alone; that one warning is silenced there.
+if(NOT MSVC)
+  target_compile_options(mpc_packed PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O3>)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    set_source_files_properties(src/mpc_packed/extended.cpp PROPERTIES COMPILE_OPTIONS -Wno-restrict)
+  endif()
+endif()

@@ -3,9 +3,11 @@
 // characters, rare forms, texts that a row refuses with an error) is left to the chains, which stay the
 // reference for every result.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <span>
 #include <string>
 
 #include "detail/rows.hpp"
@@ -19,8 +21,17 @@ namespace {
 constexpr bool is_digit(char c) noexcept {
     return c >= '0' && c <= '9';
 }
-inline bool is_blank(char c) noexcept {
-    return is_white_space(static_cast<unsigned char>(c));
+// The white space of ASCII, 0x09 to 0x0D and 0x1C to 0x20 (is_white_space below 0x80), as the bits of a mask.
+constexpr bool is_blank(char c) noexcept {
+    constexpr std::uint64_t BLANKS = 0x1F0003E00;
+    const auto byte = static_cast<unsigned char>(c);
+    return byte <= 0x20 && ((BLANKS >> byte) & 1) != 0;
+}
+static_assert(is_blank('\t') && is_blank('\r') && is_blank('\x1C') && is_blank(' ') && !is_blank('\x08') &&
+              !is_blank('\x0E') && !is_blank('\x1B') && !is_blank('!') && !is_blank('\0'));
+// [A-Za-z]: setting the bit 0x20 makes a capital small and leaves every other byte outside the small letters.
+constexpr bool is_letter(char c) noexcept {
+    return static_cast<unsigned char>((static_cast<unsigned char>(c) | 0x20U) - 'a') < 26;
 }
 constexpr char upper(char c) noexcept {
     return static_cast<char>(to_ascii_upper(static_cast<unsigned char>(c)));
@@ -35,26 +46,63 @@ constexpr int base62_digit(char c) noexcept {
     return c - 'a' + 36;
 }
 
-// True when every byte is below 0x80; designations are short, so eight bytes are tested at once.
+// True when every byte is below 0x80; designations are short, so eight bytes are tested at once, and the last
+// bytes with two tests that may overlap.
 bool is_ascii(std::string_view text) noexcept {
     constexpr std::uint64_t HIGH_BITS = 0x8080808080808080;
+    const char* const data = text.data();
+    const std::size_t n = text.size();
     std::uint64_t seen = 0;
     std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
+    for (; i + 8 <= n; i += 8) {
         std::uint64_t word;
-        std::memcpy(&word, text.data() + i, 8);
+        std::memcpy(&word, data + i, 8);
         seen |= word;
     }
-    for (; i < text.size(); ++i)
-        seen |= static_cast<unsigned char>(text[i]);
+    if (n - i >= 4) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, data + i, 4);
+        std::memcpy(&tail, data + n - 4, 4);
+        seen |= head | tail;
+    } else {
+        for (; i < n; ++i)
+            seen |= static_cast<unsigned char>(data[i]);
+    }
     return (seen & HIGH_BITS) == 0;
 }
 
-// `text` assigned to a string that usually holds it in place: cheaper than the general assign.
+// The longest text a std::string holds in place, without a heap block.
+constexpr std::size_t IN_PLACE = 15;
+
+// `text` assigned to a string; a text that fits in place is copied inline, since the library's memcpy costs more
+// than the copy itself for a few bytes. The copy reads only the bytes of `text`.
 void assign_short(std::string& out, std::string_view text) {
-    out.resize_and_overwrite(text.size(), [text](char* data, std::size_t) {
-        std::memcpy(data, text.data(), text.size());
-        return text.size();
+    const std::size_t n = text.size();
+    if (n > IN_PLACE || n == 0) [[unlikely]] {
+        out.assign(text);
+        return;
+    }
+    out.resize_and_overwrite(n, [text, n](char* data, std::size_t) noexcept {
+        const char* from = text.data();
+        // Two copies that overlap in the middle cover every length from their size to twice it.
+        if (n >= 8) {
+            std::uint64_t head, tail;
+            std::memcpy(&head, from, 8);
+            std::memcpy(&tail, from + n - 8, 8);
+            std::memcpy(data, &head, 8);
+            std::memcpy(data + n - 8, &tail, 8);
+        } else if (n >= 4) {
+            std::uint32_t head, tail;
+            std::memcpy(&head, from, 4);
+            std::memcpy(&tail, from + n - 4, 4);
+            std::memcpy(data, &head, 4);
+            std::memcpy(data + n - 4, &tail, 4);
+        } else {
+            data[0] = from[0];
+            data[n / 2] = from[n / 2];
+            data[n - 1] = from[n - 1];
+        }
+        return n;
     });
 }
 
@@ -74,18 +122,28 @@ public:
         std::memcpy(text_ + size_, s.data(), s.size());
         size_ += s.size();
     }
-    // `value` (0 or more) in decimal with at least `width` digits. The digits are made right to left in a local
-    // buffer, so that the compiler keeps the position in a register.
+    // `value` (0 or more) in decimal with at least `width` digits, written right to left in place, two digits at
+    // a time.
     void decimal(std::uint32_t value, int width = 1) noexcept {
-        char digits[10];
-        char* first = std::end(digits);
-        do {
-            *--first = static_cast<char>('0' + value % 10);
-            value /= 10;
-        } while (value > 0);
-        while (std::end(digits) - first < width)
-            *--first = '0';
-        put(std::string_view(first, static_cast<std::size_t>(std::end(digits) - first)));
+        std::size_t digits = 1;
+        for (std::uint32_t rest = value; rest >= 10; rest /= 10)
+            ++digits;
+        const std::size_t length = std::max(digits, static_cast<std::size_t>(width));
+        char* const first = text_ + size_;
+        char* last = first + length;
+        size_ += length;
+        for (; value >= 100; value /= 100) {
+            last -= 2;
+            std::memcpy(last, decimal_pair(value % 100), 2);
+        }
+        if (value >= 10) {
+            last -= 2;
+            std::memcpy(last, decimal_pair(value), 2);
+        } else {
+            *--last = static_cast<char>('0' + value);
+        }
+        while (last != first)
+            *--last = '0';
     }
     void roman(int value) noexcept {
         for (const auto& [numeral, numeral_value] : ROMAN_VALUES) {
@@ -104,6 +162,25 @@ public:
         put(static_cast<char>('0' + sequence % 10));
     }
     [[nodiscard]] std::string_view view() const noexcept { return {text_, size_}; }
+    // The next N bytes of the output, to be written by the caller.
+    template <std::size_t N>
+    std::span<char, N> extend() noexcept {
+        const std::span<char, N> room(text_ + size_, N);
+        size_ += N;
+        return room;
+    }
+    // The text assigned to `out`. The buffer is larger than a string's room in place, so a short text is
+    // copied with a copy of fixed size.
+    void assign_to(std::string& out) const {
+        if (size_ > IN_PLACE) [[unlikely]] {
+            out.assign(text_, size_);
+            return;
+        }
+        out.resize_and_overwrite(IN_PLACE, [this](char* data, std::size_t) noexcept {
+            std::memcpy(data, text_, IN_PLACE);
+            return size_;
+        });
+    }
 
 private:
     char text_[48];  // the longest output is a satellite's name and numeral, "Jupiter DCCCLXXXVIII"
@@ -113,7 +190,7 @@ private:
 // A forward reader over the bytes of an ASCII text.
 class Bytes {
 public:
-    explicit Bytes(std::string_view text) noexcept : text_(text) {}
+    explicit Bytes(std::string_view text, std::size_t pos = 0) noexcept : text_(text), pos_(pos) {}
 
     [[nodiscard]] bool done() const noexcept { return pos_ == text_.size(); }
     [[nodiscard]] std::size_t pos() const noexcept { return pos_; }
@@ -252,7 +329,7 @@ bool unpack(std::string_view t, ConversionResult& r) {
     } else if (t.size() == 8 && is_comet_type(static_cast<unsigned char>(t[0]))) {
         converted = unpack_seven(t.substr(1), t[0], r, out);
     }
-    if (converted) assign_short(r.output_text, out.view());
+    if (converted) out.assign_to(r.output_text);
     return converted;
 }
 
@@ -267,9 +344,8 @@ bool may_be_packed(std::string_view t) noexcept {
 
 // A permanent number with a packed form.
 bool pack_number(std::int64_t number, ConversionResult& r, Output& out) {
-    char digits[5];
-    if (!write_packed_minor_number(number, digits)) return false;  // the chain's error message quotes the number
-    out.put(std::string_view(digits, sizeof digits));
+    // Written straight into the output, not into a buffer of its own that is then copied.
+    if (!write_packed_minor_number(number, out.extend<5>())) return false;  // the chain's error quotes the number
     packed(r, TYPE_NUMBERED_MINOR);
     return true;
 }
@@ -322,11 +398,11 @@ int take_year_and_blanks(Bytes& b) noexcept {
 // Texts that start with a digit: a numbered comet (\d{1,4}[PD], not beginning with 0), a provisional
 // designation or comet after a year, a permanent number alone or with a name.
 bool pack_from_digit(std::string_view t, ConversionResult& r, Output& out) {
-    Bytes b(t);
     std::int64_t number = 0;  // held at most one above the largest packable number
-    while (is_digit(b.peek()))
-        number = std::min(number * 10 + (b.take() - '0'), MAX_MINOR_NUMBER + 1);
-    const std::size_t digits = b.pos();
+    std::size_t digits = 0;
+    for (; digits < t.size() && is_digit(t[digits]); ++digits)
+        number = std::min(number * 10 + (t[digits] - '0'), MAX_MINOR_NUMBER + 1);
+    Bytes b(t, digits);
     if (b.done()) return pack_number(number, r, out);
     if (b.rest().size() == 1) {
         const char letter = upper(b.peek());
@@ -384,25 +460,40 @@ int canonical_roman(std::string_view numeral) noexcept {
     return b.done() && value > 0 ? value : -1;
 }
 
-// The code of a planet's name or code letter in any case, or NUL.
+// A word of up to eight ASCII letters as one number in small letters, its first letter in the lowest byte, so that
+// it is compared with a name at once (setting the bit 0x20 makes a letter small).
+constexpr std::uint64_t letters_key(std::string_view word) noexcept {
+    std::uint64_t key = 0;
+    for (std::size_t i = word.size(); i-- > 0;)
+        key = key << 8 | (static_cast<unsigned char>(word[i]) | 0x20U);
+    return key;
+}
+constexpr auto PLANET_NAME_KEYS = [] {
+    std::array<std::uint64_t, PLANET_NAME_TO_CODE.size()> keys{};
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        keys[i] = letters_key(PLANET_NAME_TO_CODE[i].name);
+    return keys;
+}();
+static_assert(std::ranges::all_of(PLANET_NAME_TO_CODE, [](const auto& planet) { return planet.name.size() <= 8; }));
+
+// The code of a planet's name or code letter in any case, or NUL; `word` is ASCII letters.
 char planet_code(std::string_view word) noexcept {
     if (word.size() == 1 && !planet_name(upper(word[0])).empty()) return upper(word[0]);
-    for (const auto& [code, name] : PLANET_NAME_TO_CODE) {
-        if (name.size() != word.size()) continue;
-        bool same = true;
-        for (std::size_t i = 0; i < name.size() && same; ++i)
-            same = lower(word[i]) == name[i];
-        if (same) return code;
+    if (word.size() > 8) return '\0';
+    const std::uint64_t key = letters_key(word);
+    for (std::size_t i = 0; i < PLANET_NAME_KEYS.size(); ++i) {
+        if (PLANET_NAME_KEYS[i] == key) return PLANET_NAME_TO_CODE[i].code;
     }
     return '\0';
 }
 
 // A planet's name or code, white space and the satellite's number in digits (up to three) or a Roman numeral.
 bool pack_satellite(std::string_view t, ConversionResult& r, Output& out) {
-    Bytes b(t);
-    while (is_ascii_letter(static_cast<unsigned char>(b.peek())))
-        b.take();
-    const std::string_view word = t.substr(0, b.pos());
+    std::size_t letters = 0;
+    while (letters < t.size() && is_letter(t[letters]))
+        ++letters;
+    const std::string_view word = t.substr(0, letters);
+    Bytes b(t, letters);
     if (b.skip_blanks() == 0) return false;
     int number = b.take_digits(1, 3);
     if (number < 0) {
@@ -444,7 +535,7 @@ bool pack(std::string_view t, ConversionResult& r) {
     } else if (is_ascii_letter(static_cast<unsigned char>(first))) {
         converted = pack_satellite(t, r, out);
     }
-    if (converted) assign_short(r.output_text, out.view());
+    if (converted) out.assign_to(r.output_text);
     return converted;
 }
 
@@ -452,16 +543,18 @@ bool pack(std::string_view t, ConversionResult& r) {
 
 bool convert_ascii(std::string_view trimmed, ChainMode mode, ConversionResult& result) {
     if (!is_ascii(trimmed)) return false;
+    // The unpack chain takes only the shapes of may_be_packed, so its scanner is called for them alone; in auto
+    // mode those shapes are left to the chains when it does not take them.
     bool converted = false;
     switch (mode) {
         case ChainMode::automatic:
-            converted = unpack(trimmed, result) || (!may_be_packed(trimmed) && pack(trimmed, result));
+            converted = may_be_packed(trimmed) ? unpack(trimmed, result) : pack(trimmed, result);
             break;
         case ChainMode::force_pack:
             converted = pack(trimmed, result);
             break;
         case ChainMode::force_unpack:
-            converted = unpack(trimmed, result);
+            converted = may_be_packed(trimmed) && unpack(trimmed, result);
             break;
     }
     if (converted) assign_short(result.input_text, trimmed);

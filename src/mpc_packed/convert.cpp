@@ -143,26 +143,25 @@ void make_already(ConversionResult& result, std::string_view trimmed, Term direc
 
 using detail::ChainMode;
 
-// One conversion in a mode; `gated` lets the gates skip the rows that cannot take the text. The result is built
-// in place and returned by name, so that a conversion moves no record around.
-ConversionResult convert(std::string_view text, ChainMode mode, bool gated) {
-    ConversionResult result;
-    const std::string_view trimmed = trim(text);
+// A conversion by the chains, into a new `result`: the texts the fast scanners leave, and every text when the
+// gates are off (GATED false). Out of line, so that the common conversion does not set up its frame.
+template <bool GATED>
+[[gnu::noinline]] void convert_by_chains(ConversionResult& result, std::string_view text, std::string_view trimmed,
+                                         ChainMode mode) {
     if (trimmed.empty()) {
         result.input_text.assign(text);
         result.status = STATUS_ERROR;
         result.message = MSG_EMPTY;
-        return result;
+        return;
     }
-    if (gated && detail::convert_ascii(trimmed, mode, result)) return result;
-    const Shape shape = gated ? Shape::of(trimmed) : Shape::unknown(trimmed);
+    const Shape shape = GATED ? Shape::of(trimmed) : Shape::unknown(trimmed);
     ConversionError packed_reason;    // why the unpack chain refused the text
     ConversionError unpacked_reason;  // why the pack chain refused it
     const bool pack_first = mode == ChainMode::force_pack;
     if (pack_first ? run_chain(PACK_ROWS, trimmed, shape, result, unpacked_reason, Reason::no_packable_unpacked)
                    : run_chain(UNPACK_ROWS, trimmed, shape, result, packed_reason, Reason::no_known_packed)) {
         result.input_text.assign(trimmed);  // converted results carry the trimmed text
-        return result;
+        return;
     }
     if (pack_first ? run_chain(UNPACK_ROWS, trimmed, shape, result, packed_reason, Reason::no_known_packed)
                    : run_chain(PACK_ROWS, trimmed, shape, result, unpacked_reason, Reason::no_packable_unpacked)) {
@@ -178,7 +177,7 @@ ConversionResult convert(std::string_view text, ChainMode mode, bool gated) {
                 make_already(result, trimmed, DIRECTION_UNPACK, FORM_UNPACKED, MSG_ALREADY_UNPACKED);
                 break;
         }
-        return result;
+        return;
     }
     result.input_text.assign(text);  // an error carries the text as given
     if (pack_first) {
@@ -186,6 +185,18 @@ ConversionResult convert(std::string_view text, ChainMode mode, bool gated) {
     } else {
         make_error(result, mode, packed_reason, unpacked_reason);
     }
+}
+
+// One conversion in a mode; GATED lets the gates skip the rows that cannot take the text and the fast scanners
+// convert the common designations. The result is built in place and returned by name, so that a conversion moves
+// no record around.
+template <bool GATED>
+ConversionResult convert(std::string_view text, ChainMode mode) {
+    ConversionResult result;
+    const std::string_view trimmed = trim(text);
+    if (GATED && !trimmed.empty() && detail::convert_ascii(trimmed, mode, result)) [[likely]]
+        return result;
+    convert_by_chains<GATED>(result, text, trimmed, mode);
     return result;
 }
 
@@ -200,17 +211,17 @@ Expected<ConversionResult> pack_unpacked(std::string_view text) {
 }
 
 ConversionResult convert_auto(std::string_view text) {
-    return convert(text, ChainMode::automatic, true);
+    return convert<true>(text, ChainMode::automatic);
 }
 ConversionResult convert_force_pack(std::string_view text) {
-    return convert(text, ChainMode::force_pack, true);
+    return convert<true>(text, ChainMode::force_pack);
 }
 ConversionResult convert_force_unpack(std::string_view text) {
-    return convert(text, ChainMode::force_unpack, true);
+    return convert<true>(text, ChainMode::force_unpack);
 }
 
 ConversionResult detail::convert_with_every_row(std::string_view text, ChainMode mode) {
-    return convert(text, mode, false);
+    return convert<false>(text, mode);
 }
 
 namespace {

@@ -1,4 +1,5 @@
 // Base-62 digits and permanent minor-planet numbers.
+#include <cstring>
 #include <limits>
 
 #include "detail/rows.hpp"
@@ -43,15 +44,6 @@ std::string quoted_char(char32_t c) {
     }
     out += '\'';
     return out;
-}
-
-// Writes the last four digits of `value` in base BASE to packed[1] to packed[4] and gives the value left. The
-// base is a constant, so that the divisions become multiplications.
-template <std::uint32_t BASE>
-std::uint32_t write_last_four(std::uint32_t value, char (&packed)[5]) noexcept {
-    for (int i = 4; i > 0; --i, value /= BASE)
-        packed[i] = BASE62[value % BASE];
-    return value;
 }
 
 // A run of decimal digits of any length: its value while it fits, and where it stands for the error message.
@@ -158,14 +150,20 @@ Expected<std::string> pack_minor_number(std::int64_t number) {
     return out;
 }
 
-bool detail::write_packed_minor_number(std::int64_t number, char (&packed)[5]) noexcept {
+bool detail::write_packed_minor_number(std::int64_t number, std::span<char, 5> packed) noexcept {
     if (number < 1 || number > MAX_MINOR_NUMBER) return false;
-    // Five characters, written right to left: five digits, a base-62 block letter and four digits, or "~" and
-    // four base-62 digits of the number beyond 620000.
-    if (number < 620000) {
-        packed[0] = BASE62[write_last_four<10>(static_cast<std::uint32_t>(number), packed)];
+    // Five characters: a base-62 digit for the ten thousands and four decimal digits, or "~" and four base-62
+    // digits of the number beyond 620000.
+    if (number < 620000) [[likely]] {
+        const auto value = static_cast<std::uint32_t>(number);
+        const std::uint32_t last_four = value % 10000;
+        packed[0] = BASE62[value / 10000];
+        std::memcpy(&packed[1], detail::decimal_pair(last_four / 100), 2);
+        std::memcpy(&packed[3], detail::decimal_pair(last_four % 100), 2);
     } else {
-        write_last_four<62>(static_cast<std::uint32_t>(number - 620000), packed);
+        auto value = static_cast<std::uint32_t>(number - 620000);
+        for (std::size_t i = 4; i > 0; --i, value /= 62)  // a constant divisor: multiplications
+            packed[i] = BASE62[value % 62];
         packed[0] = '~';
     }
     return true;

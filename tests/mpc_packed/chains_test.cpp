@@ -417,6 +417,12 @@ TEST(ResultBuilderTest, GivenValuesAreCopiedUnchanged) {
 // mutations and random texts (white space and digits beyond ASCII among them).
 class GatedDispatchTest : public ::testing::Test {
 protected:
+    // Each mode beside the mode of the chains it is compared with.
+    static constexpr std::pair<Mode, detail::ChainMode> MODES[] = {
+        {convert_auto, detail::ChainMode::automatic},
+        {convert_force_pack, detail::ChainMode::force_pack},
+        {convert_force_unpack, detail::ChainMode::force_unpack}};
+
     std::mt19937 random{20240613};
 
     int uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
@@ -548,9 +554,6 @@ protected:
 
 TEST_F(GatedDispatchTest, EveryModeMatchesTheChainsRowByRow) {
     using detail::ChainMode;
-    const std::pair<Mode, ChainMode> MODES[] = {{convert_auto, ChainMode::automatic},
-                                                {convert_force_pack, ChainMode::force_pack},
-                                                {convert_force_unpack, ChainMode::force_unpack}};
     int converted = 0;
     for (int i = 0; i < 80000; ++i) {
         std::string text;
@@ -584,9 +587,6 @@ TEST_F(GatedDispatchTest, EveryModeMatchesTheChainsRowByRow) {
 TEST_F(GatedDispatchTest, SurveyAndFragmentTextsMatchTheChains) {
     using detail::ChainMode;
     constexpr std::string_view SURVEYS[] = {"P-L", "T-1", "T-2", "T-3", "p-l", "t-3", "T-4", "P-L-"};
-    const std::pair<Mode, ChainMode> MODES[] = {{convert_auto, ChainMode::automatic},
-                                                {convert_force_pack, ChainMode::force_pack},
-                                                {convert_force_unpack, ChainMode::force_unpack}};
     for (int i = 0; i < 20000; ++i) {
         std::string text;
         const int number = uniform(0, 3) == 0 ? uniform(0, 20) : uniform(0, 10001);
@@ -604,6 +604,49 @@ TEST_F(GatedDispatchTest, SurveyAndFragmentTextsMatchTheChains) {
                 break;
         }
         if (uniform(0, 2) == 0) text = mutated(text);
+        for (const auto& [gated, mode] : MODES) {
+            ASSERT_EQ(gated(text), detail::convert_with_every_row(text, mode))
+                << "text \"" << text << "\" in mode " << static_cast<int>(mode);
+        }
+    }
+}
+
+// The bytes the direct conversion tells apart one at a time: every ASCII byte between the parts of each kind, a
+// character beyond ASCII at every position of texts of every length up to twenty, and every planet name and code
+// in three cases, each with a number in digits and in Roman numerals.
+TEST_F(GatedDispatchTest, EveryByteAtThePartsAndEveryPlanetNameMatchTheChains) {
+    std::vector<std::string> texts;
+    constexpr std::pair<std::string_view, std::string_view> PARTS[] = {
+        {"1234", "Eros"}, {"(433)", "Eros"}, {"2007", "TA418"}, {"C/2023", "S3"}, {"Jupiter", "XIII"}, {"67", "P"}};
+    for (int byte = 1; byte < 0x80; ++byte) {
+        for (const auto& [left, right] : PARTS)
+            texts.push_back(std::string(left) + static_cast<char>(byte) + std::string(right));
+    }
+    constexpr std::string_view LONGEST = "12345678901234567890";
+    for (std::size_t size = 1; size <= LONGEST.size(); ++size) {
+        for (std::size_t at = 0; at <= size; ++at) {
+            std::string text(LONGEST.substr(0, size));
+            texts.push_back(text.insert(at, "\u00E9"));
+        }
+    }
+    std::vector<std::string_view> planets = {"Jupiterr", "Mar", "Neptunee", "Plutos", "Earths", "Q", "I"};
+    for (const auto& planet : PLANET_NAME_TO_CODE)
+        planets.push_back(planet.name);
+    for (const auto& planet : PLANETS_DE) {
+        planets.push_back(planet.name);
+        planets.push_back(std::string_view(&planet.code, 1));
+    }
+    for (const std::string_view planet : planets) {
+        std::string lower(planet), upper(planet), capitalised(planet);
+        std::ranges::transform(planet, lower.begin(), [](char c) { return static_cast<char>(std::tolower(c)); });
+        std::ranges::transform(planet, upper.begin(), [](char c) { return static_cast<char>(std::toupper(c)); });
+        capitalised[0] = upper[0];
+        for (const std::string& name : {lower, upper, capitalised}) {
+            texts.push_back(name + " 5");
+            texts.push_back(name + " XIV");
+        }
+    }
+    for (const std::string& text : texts) {
         for (const auto& [gated, mode] : MODES) {
             ASSERT_EQ(gated(text), detail::convert_with_every_row(text, mode))
                 << "text \"" << text << "\" in mode " << static_cast<int>(mode);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "mpc_packed/codec.hpp"
@@ -125,7 +126,7 @@ bool append_packed_provisional(std::string& out, int year, char32_t half_month, 
 bool append_packed_comet(std::string& out, const CometParts& parts);
 bool append_packed_minor_number(std::string& out, std::int64_t number);
 // The five characters of a packed permanent number, or false (writing nothing) outside 1 to 15396335.
-bool write_packed_minor_number(std::int64_t number, char (&packed)[5]) noexcept;
+bool write_packed_minor_number(std::int64_t number, std::span<char, 5> packed) noexcept;
 
 // (18|19|20|21)(\d{2}): the year of an unpacked designation, or -1. The century digits are ASCII.
 int take_year(Cursor& cursor) noexcept;

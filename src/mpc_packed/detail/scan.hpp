@@ -2,6 +2,7 @@
 // valid UTF-8; ASCII takes a fast path.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -130,6 +131,20 @@ private:
     std::string_view text_;
     std::size_t pos_ = 0;
 };
+
+// The decimal pairs "00" to "99", so that digits are written two at a time.
+inline constexpr auto DECIMAL_PAIRS = [] {
+    std::array<char, 200> pairs{};
+    for (std::size_t i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+// The two digits of `value` (below 100).
+inline const char* decimal_pair(std::uint32_t value) noexcept {
+    return &DECIMAL_PAIRS[2 * value];
+}
 
 // Appends `value` (0 or more) in decimal with at least `width` digits.
 void append_decimal(std::string& out, std::int64_t value, int width = 1);
