@@ -1317,6 +1317,19 @@ TEST(ResultFileStreamTest, CsvRowsOfEveryKindOfResultAreThoseOfWriteTable) {
     ConversionResult three_notes = results.front();
     three_notes.notes = {mpc_packed::NOTE_AMBIGUOUS_NUMBER, mpc_packed::NOTE_NOT_PACKED, mpc_packed::NOTE_EXTENDED};
     results.push_back(three_notes);
+    // A result that quotes no values with a character that needs quotes at every place of a short and a long
+    // input or output, which the rows are checked for a word at a time.
+    for (const std::size_t size : {std::size_t{7}, std::size_t{8}, std::size_t{13}, std::size_t{16}, std::size_t{21}}) {
+        for (std::size_t at = 0; at < size; ++at) {
+            for (const char special : {';', '"', '\r', '\n'}) {
+                ConversionResult odd = results.front();
+                std::string text(size, 'K');
+                text[at] = special;
+                (at % 2 == 0 ? odd.input_text : odd.output_text) = text;
+                results.push_back(odd);
+            }
+        }
+    }
     const ScratchDir dir;
     for (const Language lang : {Language::de, Language::en}) {
         write_table(dir / "expected.csv", results, lang);
