@@ -1317,8 +1317,8 @@ TEST(ResultFileStreamTest, CsvRowsOfEveryKindOfResultAreThoseOfWriteTable) {
     ConversionResult three_notes = results.front();
     three_notes.notes = {mpc_packed::NOTE_AMBIGUOUS_NUMBER, mpc_packed::NOTE_NOT_PACKED, mpc_packed::NOTE_EXTENDED};
     results.push_back(three_notes);
-    // A result that quotes no values with a character that needs quotes at every place of a short and a long
-    // input or output, which the rows are checked for a word at a time.
+    // A result that quotes no values, with a character that needs quotes at every place of a short and a long
+    // input or output: its row is not put together from the words.
     for (const std::size_t size : {std::size_t{7}, std::size_t{8}, std::size_t{13}, std::size_t{16}, std::size_t{21}}) {
         for (std::size_t at = 0; at < size; ++at) {
             for (const char special : {';', '"', '\r', '\n'}) {
