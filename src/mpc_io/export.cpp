@@ -142,6 +142,63 @@ bool row_needs_quotes(const std::string& out, std::size_t at, std::size_t separa
 #endif
 }
 
+// Whether a cell of `text` needs CSV quotes.
+bool has_special(std::string_view text) noexcept {
+    return std::any_of(text.begin(), text.end(), [](char c) { return CSV_SPECIAL[static_cast<unsigned char>(c)]; });
+}
+
+// The cells of a result that its codes alone make (status, direction and object type, and the note where the
+// message quotes no values), rendered once for each of the few combinations a table holds: a row then takes them
+// whole instead of looking up and joining its words one by one. Only CSV rows are put together from them.
+class VocabularyCells {
+public:
+    struct Words {
+        std::string middle;  // status, direction and object type, joined by semicolons
+        std::string note;
+        bool plain = false;  // no cell of them needs CSV quotes
+    };
+    explicit VocabularyCells(Language lang) noexcept : lang_(lang) {}
+    // The words of `result`, or nullptr for a result whose note quotes values or holds more notes than a key has
+    // room for.
+    const Words* of(const ConversionResult& result) {
+        if (!result.quoted.empty() || result.notes.size() > 2) return nullptr;
+        const auto byte = [](auto code) { return static_cast<std::uint64_t>(static_cast<std::uint8_t>(code)); };
+        std::uint64_t key = byte(result.status.code()) | byte(result.direction.code()) << 8 |
+                            byte(result.object_type.code()) << 16 | byte(result.message.code) << 24 |
+                            byte(result.message.first) << 32 | byte(result.message.second) << 40;
+        for (std::size_t n = 0; n < result.notes.size(); ++n)
+            key |= (byte(result.notes[n]) + 1) << (48 + 8 * n);
+        Slot& slot = slots_[(key * 0x9E3779B97F4A7C15ULL) >> (64 - SLOT_BITS)];
+        if (!slot.used || slot.key != key) {
+            slot.used = true;
+            slot.key = key;
+            Words& words = slot.words;
+            words.middle.clear();
+            words.note.clear();
+            words.plain = true;
+            for (std::size_t c = 1; c <= 3; ++c) {
+                const std::size_t at = words.middle.size();
+                if (c > 1) words.middle += ';';
+                append_cell_text(words.middle, result, c, lang_);
+                words.plain = words.plain && !has_special(std::string_view(words.middle).substr(at + (c > 1)));
+            }
+            append_cell_text(words.note, result, 5, lang_);
+            words.plain = words.plain && !has_special(words.note);
+        }
+        return &slot.words;
+    }
+
+private:
+    static constexpr unsigned SLOT_BITS = 5;
+    struct Slot {
+        bool used = false;
+        std::uint64_t key = 0;
+        Words words;
+    };
+    Language lang_;
+    std::array<Slot, std::size_t{1} << SLOT_BITS> slots_;
+};
+
 // A JSON string: quotes and backslashes escaped, control characters as \b \t \n \f \r or \u00xx, everything
 // else (non-ASCII too) as itself. This is the text nlohmann's dump(2, ' ', false) gives, written without
 // building a document tree for a million rows.
@@ -255,6 +312,34 @@ public:
         line(out, [&](std::size_t c) { append_cell(out, r, c); });
     }
     void tail(std::string&, std::size_t) const {}
+    // row() for a result whose status, direction, object type and note stand in `words` (see VocabularyCells):
+    // where no cell needs quotes, the row is put together from them; otherwise it is made as row() makes it.
+    template <typename AppendCell>
+    void result_row(std::string& out, const ConversionResult& result, const VocabularyCells::Words* words,
+                    std::size_t r, AppendCell& append_cell) const {
+        if (words != nullptr && words->plain && !has_special(result.input_text) && !has_special(result.output_text)) {
+            const std::array<std::string_view, 4> cells{result.input_text, words->middle, result.output_text,
+                                                        words->note};
+            std::size_t size = 2 + cells.size() - 1;
+            for (const std::string_view cell : cells)
+                size += cell.size();
+            // In one go: appended piece by piece, the ten pieces of a row cost more than making its cells. (The
+            // size handed to the operation is not used: libstdc++ 12 hands it the grown capacity instead.)
+            const std::size_t end = out.size() + size;
+            out.resize_and_overwrite(end, [&](char* bytes, std::size_t) {
+                char* at = bytes + end - size;
+                for (std::size_t c = 0; c < cells.size(); ++c) {
+                    if (c > 0) *at++ = ';';
+                    at = std::copy(cells[c].begin(), cells[c].end(), at);
+                }
+                *at++ = '\r';
+                *at = '\n';
+                return end;
+            });
+            return;
+        }
+        line(out, [&](std::size_t c) { append_cell(out, r, c); });
+    }
 
 private:
     template <typename AppendAt>
@@ -1232,6 +1317,15 @@ private:
             const auto append_cell = [&](std::string& to, std::size_t r, std::size_t c) {
                 append_cell_text(to, block[r - first], c, lang_);
             };
+            if (const auto* csv = std::get_if<CsvFormat>(&format_)) {
+                VocabularyCells words(lang_);
+                for (std::size_t r = first; r < first + block.size(); ++r) {
+                    const ConversionResult& result = block[r - first];
+                    csv->result_row(rows, result, words.of(result), r, append_cell);
+                    ends.push_back(rows.size());
+                }
+                return;
+            }
             std::visit(
                 [&](const auto& format) {
                     for (std::size_t r = first; r < first + block.size(); ++r) {
@@ -1251,6 +1345,12 @@ private:
         try {
             if (failed) std::rethrow_exception(failed);
             open();
+            if (!compressor_) {
+                // A file takes the block's rows as they stand, without their being copied once more.
+                if (!out_.empty()) pass_on();
+                file_->write(rows);
+                return;
+            }
             // In the pieces one thread would pass on, so that a compressor sees the same writes.
             std::size_t from = 0;
             for (const std::size_t end : ends) {
@@ -1267,9 +1367,10 @@ private:
         if (file_) return;
         file_.emplace(path_);
         const Compression compression = compression_of(path_);
-        if (compression != Compression::none)
+        if (compression != Compression::none) {
             compressor_.emplace(compression, path_, [this](std::string_view bytes) { file_->write(bytes); });
-        out_.reserve(CHUNK + (64 << 10));
+            out_.reserve(CHUNK + (64 << 10));
+        }
         std::visit([&](const auto& format) { format.head(out_); }, format_);
     }
 

@@ -253,7 +253,7 @@ private:
                 return;
             case Kind::new_recognized:
                 ++candidates_found;
-                return keep_converted(candidate.text, candidate.conversion);
+                return keep_converted(candidate);
             case Kind::new_rejected:
                 ++candidates_found;
                 ++rejected_count;
@@ -269,18 +269,20 @@ private:
         duplicates_removed += repeats;
     }
 
-    // keep_recognized with the conversion read_in_buckets made.
-    void keep_converted(std::string_view normal, ConversionResult* conversion) {
+    // keep_recognized with the conversion read_in_buckets made. The candidate's text is read only where it is
+    // kept: its two words, written one by one by the caller just before, would be read back as one that the
+    // processor cannot forward, and wait for every store before them.
+    void keep_converted(const detail::BucketedCandidate& candidate) {
         switch (keep_) {
             case Keep::conversions:
                 detail::make_room_for_one(conversions);
-                conversions.push_back(std::move(*conversion));
+                conversions.push_back(std::move(*candidate.conversion));
                 return;
             case Keep::streamed:
                 ++streamed_;
-                return stream_->add(std::move(*conversion));
+                return stream_->add(std::move(*candidate.conversion));
             case Keep::designations:
-                designations.emplace_back(normal);
+                designations.emplace_back(candidate.text);
                 return;
         }
     }

@@ -339,6 +339,11 @@ private:
     void hand_over(std::size_t slot, BucketedTaker& taker) {
         if (window_error_[slot]) std::rethrow_exception(window_error_[slot]);
         const bool every = taker.takes_every_candidate();
+        // Where each bucket's conversions of the window lie, read once: the buckets are written all the while by
+        // the threads judging the next window, and a bucket's line read for every candidate would be fetched
+        // back from them again and again.
+        for (std::size_t b = 0; b < BUCKETS; ++b)
+            handed_conversions_[b] = buckets_[b].conversions[slot].data();
         for (Piece& piece : pieces_[slot]) {
             if (piece.text.empty()) continue;
             if (piece.error) std::rethrow_exception(piece.error);
@@ -349,7 +354,7 @@ private:
             const std::size_t count = piece.found.size();
             std::uint64_t candidates = 0, repeats = 0;
             for (std::size_t i = 0; i < count; ++i) {
-                if (i + AHEAD < count) fetch(conversion_of(piece.found[i + AHEAD], slot));
+                if (i + AHEAD < count) fetch(conversion_of(piece.found[i + AHEAD]));
                 const Found& found = piece.found[i];
                 if (!every) {
                     switch (found.what()) {
@@ -369,7 +374,7 @@ private:
                 }
                 BucketedCandidate candidate{found.what(), std::string_view(found.data, found.size),
                                             found.place == NOWHERE ? BucketedCandidate::NO_PLACE : found.place,
-                                            conversion_of(found, slot)};
+                                            conversion_of(found)};
                 taker.take(candidate);
             }
             if (!every) taker.count(candidates, repeats);
@@ -380,9 +385,10 @@ private:
             bucket.conversions[slot].clear();
     }
 
-    ConversionResult* conversion_of(const Found& found, std::size_t slot) noexcept {
+    // The conversion of a candidate of the window being handed over.
+    [[nodiscard]] ConversionResult* conversion_of(const Found& found) const noexcept {
         if (found.conversion == NOWHERE) return nullptr;
-        return &buckets_[found.hash >> (32 - BUCKET_BITS)].conversions[slot][found.conversion];
+        return handed_conversions_[found.hash >> (32 - BUCKET_BITS)] + found.conversion;
     }
     static void fetch(const ConversionResult* conversion) noexcept {
         if (conversion == nullptr) return;
@@ -464,6 +470,7 @@ private:
     mpc_packed::Converter other_mode_;          // of the modes pack and unpack
     std::array<std::vector<Piece>, 2> pieces_;  // of the two windows in flight
     std::vector<Bucket> buckets_;
+    std::array<ConversionResult*, BUCKETS> handed_conversions_{};  // of the window being handed over, by bucket
     struct Judged {
         Found* found;
         std::uint32_t hash;

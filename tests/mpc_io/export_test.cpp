@@ -1264,6 +1264,83 @@ TEST(ResultFileStreamTest, FileHoldsTheBytesOfWriteTable) {
     EXPECT_THROW(ResultFileStream(dir / "results.ods", Language::de, ResultFormat::ods), std::invalid_argument);
 }
 
+// The CSV rows of a stream are put together from words rendered once for each combination of status,
+// direction, object type and note: for results of every kind, in every mode and rule set (notes, errors quoting
+// values, cells that need quotes, more combinations than are kept at once, a result with three notes), the bytes
+// of write_table, which looks up every cell.
+TEST(ResultFileStreamTest, CsvRowsOfEveryKindOfResultAreThoseOfWriteTable) {
+    const std::vector<std::string> inputs = {"1",
+                                             "00001",
+                                             "A0001",
+                                             "~0000",
+                                             "620000",
+                                             "2024 AB",
+                                             "K24A00B",
+                                             "1998 SS162",
+                                             "J98SA2S",
+                                             "2024 AB1",
+                                             "1P/Halley",
+                                             "C/1995 O1",
+                                             "CJ95O010",
+                                             "P/2019 LD2",
+                                             "0001P",
+                                             "S/2003 J 2",
+                                             "SJ03J020",
+                                             "1I",
+                                             "1I/2017 U1",
+                                             "2017 U1",
+                                             "A/2017 U1",
+                                             "1234567890",
+                                             "(1)",
+                                             "00000",
+                                             "!!",
+                                             "2024 ZZ999",
+                                             "a;b",
+                                             "x\"y",
+                                             "line\nbreak",
+                                             "cr\rhere",
+                                             "  12345  ",
+                                             "K24A00b",
+                                             "PLS2040",
+                                             "2040 P-L",
+                                             "T1S3138",
+                                             "3138 T-1",
+                                             "",
+                                             std::string(1100, '7')};
+    std::vector<ConversionResult> results;
+    for (const RuleSet rules : {RuleSet::standard, RuleSet::extended}) {
+        for (const Mode mode : {Mode::auto_, Mode::pack, Mode::unpack}) {
+            for (const ConversionResult& result : convert_designations(inputs, {mode, rules}))
+                results.push_back(result);
+        }
+    }
+    ConversionResult three_notes = results.front();
+    three_notes.notes = {mpc_packed::NOTE_AMBIGUOUS_NUMBER, mpc_packed::NOTE_NOT_PACKED, mpc_packed::NOTE_EXTENDED};
+    results.push_back(three_notes);
+    // A result that quotes no values, with a character that needs quotes at every place of a short and a long
+    // input or output: its row is not put together from the words.
+    for (const std::size_t size : {std::size_t{7}, std::size_t{8}, std::size_t{13}, std::size_t{16}, std::size_t{21}}) {
+        for (std::size_t at = 0; at < size; ++at) {
+            for (const char special : {';', '"', '\r', '\n'}) {
+                ConversionResult odd = results.front();
+                std::string text(size, 'K');
+                text[at] = special;
+                (at % 2 == 0 ? odd.input_text : odd.output_text) = text;
+                results.push_back(odd);
+            }
+        }
+    }
+    const ScratchDir dir;
+    for (const Language lang : {Language::de, Language::en}) {
+        write_table(dir / "expected.csv", results, lang);
+        ResultFileStream stream(dir / "streamed.csv", lang, ResultFormat::csv);
+        for (const ConversionResult& result : results)
+            stream.add(ConversionResult(result));
+        stream.finish();
+        EXPECT_EQ(read_bytes(dir / "streamed.csv"), read_bytes(dir / "expected.csv"));
+    }
+}
+
 // The target changes only in finish(): a stream given up leaves the old file and no temporary one, a restart
 // forgets what came before, and a failure to write is thrown by finish(), not while results come.
 TEST(ResultFileStreamTest, TargetChangesOnlyInFinish) {
