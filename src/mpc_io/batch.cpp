@@ -148,10 +148,13 @@ public:
     }
 
     // Ends the crew of this process, once its threads have done their work; a later call starts threads of its own.
+    // A crew still at work (a batch on another thread while the program exits) is left to the process's end:
+    // deleting it would pull its threads and semaphores from under that call.
     static void end() noexcept {
         ended.store(true, std::memory_order_release);
         Crew* crew = current.exchange(nullptr, std::memory_order_acq_rel);
-        if (crew != nullptr && crew->owner_ == ::getpid()) delete crew;
+        if (crew != nullptr && crew->owner_ == ::getpid() && !crew->busy_.exchange(true, std::memory_order_acquire))
+            delete crew;
     }
 
 private:
