@@ -57,6 +57,11 @@ constexpr auto XML_SPECIAL = byte_table([](unsigned c) {
     return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == '&' || c == '<' || c == '>' || c == 0xEF;
 });
 
+// Whether a cell of `text` needs CSV quotes.
+bool has_special(std::string_view text) noexcept {
+    return std::any_of(text.begin(), text.end(), [](char c) { return CSV_SPECIAL[static_cast<unsigned char>(c)]; });
+}
+
 // The cell that stands in `out` from `at` on, quoted and its double quotes doubled when it holds ";", a double
 // quote, CR or LF. Cells are appended before they are looked at: almost none needs quotes, and so almost none is
 // copied twice.
@@ -90,8 +95,7 @@ void quote_csv_field(std::string& out, std::size_t at) {
     for (; !special && i < end; ++i)
         special = CSV_SPECIAL[static_cast<unsigned char>(out[i])];
 #else
-    special = std::any_of(out.begin() + static_cast<std::ptrdiff_t>(at), out.end(),
-                          [](char c) { return CSV_SPECIAL[static_cast<unsigned char>(c)]; });
+    special = has_special(std::string_view(out).substr(at));
 #endif
     if (!special) return;
     const auto first = out.begin() + static_cast<std::ptrdiff_t>(at);
@@ -140,11 +144,6 @@ bool row_needs_quotes(const std::string& out, std::size_t at, std::size_t separa
     (void)out, (void)at, (void)separators;
     return true;
 #endif
-}
-
-// Whether a cell of `text` needs CSV quotes.
-bool has_special(std::string_view text) noexcept {
-    return std::any_of(text.begin(), text.end(), [](char c) { return CSV_SPECIAL[static_cast<unsigned char>(c)]; });
 }
 
 // The cells of a result that its codes alone make (status, direction and object type, and the note where the
